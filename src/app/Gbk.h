@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// GBK is the code page of the suite's files and of the byte-length rules of its columns.
+namespace gbk {
+
+// Decodes GBK bytes; sequences that are not GBK come through as U+FFFD, never an error.
+QString decode(const QByteArray &bytes);
+
+// Encodes to GBK; characters GBK lacks become '?'.
+QByteArray encode(const QString &text);
+
+// The number of bytes the text takes in GBK.
+int byteLength(const QString &text);
+
+} // namespace gbk

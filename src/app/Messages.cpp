@@ -1,0 +1,103 @@
+#include "Messages.h"
+
+#include "SessionContext.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+MessagePresenter &presenter()
+{
+    static MessagePresenter p = nullptr;
+    return p;
+}
+
+QMessageBox::Icon iconOf(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QMessageBox::Warning;
+    case 1:
+        return QMessageBox::Critical;
+    case 2:
+        return QMessageBox::Information;
+    case 3:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+bool present(const ShownMessage &m, QMessageBox::StandardButtons buttons, bool expandDetails)
+{
+    if (presenter())
+        return presenter()(m);
+    QMessageBox box(iconOf(m.kind), m.caption, m.text, buttons, QApplication::activeWindow());
+    if (!m.details.isEmpty()) {
+        box.setDetailedText(m.details);
+        if (expandDetails) {
+            for (QAbstractButton *b : box.buttons()) {
+                if (box.buttonRole(b) == QMessageBox::ActionRole) {
+                    b->click();
+                    break;
+                }
+            }
+        }
+    }
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+void SetMessagePresenter(MessagePresenter p) { presenter() = p; }
+
+void ShowCaptionMessage(const QString &caption, const QString &text, int kind)
+{
+    present({caption, text, {}, kind}, QMessageBox::Ok, false);
+}
+
+void ShowAppMessage(const QString &text, int kind) { ShowCaptionMessage(ApplicationTitle, text, kind); }
+void ShowWarning(const QString &text) { ShowAppMessage(text, 0); }
+void ShowError(const QString &text) { ShowAppMessage(text, 1); }
+void ShowInfo(const QString &text) { ShowAppMessage(text, 2); }
+
+bool AskYesNo(const QString &text, const QString &caption)
+{
+    return present({caption, text, {}, 3}, QMessageBox::Yes | QMessageBox::No, false);
+}
+
+QString ShortMessageOf(const QString &message)
+{
+    const qsizetype star = message.indexOf(QLatin1Char('*'));
+    if (star < 0)
+        return message;
+    // From just after the first ":" for (star - colon - 1) characters; without a ":" the
+    // text starts at the beginning, as the old routine's position 0 did.
+    const qsizetype colon = message.indexOf(QLatin1Char(':'));
+    const qsizetype length = star - colon - 1;
+    return length > 0 ? message.mid(colon + 1, length) : QString();
+}
+
+QString DetailsTextOf(const QString &message, const QString &details)
+{
+    return message + QStringLiteral("\r\n") + details;
+}
+
+void ShowMessageDetail(const QString &caption, const QString &message, const QString &details,
+                       int openDetails)
+{
+    const QString title = caption.isEmpty() ? ApplicationTitle : caption;
+    present({title, ShortMessageOf(message), DetailsTextOf(message, details), 1}, QMessageBox::Ok,
+            openDetails != 0);
+}
+
+bool IsNumericText(const QString &text)
+{
+    for (QChar c : text) {
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return false;
+    }
+    return true;
+}

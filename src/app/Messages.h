@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The common message boxes. All are modal and carry the application title as caption
+// unless a caption is given. Kinds: 0 warning, 1 error, 2 information, other: no icon.
+void ShowAppMessage(const QString &text, int kind);
+void ShowWarning(const QString &text);
+void ShowError(const QString &text);
+void ShowInfo(const QString &text);
+bool AskYesNo(const QString &text, const QString &caption);
+void ShowCaptionMessage(const QString &caption, const QString &text, int kind);
+
+// The message window with a details pane. The short message drops the error code in front
+// of the first ":" and the trailer from the first "*" of database error texts.
+void ShowMessageDetail(const QString &caption, const QString &message, const QString &details,
+                       int openDetails);
+QString ShortMessageOf(const QString &message);
+QString DetailsTextOf(const QString &message, const QString &details);
+
+// True when every character is a digit, "." or "-" (the empty text too).
+bool IsNumericText(const QString &text);
+
+// The window that shows the message boxes; tests replace it to see what would be shown.
+struct ShownMessage
+{
+    QString caption;
+    QString text;
+    QString details;
+    int kind = -1; // 0 warning, 1 error, 2 information, 3 question, other none
+};
+using MessagePresenter = bool (*)(const ShownMessage &message); // returns the Yes answer
+void SetMessagePresenter(MessagePresenter presenter);
