@@ -1,6 +1,15 @@
 #include "Messages.h"
 
+#include "AppError.h"
+#include "Gbk.h"
+#include "LoginIni.h"
 #include "SessionContext.h"
+#include "TFrmMsgBox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -100,4 +109,35 @@ bool IsNumericText(const QString &text)
             return false;
     }
     return true;
+}
+
+namespace {
+QPointer<QWidget> &noticeOwner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+} // namespace
+
+void SetNoticeOwner(QWidget *owner) { noticeOwner() = owner; }
+
+void ReportError(const QString &text, const QString &mode)
+{
+    if (mode == QLatin1String("0")) {
+        ShowWarning(text);
+    } else if (mode == QLatin1String("1")) {
+        const QString name = QStringLiteral("error_")
+                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
+                             + QStringLiteral(".txt");
+        QFile file(QDir::current().filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw AppError(file.errorString());
+        const QByteArray line = gbk::encode(text) + "\r\n";
+        if (file.write(line) != line.size())
+            throw AppError(file.errorString());
+    } else if (mode == QLatin1String("2")) {
+        bool ok = false;
+        const int seconds = LoginIni().ickCwxssj.toInt(&ok);
+        ShowTimedNotice(noticeOwner(), text, QStringLiteral("0"), ok ? seconds : 2);
+    }
 }

@@ -20,6 +20,13 @@ void ShowMessageDetail(const QString &caption, const QString &message, const QSt
 QString ShortMessageOf(const QString &message);
 QString DetailsTextOf(const QString &message, const QString &details);
 
+// Reports an error by the display mode of the card functions: "0" a warning box, "1" a
+// file error_<yyyyMMddhhmmss>.txt in the current folder (a file that cannot be written
+// raises AppError), "2" a timed notice on the main window for CWXSSJ seconds, other: nothing.
+void ReportError(const QString &text, const QString &mode);
+// The window ReportError's timed notices are placed on (the main window, once it exists).
+void SetNoticeOwner(QWidget *owner);
+
 // True when every character is a digit, "." or "-" (the empty text too).
 bool IsNumericText(const QString &text);
 
