@@ -1,0 +1,211 @@
+#include "db/Connections.h"
+
+#include "app/LoginIni.h"
+#include "db/DbError.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+
+namespace {
+
+// The connection's transaction state lives on its driver object, so it goes with the
+// connection and needs no registry of its own.
+constexpr const char *ModeProperty = "rzTransactionMode";
+constexpr const char *OpenProperty = "rzInTransaction";
+
+void setInTransaction(const QSqlDatabase &db, bool open)
+{
+    if (db.driver())
+        db.driver()->setProperty(OpenProperty, open);
+}
+
+void beginTransaction(QSqlDatabase &db)
+{
+    if (!db.transaction())
+        throw DbError(db.lastError(), QStringLiteral("begin transaction"));
+    setInTransaction(db, true);
+}
+
+enum class Ending { Commit, Rollback };
+
+// Ends the open transaction; a KeepOpen connection begins the next one even when the end
+// itself failed, so that it never runs without a transaction.
+void endTransaction(QSqlDatabase db, Ending ending)
+{
+    const bool ok = ending == Ending::Commit ? db.commit() : db.rollback();
+    const QSqlError error = db.lastError();
+    setInTransaction(db, false);
+    if (db.isOpen() && TransactionModeOf(db) == TransactionMode::KeepOpen)
+        beginTransaction(db);
+    if (!ok)
+        throw DbError(error, ending == Ending::Commit ? QStringLiteral("Commit")
+                                                      : QStringLiteral("RollBack"));
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::fromLoginIni(const LoginSettings &ini,
+                                                    const QString &serverName,
+                                                    const QString &user, const QString &password)
+{
+    ConnectionSettings s;
+    s.driver = ini.databaseDriver;
+    s.host = ini.databaseHost;
+    s.port = ini.databasePort;
+    s.serverName = serverName;
+    s.user = user;
+    s.password = password;
+    return s;
+}
+
+ConnectionSettings ConnectionSettings::sameServerAs(const QSqlDatabase &db,
+                                                    const QString &serverName,
+                                                    const QString &user, const QString &password)
+{
+    ConnectionSettings s;
+    s.driver = db.driverName();
+    s.host = db.hostName();
+    s.port = db.port();
+    s.serverName = serverName;
+    s.user = user;
+    s.password = password;
+    return s;
+}
+
+QString ConnectionNameOf(const QString &alias)
+{
+    return alias.trimmed().toUpper();
+}
+
+QSqlDatabase ConnectionOf(const QString &alias)
+{
+    return QSqlDatabase::database(ConnectionNameOf(alias), false);
+}
+
+bool IsConnectionOpen(const QString &alias)
+{
+    return ConnectionOf(alias).isOpen();
+}
+
+void OpenConnection(const QString &alias, const ConnectionSettings &settings,
+                    TransactionMode mode)
+{
+    const QString name = ConnectionNameOf(alias);
+    const QString driver = settings.driver.trimmed().toUpper();
+    if (QSqlDatabase::contains(name)) {
+        CloseConnection(alias);
+        if (QSqlDatabase::database(name, false).driverName() != driver)
+            QSqlDatabase::removeDatabase(name);
+    }
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(driver, name);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("The database driver %1 is not available").arg(driver),
+                      QString());
+    db.setDatabaseName(settings.serverName);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    if (driver == u"QPSQL") {
+        db.setHostName(settings.host);
+        db.setPort(settings.port > 0 ? settings.port : -1);
+        db.setConnectOptions(QStringLiteral("connect_timeout=30"));
+    } else {
+        db.setHostName(QString());
+        db.setPort(-1);
+        db.setConnectOptions(QString());
+    }
+    if (!db.open())
+        throw DbError(db.lastError(), QStringLiteral("connect %1").arg(alias));
+    db.driver()->setProperty(ModeProperty, int(mode));
+    setInTransaction(db, false);
+    if (mode == TransactionMode::KeepOpen)
+        beginTransaction(db);
+}
+
+void CloseConnection(const QString &alias)
+{
+    QSqlDatabase db = ConnectionOf(alias);
+    if (!db.isOpen())
+        return;
+    if (IsInTransaction(db))
+        db.rollback();
+    setInTransaction(db, false);
+    db.close();
+}
+
+void RemoveConnection(const QString &alias)
+{
+    const QString name = ConnectionNameOf(alias);
+    if (!QSqlDatabase::contains(name))
+        return;
+    CloseConnection(alias);
+    QSqlDatabase::removeDatabase(name);
+}
+
+TransactionMode TransactionModeOf(const QSqlDatabase &db)
+{
+    if (!db.driver())
+        return TransactionMode::AutoCommit;
+    return TransactionMode(db.driver()->property(ModeProperty).toInt());
+}
+
+bool IsInTransaction(const QSqlDatabase &db)
+{
+    return db.driver() && db.driver()->property(OpenProperty).toBool();
+}
+
+void CommitWork(QSqlDatabase db)
+{
+    endTransaction(db, Ending::Commit);
+}
+
+void RollbackWork(QSqlDatabase db)
+{
+    endTransaction(db, Ending::Rollback);
+}
+
+TransactionCommand TransactionCommandOf(const QString &sql)
+{
+    QString text = sql.trimmed();
+    if (text.endsWith(u';'))
+        text = text.chopped(1).trimmed();
+    if (text.compare(u"commit", Qt::CaseInsensitive) == 0)
+        return TransactionCommand::Commit;
+    if (text.compare(u"rollback", Qt::CaseInsensitive) == 0)
+        return TransactionCommand::Rollback;
+    return TransactionCommand::None;
+}
+
+TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db))
+{
+    if (!m_db.isOpen())
+        throw DbError(QStringLiteral("The connection is not open"),
+                      QStringLiteral("begin transaction"));
+    if (!IsInTransaction(m_db))
+        beginTransaction(m_db);
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (m_done)
+        return;
+    try {
+        rollback();
+    } catch (const DbError &) {
+        // Nothing more can be done here; the connection reports the failure on next use.
+    }
+}
+
+void TransactionGuard::commit()
+{
+    m_done = true;
+    CommitWork(m_db);
+}
+
+void TransactionGuard::rollback()
+{
+    m_done = true;
+    RollbackWork(m_db);
+}

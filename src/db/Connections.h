@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct LoginSettings;
+
+// The connections of the program, known by alias. Aliases are matched without regard to
+// case: "His_DB", "HIS_DB" and "his_db" name the same connection.
+inline const QString MainAlias = QStringLiteral("His_DB");      // the main connection
+inline const QString BootstrapAlias = QStringLiteral("Login");  // the bootstrap connection
+inline const QString SecondAlias = QStringLiteral("ADOHIS");    // second route to the schema
+
+// How a connection treats transactions.
+enum class TransactionMode {
+    AutoCommit, // every statement commits by itself (bootstrap, second connection)
+    KeepOpen,   // a transaction is open at all times; "Commit"/"RollBack" end it and open
+                // the next one (the main connection)
+};
+
+// Where and as whom to connect.
+struct ConnectionSettings
+{
+    QString driver;     // QOCI, QODBC or QPSQL
+    QString host;       // QPSQL: host name or unix socket folder
+    int port = 0;       // QPSQL
+    QString serverName; // QOCI: TNS name; QODBC: DSN; QPSQL: database name
+    QString user;
+    QString password;
+
+    // Driver and address from Login.INI's [DATABASE] section.
+    static ConnectionSettings fromLoginIni(const LoginSettings &ini, const QString &serverName,
+                                           const QString &user, const QString &password);
+    // The driver and address of an open connection, for another user or database.
+    static ConnectionSettings sameServerAs(const QSqlDatabase &db, const QString &serverName,
+                                           const QString &user, const QString &password);
+};
+
+// The Qt connection name behind an alias.
+QString ConnectionNameOf(const QString &alias);
+// The connection of an alias (an invalid QSqlDatabase when it was never opened).
+QSqlDatabase ConnectionOf(const QString &alias);
+bool IsConnectionOpen(const QString &alias);
+
+// Opens (or reopens with new settings) the connection of `alias`. In KeepOpen mode the first
+// transaction is begun at once. Failure raises DbError with the driver's message.
+void OpenConnection(const QString &alias, const ConnectionSettings &settings,
+                    TransactionMode mode);
+// Rolls back what is pending and closes; nothing happens for a closed connection.
+void CloseConnection(const QString &alias);
+// Closes and forgets the connection (its QSqlDatabase handles must be gone).
+void RemoveConnection(const QString &alias);
+
+TransactionMode TransactionModeOf(const QSqlDatabase &db);
+// True while a transaction is open on the connection (always, for KeepOpen connections).
+bool IsInTransaction(const QSqlDatabase &db);
+
+// Ends the open transaction of the connection: commits or rolls back, then, on a KeepOpen
+// connection, begins the next one. Failure raises DbError.
+void CommitWork(QSqlDatabase db);
+void RollbackWork(QSqlDatabase db);
+
+// True for the statement texts that end a transaction instead of being sent: "Commit" and
+// "RollBack" in any case, with blanks around and an optional ";".
+enum class TransactionCommand { None, Commit, Rollback };
+TransactionCommand TransactionCommandOf(const QString &sql);
+
+// An explicit transaction (the audit saves): commit() makes the work permanent; leaving the
+// scope without commit() - by an exception or an early return - rolls everything back.
+// On a KeepOpen connection the always-open transaction resumes afterwards.
+class TransactionGuard
+{
+public:
+    explicit TransactionGuard(QSqlDatabase db);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};

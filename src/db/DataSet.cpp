@@ -1,0 +1,464 @@
+#include "db/DataSet.h"
+
+#include "db/DbError.h"
+#include "db/DisplayFormat.h"
+#include "db/SqlDialect.h"
+#include "db/SqlExec.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    const auto da = DecimalFromVariant(a);
+    const auto db = DecimalFromVariant(b);
+    if (da && db)
+        return *da == *db;
+    return a == b;
+}
+
+QString bindName(const QString &name)
+{
+    return name.startsWith(u':') ? name.mid(1) : name;
+}
+
+} // namespace
+
+QVariant DataSetRecord::value(const QString &field) const
+{
+    const int column = m_dataSet.fieldIndex(field);
+    if (column < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(field), m_dataSet.sql());
+    return m_dataSet.valueAt(m_row, column);
+}
+
+QString DataSetRecord::text(const QString &field) const
+{
+    return value(field).toString();
+}
+
+DataSet::DataSet(QString connectionAlias, QObject *parent)
+    : QObject(parent), m_alias(std::move(connectionAlias))
+{
+    Decimal::registerMetaType();
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::setConnectionAlias(const QString &alias)
+{
+    close();
+    m_alias = alias;
+}
+
+QSqlDatabase DataSet::database() const
+{
+    return ConnectionOf(m_alias);
+}
+
+const SqlDialect &DataSet::dialect() const
+{
+    return DialectOf(database());
+}
+
+void DataSet::setSql(const QString &text)
+{
+    m_sql = text;
+}
+
+void DataSet::clearSql()
+{
+    m_sql.clear();
+}
+
+void DataSet::addSql(const QString &line)
+{
+    m_sql = m_sql.isEmpty() ? line : m_sql + u'\n' + line;
+}
+
+void DataSet::setStatement(const Statement &statement)
+{
+    m_sql = statement.text();
+    m_parameters = statement.binds();
+}
+
+Statement DataSet::statement() const
+{
+    return Statement(m_sql, m_parameters);
+}
+
+void DataSet::setParameter(const QString &name, const QVariant &value)
+{
+    const QString key = bindName(name);
+    for (auto &p : m_parameters) {
+        if (p.first.compare(key, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            return;
+        }
+    }
+    m_parameters.append({key, value});
+}
+
+QVariant DataSet::parameter(const QString &name) const
+{
+    const QString key = bindName(name);
+    for (const auto &p : m_parameters) {
+        if (p.first.compare(key, Qt::CaseInsensitive) == 0)
+            return p.second;
+    }
+    return QVariant();
+}
+
+void DataSet::clearParameters()
+{
+    m_parameters.clear();
+}
+
+void DataSet::open()
+{
+    close();
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("The connection %1 is not open").arg(m_alias), m_sql);
+
+    const Statement st = statement();
+    StatementScope scope(db);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    RunStatement(query, st);
+    if (!query.isSelect())
+        throw DbError(QStringLiteral("The statement returned no rows"), st.text());
+
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    if (columns >= (1 << 16))
+        throw DbError(QStringLiteral("Too many columns"), st.text());
+    ColumnStore store;
+    QHash<QString, int> index;
+    for (int c = 0; c < columns; ++c)
+        store.addColumn(record.fieldName(c), record.field(c).metaType());
+    for (int c = columns - 1; c >= 0; --c)
+        index.insert(record.fieldName(c).toUpper(), c); // the first of equal names wins
+
+    std::vector<QVariant> values(static_cast<std::size_t>(columns));
+    auto nulls = std::make_unique<bool[]>(static_cast<std::size_t>(columns));
+    while (query.next()) {
+        for (int c = 0; c < columns; ++c) {
+            nulls[std::size_t(c)] = query.isNull(c);
+            values[std::size_t(c)] = nulls[std::size_t(c)] ? QVariant() : query.value(c);
+        }
+        store.appendRow(values.data(), nulls.get());
+    }
+    if (query.lastError().isValid())
+        throw DbError(query.lastError(), st.text());
+    query.finish();
+    scope.release();
+
+    store.shrink();
+    m_store = std::move(store);
+    m_fieldIndex = std::move(index);
+    m_open = true;
+    applyFilter();
+    placeAtFirst();
+    emit opened();
+    emit rowsReset();
+    if (!m_eof)
+        emit afterMove(m_position);
+}
+
+void DataSet::execute()
+{
+    close();
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("The connection %1 is not open").arg(m_alias), m_sql);
+
+    switch (TransactionCommandOf(m_sql)) {
+    case TransactionCommand::Commit:
+        CommitWork(db);
+        m_rowsAffected = 0;
+        return;
+    case TransactionCommand::Rollback:
+        RollbackWork(db);
+        m_rowsAffected = 0;
+        return;
+    case TransactionCommand::None:
+        break;
+    }
+    StatementScope scope(db);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    RunStatement(query, statement());
+    m_rowsAffected = query.numRowsAffected();
+    query.finish();
+    scope.release();
+}
+
+void DataSet::close()
+{
+    const bool wasOpen = m_open;
+    m_open = false;
+    m_store.clear();
+    m_fieldIndex.clear();
+    m_edits.clear();
+    m_saved.clear();
+    m_visible.clear();
+    m_position = -1;
+    m_eof = m_bof = true;
+    m_rowsAffected = -1;
+    if (wasOpen) {
+        emit closed();
+        emit rowsReset();
+    }
+}
+
+QString DataSet::fieldName(int column) const
+{
+    return m_store.column(column).name();
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    return m_fieldIndex.value(name.trimmed().toUpper(), -1);
+}
+
+int DataSet::requireField(const QString &name) const
+{
+    const int column = fieldIndex(name);
+    if (column < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name), m_sql);
+    return column;
+}
+
+void DataSet::requireCurrentRow() const
+{
+    if (m_position < 0 || m_position >= recordCount())
+        throw DbError(QStringLiteral("No current record"), m_sql);
+}
+
+int DataSet::positionOf(int row) const
+{
+    if (!m_filtered)
+        return row >= 0 && row < m_store.rowCount() ? row : -1;
+    const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), row);
+    return it != m_visible.end() && *it == row ? int(it - m_visible.begin()) : -1;
+}
+
+int DataSet::currentRow() const
+{
+    return m_position >= 0 && m_position < recordCount() ? rowAt(m_position) : -1;
+}
+
+QVariant DataSet::value(const QString &field) const
+{
+    return value(requireField(field));
+}
+
+QVariant DataSet::value(int column) const
+{
+    requireCurrentRow();
+    return valueAt(currentRow(), column);
+}
+
+bool DataSet::isNull(const QString &field) const
+{
+    return value(field).isNull();
+}
+
+QString DataSet::text(const QString &field) const
+{
+    return value(field).toString();
+}
+
+QString DataSet::displayText(const QString &field) const
+{
+    requireCurrentRow();
+    return displayTextAt(currentRow(), requireField(field));
+}
+
+QVariant DataSet::valueAt(int row, int column) const
+{
+    const auto edit = m_edits.find(editKey(row, column));
+    return edit != m_edits.end() ? edit->second : originalValueAt(row, column);
+}
+
+QVariant DataSet::originalValueAt(int row, int column) const
+{
+    const auto saved = m_saved.find(editKey(row, column));
+    return saved != m_saved.end() ? saved->second : m_store.value(row, column);
+}
+
+QString DataSet::displayTextAt(int row, int column) const
+{
+    return FormatValue(valueAt(row, column), displayFormat(column));
+}
+
+// --- navigation -----------------------------------------------------------------------------
+
+void DataSet::placeAtFirst()
+{
+    m_position = isEmpty() ? -1 : 0;
+    m_eof = m_bof = isEmpty();
+}
+
+bool DataSet::moveTo(int position)
+{
+    if (position < 0 || position >= recordCount())
+        return false;
+    if (position != m_position) {
+        if (m_beforeMove && !m_beforeMove(m_position, position))
+            return false;
+        m_position = position;
+    }
+    m_eof = m_bof = false;
+    emit afterMove(m_position);
+    return true;
+}
+
+bool DataSet::first()
+{
+    if (isEmpty()) {
+        m_eof = m_bof = true;
+        return false;
+    }
+    const bool moved = moveTo(0);
+    if (moved)
+        m_bof = true;
+    return moved;
+}
+
+bool DataSet::next()
+{
+    if (m_position + 1 >= recordCount()) {
+        m_eof = true;
+        return false;
+    }
+    return moveTo(m_position + 1);
+}
+
+bool DataSet::prior()
+{
+    if (m_position <= 0) {
+        m_bof = true;
+        return false;
+    }
+    return moveTo(m_position - 1);
+}
+
+bool DataSet::last()
+{
+    if (isEmpty()) {
+        m_eof = m_bof = true;
+        return false;
+    }
+    const bool moved = moveTo(recordCount() - 1);
+    if (moved)
+        m_eof = true;
+    return moved;
+}
+
+// --- edits ----------------------------------------------------------------------------------
+
+void DataSet::setValue(const QString &field, const QVariant &value)
+{
+    const int column = requireField(field);
+    requireCurrentRow();
+    setValueAt(currentRow(), column, value);
+}
+
+void DataSet::setValueAt(int row, int column, const QVariant &value)
+{
+    if (row < 0 || row >= m_store.rowCount() || column < 0 || column >= fieldCount())
+        throw DbError(QStringLiteral("No such record or field"), m_sql);
+    if (sameValue(value, originalValueAt(row, column)))
+        m_edits.erase(editKey(row, column));
+    else
+        m_edits[editKey(row, column)] = value;
+    emit valueChanged(row, column);
+}
+
+bool DataSet::isRowModified(int row) const
+{
+    const auto it = m_edits.lower_bound(editKey(row, 0));
+    return it != m_edits.end() && (it->first >> 16) == row;
+}
+
+bool DataSet::isFieldModified(int row, int column) const
+{
+    return m_edits.count(editKey(row, column)) > 0;
+}
+
+QList<int> DataSet::modifiedRows() const
+{
+    QList<int> rows;
+    for (const auto &[key, value] : m_edits) {
+        const int row = int(key >> 16);
+        if (rows.isEmpty() || rows.last() != row)
+            rows.append(row);
+    }
+    return rows;
+}
+
+void DataSet::cancelEdits()
+{
+    if (m_edits.empty())
+        return;
+    m_edits.clear();
+    emit rowsReset();
+}
+
+void DataSet::acceptEdits()
+{
+    for (auto &[key, value] : m_edits)
+        m_saved[key] = std::move(value);
+    m_edits.clear();
+}
+
+// --- formats and filter ---------------------------------------------------------------------
+
+void DataSet::setDisplayFormat(const QString &field, const QString &pattern)
+{
+    m_formats.insert(field.trimmed().toUpper(), pattern);
+    if (m_open)
+        emit rowsReset();
+}
+
+QString DataSet::displayFormat(int column) const
+{
+    return m_formats.value(fieldName(column).toUpper());
+}
+
+void DataSet::setFilter(RecordFilter filter)
+{
+    m_filter = std::move(filter);
+    if (!m_open) {
+        m_filtered = bool(m_filter);
+        return;
+    }
+    applyFilter();
+    placeAtFirst();
+    emit rowsReset();
+    if (!m_eof)
+        emit afterMove(m_position);
+}
+
+void DataSet::applyFilter()
+{
+    m_visible.clear();
+    m_filtered = bool(m_filter);
+    if (!m_filtered)
+        return;
+    for (int row = 0; row < m_store.rowCount(); ++row) {
+        if (m_filter(DataSetRecord(*this, row)))
+            m_visible.push_back(row);
+    }
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "db/ColumnStore.h"
+#include "db/Connections.h"
+#include "db/Statement.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+
+class DataSet;
+class SqlDialect;
+
+// One row of a data set as the record filter sees it.
+class DataSetRecord
+{
+public:
+    DataSetRecord(const DataSet &dataSet, int row) : m_dataSet(dataSet), m_row(row) {}
+    QVariant value(const QString &field) const;
+    QString text(const QString &field) const;
+    int row() const { return m_row; }
+
+private:
+    const DataSet &m_dataSet;
+    int m_row;
+};
+
+// A query on one of the program's connections and its result, held in memory.
+//
+// The statement is SQL text with ":name" parameters; open() runs it and loads every row
+// (forward-only, into a column store), execute() runs a statement without result. Fields
+// are found by name without regard to case (Oracle reports names upper-case, PostgreSQL
+// lower-case). Failures raise DbError carrying the statement and the database's message.
+//
+// Two kinds of row numbers appear below: a *row* is the number of a loaded row (stable while
+// the data set is open), a *position* its place among the rows the record filter lets
+// through (0 .. recordCount()-1). Navigation works on positions; values, edits and formats
+// on rows. Without a filter both are the same.
+//
+// Edits are kept locally: setValue() changes the current row in memory and marks it; the
+// window writes the marked rows itself and then calls acceptEdits() (or cancelEdits()).
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    using BeforeMove = std::function<bool(int fromPosition, int toPosition)>;
+    using RecordFilter = std::function<bool(const DataSetRecord &)>;
+
+    explicit DataSet(QString connectionAlias = MainAlias, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // --- connection and statement
+    QString connectionAlias() const { return m_alias; }
+    void setConnectionAlias(const QString &alias);
+    QSqlDatabase database() const;
+    const SqlDialect &dialect() const;
+
+    QString sql() const { return m_sql; }
+    void setSql(const QString &text);
+    void clearSql();
+    // Appends a line (lines are joined with line breaks).
+    void addSql(const QString &line);
+    // Text and parameters at once.
+    void setStatement(const Statement &statement);
+    Statement statement() const;
+
+    // Named parameters (":name" in the text; the name is given without its colon).
+    void setParameter(const QString &name, const QVariant &value);
+    QVariant parameter(const QString &name) const;
+    void clearParameters();
+
+    // --- running
+    void open();
+    void execute();
+    void close();
+    bool isOpen() const { return m_open; }
+    // Rows changed by the last execute().
+    int rowsAffected() const { return m_rowsAffected; }
+
+    // --- fields
+    int fieldCount() const { return m_store.columnCount(); }
+    QString fieldName(int column) const;
+    int fieldIndex(const QString &name) const; // -1 when there is no such field
+    bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
+
+    // Values of the current row (edits included). An unknown field raises DbError.
+    QVariant value(const QString &field) const;
+    QVariant value(int column) const;
+    bool isNull(const QString &field) const;
+    QString text(const QString &field) const;
+    QString displayText(const QString &field) const;
+
+    // Values of any loaded row (edits included).
+    QVariant valueAt(int row, int column) const;
+    QVariant originalValueAt(int row, int column) const;
+    QString displayTextAt(int row, int column) const;
+
+    // --- navigation
+    int recordCount() const { return int(m_filtered ? m_visible.size() : m_store.rowCount()); }
+    bool isEmpty() const { return recordCount() == 0; }
+    int loadedRowCount() const { return m_store.rowCount(); }
+    int rowAt(int position) const { return m_filtered ? m_visible[std::size_t(position)] : position; }
+    // The position of a row; -1 when the filter hides it.
+    int positionOf(int row) const;
+    int currentPosition() const { return m_position; }
+    int currentRow() const;
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    // Each returns false when the move was vetoed or there was nowhere to go.
+    bool first();
+    bool next();
+    bool prior();
+    bool last();
+    bool moveTo(int position);
+    // Asked before the current row changes; returning false keeps it where it is.
+    void setBeforeMove(BeforeMove check) { m_beforeMove = std::move(check); }
+
+    // --- local edits
+    void setValue(const QString &field, const QVariant &value);
+    void setValueAt(int row, int column, const QVariant &value);
+    bool isModified() const { return !m_edits.empty(); }
+    bool isRowModified(int row) const;
+    bool isFieldModified(int row, int column) const;
+    QList<int> modifiedRows() const;
+    // Drops the edits not yet accepted / makes them the row's values (after the window saved
+    // them), so that the rows count as unmodified again.
+    void cancelEdits();
+    void acceptEdits();
+
+    // --- display formats ("#,##0.00" etc., see DisplayFormat.h)
+    void setDisplayFormat(const QString &field, const QString &pattern);
+    QString displayFormat(int column) const;
+
+    // --- record filter: only rows it accepts are visited and counted
+    void setFilter(RecordFilter filter);
+    void clearFilter() { setFilter(nullptr); }
+    bool isFiltered() const { return m_filtered; }
+
+    // Memory held by the loaded values.
+    std::size_t storedBytes() const { return m_store.bytes(); }
+
+signals:
+    void afterMove(int position);
+    void opened();
+    void closed();
+    // The rows in view changed as a whole (filter set or cleared, edits dropped).
+    void rowsReset();
+    void valueChanged(int row, int column);
+
+private:
+    int requireField(const QString &name) const;
+    void requireCurrentRow() const;
+    void applyFilter();
+    void placeAtFirst();
+    static qint64 editKey(int row, int column) { return (qint64(row) << 16) | column; }
+
+    QString m_alias;
+    QString m_sql;
+    QList<Statement::Bind> m_parameters;
+
+    ColumnStore m_store;
+    QHash<QString, int> m_fieldIndex; // upper-case name -> column
+    bool m_open = false;
+    int m_rowsAffected = -1;
+
+    int m_position = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    BeforeMove m_beforeMove;
+
+    std::map<qint64, QVariant> m_edits; // editKey -> value not yet accepted
+    std::map<qint64, QVariant> m_saved; // editKey -> accepted value (over the loaded one)
+    QHash<QString, QString> m_formats;  // upper-case name -> pattern
+
+    RecordFilter m_filter;
+    bool m_filtered = false;
+    std::vector<int> m_visible;
+};

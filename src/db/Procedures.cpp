@@ -1,0 +1,70 @@
+#include "db/Procedures.h"
+
+#include "db/DbError.h"
+#include "db/Decimal.h"
+#include "db/SqlExec.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// Numbers read in high precision arrive as text; give them back as exact decimals.
+QVariant exactValue(const QVariant &value, QMetaType fieldType)
+{
+    if (value.isNull() || value.typeId() != QMetaType::QString
+        || (fieldType.id() != QMetaType::Double && fieldType.id() != QMetaType::Float))
+        return value;
+    const auto d = Decimal::parse(value.toString());
+    return d ? QVariant::fromValue(*d) : value;
+}
+
+QStringList namesOf(const ProcedureArguments &arguments)
+{
+    QStringList names;
+    for (const auto &a : arguments)
+        names << a.first;
+    return names;
+}
+
+} // namespace
+
+QVariantMap CallProcedure(QSqlDatabase db, const QString &name, const ProcedureArguments &inputs,
+                          const ProcedureArguments &outputs)
+{
+    Decimal::registerMetaType();
+    const SqlDialect &dialect = DialectOf(db);
+    const Statement call = dialect.procedureCall(name, inputs, outputs);
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("The connection is not open"), call.text());
+
+    StatementScope scope(db);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    RunStatement(query, call, namesOf(outputs));
+
+    QVariantMap result;
+    if (dialect.procedureOutputsAsRow()) {
+        const bool hasRow = query.next();
+        if (query.lastError().isValid())
+            throw DbError(query.lastError(), call.text());
+        const QSqlRecord record = query.record();
+        for (const auto &[output, prototype] : outputs) {
+            const int column = record.indexOf(output); // QSqlRecord matches without case
+            if (!hasRow || column < 0)
+                throw DbError(QStringLiteral("%1 returned no output %2").arg(name, output),
+                              call.text());
+            result.insert(output, exactValue(query.value(column), record.field(column).metaType()));
+        }
+    } else {
+        for (const auto &[output, prototype] : outputs) {
+            const QVariant v = query.boundValue(u':' + output);
+            result.insert(output, exactValue(v, prototype.metaType()));
+        }
+    }
+    query.finish();
+    scope.release();
+    return result;
+}

@@ -1,0 +1,205 @@
+#include "db/SqlDialect.h"
+
+#include "app/AppError.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace {
+
+void requireIdentifier(const QString &name, const char *what)
+{
+    if (!IsSqlIdentifier(name))
+        throw AppError(QStringLiteral("Invalid %1 name: '%2'").arg(QLatin1String(what), name));
+}
+
+void requireBindNames(const ProcedureArguments &arguments)
+{
+    for (const auto &a : arguments) {
+        if (!IsBindName(a.first))
+            throw AppError(QStringLiteral("Invalid parameter name: '%1'").arg(a.first));
+    }
+}
+
+// Oracle's dictionary views and what the stand-in schema offers in their place. The one
+// place to adjust when the stand-in names them differently.
+const QHash<QString, QString> &postgresSystemObjects()
+{
+    static const QHash<QString, QString> objects{
+        {QStringLiteral("v$session"), QStringLiteral("v_session")},
+        {QStringLiteral("v$instance"), QStringLiteral("v_instance")},
+    };
+    return objects;
+}
+
+QString postgresTypeName(SqlType type)
+{
+    switch (type) {
+    case SqlType::Text:
+        return QStringLiteral("text");
+    case SqlType::Integer:
+        return QStringLiteral("bigint");
+    case SqlType::Decimal:
+        return QStringLiteral("numeric");
+    case SqlType::DateTime:
+        return QStringLiteral("timestamp");
+    }
+    return QStringLiteral("text");
+}
+
+// A bind, a name, a number or a quoted literal: may take "::type" right behind it.
+bool isPrimary(const QString &expression)
+{
+    static const QRegularExpression primary(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"(:?[A-Za-z_][A-Za-z0-9_$#.]*|-?[0-9]+(\.[0-9]+)?|'([^']|'')*')")));
+    return primary.match(expression).hasMatch();
+}
+
+} // namespace
+
+QString SqlDialect::nextValue(const QString &sequence) const
+{
+    requireIdentifier(sequence, "sequence");
+    return sequence + QStringLiteral(".NextVal");
+}
+
+QString SqlDialect::limitRows(const QString &sql, int count) const
+{
+    return QStringLiteral("Select * from (") + sql + QStringLiteral(") where Rownum<=")
+           + QString::number(count);
+}
+
+QString SqlDialect::typed(const QString &expression, SqlType) const
+{
+    return expression;
+}
+
+QString SqlDialect::divide(const QString &a, const QString &b) const
+{
+    return a + u'/' + b;
+}
+
+QString SqlDialect::anonymousBlock(const QString &body) const
+{
+    return QStringLiteral("begin ") + body + QStringLiteral(" end;");
+}
+
+Statement SqlDialect::procedureCall(const QString &name, const ProcedureArguments &inputs,
+                                    const ProcedureArguments &outputs) const
+{
+    requireIdentifier(name, "procedure");
+    requireBindNames(inputs);
+    requireBindNames(outputs);
+    QStringList arguments;
+    for (const auto &a : inputs + outputs)
+        arguments << a.first + QStringLiteral("=>:") + a.first;
+    Statement statement(QStringLiteral("begin ") + name + u'(' + arguments.join(QStringLiteral(", "))
+                        + QStringLiteral("); end;"));
+    for (const auto &a : inputs + outputs)
+        statement.bind(a.first, a.second);
+    return statement;
+}
+
+QString PostgresDialect::currentDateTime() const
+{
+    return QStringLiteral("sysdate()");
+}
+
+QString PostgresDialect::nextValue(const QString &sequence) const
+{
+    requireIdentifier(sequence, "sequence");
+    return QStringLiteral("nextval('") + sequence + QStringLiteral("')");
+}
+
+QString PostgresDialect::limitRows(const QString &sql, int count) const
+{
+    return QStringLiteral("Select * from (") + sql + QStringLiteral(") rz_rows limit ")
+           + QString::number(count);
+}
+
+QString PostgresDialect::systemObject(const QString &oracleName) const
+{
+    return postgresSystemObjects().value(oracleName.toLower(), oracleName);
+}
+
+QString PostgresDialect::typed(const QString &expression, SqlType type) const
+{
+    if (isPrimary(expression))
+        return expression + QStringLiteral("::") + postgresTypeName(type);
+    return QStringLiteral("cast(") + expression + QStringLiteral(" as ") + postgresTypeName(type)
+           + u')';
+}
+
+QString PostgresDialect::divide(const QString &a, const QString &b) const
+{
+    return typed(a, SqlType::Decimal) + u'/' + b;
+}
+
+QString PostgresDialect::emptyAsNull(const QString &expression) const
+{
+    return QStringLiteral("nullif(") + expression + QStringLiteral(",'')");
+}
+
+QString PostgresDialect::anonymousBlock(const QString &body) const
+{
+    return QStringLiteral("do $rz$begin ") + body + QStringLiteral(" end$rz$");
+}
+
+Statement PostgresDialect::procedureCall(const QString &name, const ProcedureArguments &inputs,
+                                         const ProcedureArguments &outputs) const
+{
+    requireIdentifier(name, "procedure");
+    requireBindNames(inputs);
+    requireBindNames(outputs);
+    QStringList arguments;
+    for (const auto &a : inputs)
+        arguments << a.first + QStringLiteral(" => :") + a.first;
+    Statement statement(QStringLiteral("select * from ") + name + u'('
+                        + arguments.join(QStringLiteral(", ")) + u')');
+    for (const auto &a : inputs)
+        statement.bind(a.first, a.second);
+    return statement;
+}
+
+const SqlDialect &OracleSql()
+{
+    static const OracleDialect dialect;
+    return dialect;
+}
+
+const SqlDialect &PostgresSql()
+{
+    static const PostgresDialect dialect;
+    return dialect;
+}
+
+const SqlDialect &DialectForDriver(const QString &driverName)
+{
+    const QString driver = driverName.trimmed().toUpper();
+    if (driver == u"QOCI" || driver == u"QODBC")
+        return OracleSql();
+    if (driver == u"QPSQL")
+        return PostgresSql();
+    throw AppError(QStringLiteral("Unsupported database driver: '%1'").arg(driverName));
+}
+
+const SqlDialect &DialectOf(const QSqlDatabase &db)
+{
+    return DialectForDriver(db.driverName());
+}
+
+bool IsSqlIdentifier(const QString &name)
+{
+    static const QRegularExpression identifier(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"(([A-Za-z_][A-Za-z0-9_$#]*\.)?[A-Za-z_][A-Za-z0-9_$#]*)")));
+    return identifier.match(name).hasMatch();
+}
+
+bool IsBindName(const QString &name)
+{
+    static const QRegularExpression bind(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Za-z_][A-Za-z0-9_]*)")));
+    return bind.match(name).hasMatch();
+}

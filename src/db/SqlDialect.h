@@ -1,0 +1,103 @@
+#pragma once
+
+#include "db/Statement.h"
+
+#include <QString>
+
+class QSqlDatabase;
+
+// The two database families the program speaks to.
+enum class SqlFamily { Oracle, PostgreSQL };
+
+// Value types a dialect may have to spell out (PostgreSQL cannot always infer the type of a
+// bind or of a literal argument of decode/nvl).
+enum class SqlType { Text, Integer, Decimal, DateTime };
+
+// A named procedure argument: for inputs the value, for outputs a value of the expected type
+// (Oracle sizes its output buffers from it; NULL of that type is fine).
+using ProcedureArgument = std::pair<QString, QVariant>;
+using ProcedureArguments = QList<ProcedureArgument>;
+
+// What differs between Oracle and PostgreSQL text. Statements are written in Oracle's words;
+// each hook returns the Oracle spelling here and PostgresDialect overrides where PostgreSQL
+// cannot run it. Dialects have no state; one shared instance per family.
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+
+    virtual SqlFamily family() const = 0;
+
+    // The server's current date and time.
+    virtual QString currentDateTime() const { return QStringLiteral("SYSDATE"); }
+    // The next value of a sequence; `sequence` must be an identifier (see IsSqlIdentifier).
+    virtual QString nextValue(const QString &sequence) const;
+    // The one-row table of expression selects.
+    virtual QString fromDual() const { return QStringLiteral("from Dual"); }
+    // The first `count` rows of a query.
+    virtual QString limitRows(const QString &sql, int count) const;
+    // The session number of the connection (Oracle's audit session id).
+    virtual QString sessionIdExpr() const { return QStringLiteral("userenv('SESSIONID')"); }
+    // A dictionary view by its Oracle name ("v$session", "V$INSTANCE").
+    virtual QString systemObject(const QString &oracleName) const { return oracleName; }
+    // An expression or bind spelled with its type, where the database needs it.
+    virtual QString typed(const QString &expression, SqlType type) const;
+    // a / b as Oracle computes it (never integer division).
+    virtual QString divide(const QString &a, const QString &b) const;
+    // A text expression whose empty value must count as NULL, as it does in Oracle.
+    virtual QString emptyAsNull(const QString &expression) const { return expression; }
+    // A block of procedural statements without binds, run as one statement.
+    virtual QString anonymousBlock(const QString &body) const;
+    // The call of a stored procedure with named inputs and outputs. Oracle: an anonymous
+    // block with the outputs as output binds; PostgreSQL: a select from the function that
+    // returns the outputs as its row.
+    virtual Statement procedureCall(const QString &name, const ProcedureArguments &inputs,
+                                    const ProcedureArguments &outputs) const;
+    // True when the outputs of procedureCall come back as the result row, false when they
+    // come back in the output binds.
+    virtual bool procedureOutputsAsRow() const { return false; }
+    // True when one failed statement spoils the whole open transaction (PostgreSQL); the
+    // execution layer then guards each statement with a savepoint, as Oracle does itself.
+    virtual bool failedStatementAbortsTransaction() const { return false; }
+
+protected:
+    SqlDialect() = default;
+};
+
+class OracleDialect : public SqlDialect
+{
+public:
+    SqlFamily family() const override { return SqlFamily::Oracle; }
+};
+
+class PostgresDialect : public SqlDialect
+{
+public:
+    SqlFamily family() const override { return SqlFamily::PostgreSQL; }
+
+    QString currentDateTime() const override;
+    QString nextValue(const QString &sequence) const override;
+    QString limitRows(const QString &sql, int count) const override;
+    QString systemObject(const QString &oracleName) const override;
+    QString typed(const QString &expression, SqlType type) const override;
+    QString divide(const QString &a, const QString &b) const override;
+    QString emptyAsNull(const QString &expression) const override;
+    QString anonymousBlock(const QString &body) const override;
+    Statement procedureCall(const QString &name, const ProcedureArguments &inputs,
+                            const ProcedureArguments &outputs) const override;
+    bool procedureOutputsAsRow() const override { return true; }
+    bool failedStatementAbortsTransaction() const override { return true; }
+};
+
+// The dialect of a Qt driver: QOCI and QODBC speak Oracle, QPSQL PostgreSQL (any case).
+// Another driver raises AppError.
+const SqlDialect &DialectForDriver(const QString &driverName);
+const SqlDialect &DialectOf(const QSqlDatabase &db);
+const SqlDialect &OracleSql();
+const SqlDialect &PostgresSql();
+
+// True for a name that may be pasted into SQL text: letters, digits, "_", "$", "#", starting
+// with a letter or "_", optionally behind a schema name and a point.
+bool IsSqlIdentifier(const QString &name);
+// The same for bind names (":name"): letters, digits and "_", not starting with a digit.
+bool IsBindName(const QString &name);

@@ -1,0 +1,67 @@
+#include "db/SqlExec.h"
+
+#include "db/Connections.h"
+#include "db/DbError.h"
+#include "db/SqlDialect.h"
+
+#include <QSqlError>
+
+namespace {
+
+const QString SavepointName = QStringLiteral("rz_statement");
+
+void runControl(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError(q.lastError(), sql);
+}
+
+} // namespace
+
+StatementScope::StatementScope(QSqlDatabase db) : m_db(std::move(db))
+{
+    if (!m_db.isOpen() || !IsInTransaction(m_db)
+        || !DialectOf(m_db).failedStatementAbortsTransaction())
+        return;
+    runControl(m_db, QStringLiteral("savepoint ") + SavepointName);
+    m_active = true;
+}
+
+StatementScope::~StatementScope()
+{
+    if (!m_active)
+        return;
+    try {
+        runControl(m_db, QStringLiteral("rollback to savepoint ") + SavepointName);
+        runControl(m_db, QStringLiteral("release savepoint ") + SavepointName);
+    } catch (const DbError &) {
+        // The connection itself is gone; the next statement reports it.
+    }
+}
+
+void StatementScope::release()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    runControl(m_db, QStringLiteral("release savepoint ") + SavepointName);
+}
+
+void RunStatement(QSqlQuery &query, const Statement &statement, const QStringList &outputs)
+{
+    if (statement.binds().isEmpty()) {
+        if (!query.exec(statement.text()))
+            throw DbError(query.lastError(), statement.text());
+        return;
+    }
+    if (!query.prepare(statement.text()))
+        throw DbError(query.lastError(), statement.text());
+    for (const auto &[name, value] : statement.binds()) {
+        const QSql::ParamType type = outputs.contains(name, Qt::CaseInsensitive) ? QSql::Out
+                                                                                 : QSql::In;
+        query.bindValue(u':' + name, value, type);
+    }
+    if (!query.exec())
+        throw DbError(query.lastError(), statement.text());
+}

@@ -1,0 +1,35 @@
+#include "db/Statement.h"
+
+#include <algorithm>
+
+Statement::Statement(QString text, QList<Bind> binds) : m_text(std::move(text))
+{
+    for (const Bind &b : binds)
+        bind(b.first, b.second);
+}
+
+Statement &Statement::bind(const QString &name, const QVariant &value)
+{
+    const auto it = std::find_if(m_binds.begin(), m_binds.end(),
+                                 [&](const Bind &b) { return b.first == name; });
+    if (it != m_binds.end())
+        it->second = value;
+    else
+        m_binds.append({name, value});
+    return *this;
+}
+
+bool Statement::hasBind(const QString &name) const
+{
+    return std::any_of(m_binds.begin(), m_binds.end(),
+                       [&](const Bind &b) { return b.first == name; });
+}
+
+QVariant Statement::boundValue(const QString &name) const
+{
+    for (const Bind &b : m_binds) {
+        if (b.first == name)
+            return b.second;
+    }
+    return QVariant();
+}
