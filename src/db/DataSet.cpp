@@ -25,6 +25,21 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// A value typed in for a field, in the kind of the field's loaded values where it converts
+// (a text "7" for a money field becomes the decimal 7).
+QVariant coerced(const QVariant &value, QMetaType type)
+{
+    if (value.isNull() || value.metaType() == type)
+        return value;
+    if (type == QMetaType::fromType<Decimal>()) {
+        if (const auto d = DecimalFromVariant(value))
+            return QVariant::fromValue(*d);
+        return value;
+    }
+    QVariant converted = value;
+    return converted.convert(type) ? converted : value;
+}
+
 QString bindName(const QString &name)
 {
     return name.startsWith(u':') ? name.mid(1) : name;
@@ -379,10 +394,11 @@ void DataSet::setValueAt(int row, int column, const QVariant &value)
 {
     if (row < 0 || row >= m_store.rowCount() || column < 0 || column >= fieldCount())
         throw DbError(QStringLiteral("No such record or field"), m_sql);
-    if (sameValue(value, originalValueAt(row, column)))
+    const QVariant typed = coerced(value, m_store.column(column).valueType());
+    if (sameValue(typed, originalValueAt(row, column)))
         m_edits.erase(editKey(row, column));
     else
-        m_edits[editKey(row, column)] = value;
+        m_edits[editKey(row, column)] = typed;
     emit valueChanged(row, column);
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "db/Connections.h"
+
+#include <QString>
+#include <QStringList>
+
+// A fresh PostgreSQL database for one test executable, on the throwaway server that
+// scripts/test starts. The server's address comes from the environment:
+//   RZ_TEST_PGHOST (unix socket folder), RZ_TEST_PGPORT, RZ_TEST_PGUSER, RZ_TEST_PGPASSWORD,
+//   RZ_TEST_TEMPLATE (a database holding the hospital schema; optional)
+// The database is a copy of the template when one is given and usable, else an empty
+// database with orafce. Either way the search path is: the test's own schema "rz_test"
+// (where tests create their objects), the owner's schema, public, oracle.
+// A missing variable is a failure, never a reason to skip: create() says what is missing.
+class TestDatabase
+{
+public:
+    TestDatabase() = default;
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    // False with the reason in `error` when the database could not be made.
+    bool create(QString *error);
+    void drop();
+
+    QString name() const { return m_name; }
+    bool fromTemplate() const { return m_fromTemplate; }
+
+    // Connection settings for the database as the superuser, or as another role.
+    ConnectionSettings superuser() const;
+    ConnectionSettings as(const QString &user, const QString &password) const;
+
+    // Runs statements as the superuser on the test database (setup and checks).
+    // False with the reason in `error` on the first failure.
+    bool exec(const QStringList &statements, QString *error = nullptr) const;
+    bool exec(const QString &statement, QString *error = nullptr) const
+    {
+        return exec(QStringList{statement}, error);
+    }
+    // The first column of the first row of a query run as the superuser.
+    QVariant scalar(const QString &query) const;
+
+    // A login role that lives as long as the database (dropped with it).
+    bool createRole(const QString &role, const QString &password, QString *error);
+
+private:
+    bool adminExec(const QString &database, const QString &sql, QString *error) const;
+
+    QString m_host;
+    int m_port = 0;
+    QString m_user;
+    QString m_password;
+    QString m_name;
+    bool m_fromTemplate = false;
+    QStringList m_roles;
+};

@@ -1,0 +1,271 @@
+// Connections by alias, the two transaction modes, the transaction guard and the second
+// connection opened with the password kept in XT_DBMS00.
+#include "common/TestDatabase.h"
+#include "db/DataModule.h"
+#include "db/DbError.h"
+#include "db/DbRoutines.h"
+#include "db/PasswordForms.h"
+
+#include <QTest>
+
+class TestConnections : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void aliasesIgnoreCase_data();
+    void aliasesIgnoreCase();
+    void mainKeepsTransactionOpen();
+    void commitTexts_data();
+    void commitTexts();
+    void rollbackTexts_data();
+    void rollbackTexts();
+    void bootstrapCommitsEachStatement();
+    void guardCommits();
+    void guardRollsBackOnException();
+    void guardRollsBackEarlierPendingWork();
+    void failedStatementKeepsTransactionUsable();
+    void wrongPasswordRaises();
+    void secondConnectionOpensForActiveRow();
+    void secondConnectionComparesUserUpperCased();
+    void secondConnectionWithoutActiveRowFails();
+    void secondConnectionQueryFailureRaises();
+
+private:
+    int committedRows(const QString &where = QStringLiteral("true")) const;
+
+    TestDatabase m_database;
+    std::unique_ptr<TfrmDB> m_module;
+    QString m_role;
+    QString m_rolePassword;
+};
+
+void TestConnections::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_database.create(&error), qPrintable(error));
+    m_role = m_database.name() + QStringLiteral("_Ado"); // mixed case on purpose
+    m_rolePassword = QStringLiteral("pw'; \"它\"");
+    QVERIFY2(m_database.createRole(m_role, m_rolePassword, &error), qPrintable(error));
+    QVERIFY2(m_database.exec({QStringLiteral("create table RZ_T (ID integer, NAME text)"),
+                              QStringLiteral("create table XT_DBMS00 (SJKYH0 varchar(80), SJKKL0 varchar(400), SYZT00 char(1))")},
+                             &error),
+             qPrintable(error));
+    m_module = std::make_unique<TfrmDB>();
+}
+
+void TestConnections::init()
+{
+    m_module->openMain(m_database.superuser());
+    QString error;
+    QVERIFY2(m_database.exec({QStringLiteral("truncate RZ_T"), QStringLiteral("truncate XT_DBMS00")}, &error),
+             qPrintable(error));
+}
+
+void TestConnections::cleanupTestCase()
+{
+    m_module.reset();
+    m_database.drop();
+}
+
+int TestConnections::committedRows(const QString &where) const
+{
+    return m_database.scalar(QStringLiteral("select count(*) from RZ_T where ") + where).toInt();
+}
+
+void TestConnections::aliasesIgnoreCase_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::newRow("as written") << "His_DB";
+    QTest::newRow("upper") << "HIS_DB";
+    QTest::newRow("lower") << "his_db";
+}
+
+void TestConnections::aliasesIgnoreCase()
+{
+    QFETCH(QString, alias);
+    QVERIFY(IsConnectionOpen(alias));
+    DataSet query(alias);
+    query.setSql(QStringLiteral("select current_database() DB"));
+    query.open();
+    QCOMPARE(query.text(QStringLiteral("db")), m_database.name());
+}
+
+void TestConnections::mainKeepsTransactionOpen()
+{
+    ExecSql(QStringLiteral("insert into RZ_T values (1, 'a')"));
+    QVERIFY(IsInTransaction(frmDB().mainConnection()));
+    QCOMPARE(committedRows(), 0); // another session does not see it yet
+    m_module->closeMain();         // closing rolls back what was not committed
+    QCOMPARE(committedRows(), 0);
+}
+
+void TestConnections::commitTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Commit") << "Commit";
+    QTest::newRow("COMMIT;") << "COMMIT;";
+    QTest::newRow("blanks") << "  commit  ";
+}
+
+void TestConnections::commitTexts()
+{
+    QFETCH(QString, text);
+    ExecSql(QStringLiteral("insert into RZ_T values (1, 'a')"));
+    ExecSql(text);
+    QCOMPARE(committedRows(), 1);
+    // The next transaction is open again: this one is not seen until its own commit.
+    ExecSql(QStringLiteral("insert into RZ_T values (2, 'b')"));
+    QCOMPARE(committedRows(), 1);
+    ExecSql(QStringLiteral("RollBack"));
+    QCOMPARE(committedRows(), 1);
+}
+
+void TestConnections::rollbackTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("RollBack") << "RollBack";
+    QTest::newRow("rollback;") << "rollback;";
+}
+
+void TestConnections::rollbackTexts()
+{
+    QFETCH(QString, text);
+    ExecSql(QStringLiteral("insert into RZ_T values (1, 'a')"));
+    ExecSql(text);
+    ExecSql(QStringLiteral("Commit"));
+    QCOMPARE(committedRows(), 0);
+}
+
+void TestConnections::bootstrapCommitsEachStatement()
+{
+    m_module->openBootstrap(m_database.superuser());
+    QVERIFY(!IsInTransaction(ConnectionOf(QStringLiteral("LOGIN"))));
+    DataSet query(QStringLiteral("login"));
+    ExecSqlOn(query, QStringLiteral("insert into RZ_T values (5, 'boot')"));
+    QCOMPARE(committedRows(), 1);
+    m_module->closeBootstrap();
+    QVERIFY(!m_module->isBootstrapOpen());
+}
+
+void TestConnections::guardCommits()
+{
+    {
+        TransactionGuard guard(frmDB().mainConnection());
+        ExecSql(QStringLiteral("insert into RZ_T values (1, 'a')"));
+        ExecSql(QStringLiteral("insert into RZ_T values (2, 'b')"));
+        guard.commit();
+    }
+    QCOMPARE(committedRows(), 2);
+    QVERIFY(IsInTransaction(frmDB().mainConnection()));
+}
+
+void TestConnections::guardRollsBackOnException()
+{
+    bool raised = false;
+    try {
+        TransactionGuard guard(frmDB().mainConnection());
+        ExecSql(QStringLiteral("insert into RZ_T values (1, 'first half')"));
+        ExecSql(QStringLiteral("insert into RZ_MISSING values (2)"));
+        guard.commit();
+    } catch (const DbError &e) {
+        raised = true;
+        QVERIFY(e.statement().contains(QStringLiteral("RZ_MISSING")));
+        QVERIFY(!e.text().isEmpty());
+    }
+    QVERIFY(raised);
+    ExecSql(QStringLiteral("Commit")); // nothing of the failed save is left to commit
+    QCOMPARE(committedRows(), 0);
+    // And the always-open transaction works again.
+    ExecSql(QStringLiteral("insert into RZ_T values (3, 'after')"));
+    ExecSql(QStringLiteral("Commit"));
+    QCOMPARE(committedRows(), 1);
+}
+
+void TestConnections::guardRollsBackEarlierPendingWork()
+{
+    ExecSql(QStringLiteral("insert into RZ_T values (1, 'pending')"));
+    {
+        TransactionGuard guard(frmDB().mainConnection());
+        ExecSql(QStringLiteral("insert into RZ_T values (2, 'in guard')"));
+    } // left without commit
+    ExecSql(QStringLiteral("Commit"));
+    QCOMPARE(committedRows(), 0);
+}
+
+void TestConnections::failedStatementKeepsTransactionUsable()
+{
+    ExecSql(QStringLiteral("insert into RZ_T values (1, 'kept')"));
+    QVERIFY_THROWS_EXCEPTION(DbError, ExecSql(QStringLiteral("insert into RZ_T values ('not a number', 'x')")));
+    ExecSql(QStringLiteral("insert into RZ_T values (2, 'kept too')"));
+    ExecSql(QStringLiteral("Commit"));
+    QCOMPARE(committedRows(), 2);
+}
+
+void TestConnections::wrongPasswordRaises()
+{
+    ConnectionSettings settings = m_database.superuser();
+    settings.password += QStringLiteral("x");
+    QVERIFY_THROWS_EXCEPTION(DbError, OpenConnection(QStringLiteral("RZ_WRONG"), settings,
+                                                     TransactionMode::AutoCommit));
+    QVERIFY(!IsConnectionOpen(QStringLiteral("RZ_WRONG")));
+    RemoveConnection(QStringLiteral("RZ_WRONG"));
+}
+
+void TestConnections::secondConnectionOpensForActiveRow()
+{
+    QString error;
+    const QString scrambled = EncryptWithSalt(QStringLiteral("salt1"), m_rolePassword);
+    QVERIFY2(m_database.exec(QStringLiteral("insert into XT_DBMS00 values ('%1', '%2', '1')").arg(m_role, scrambled), &error),
+             qPrintable(error));
+    QVERIFY(OpenAdoConnection(SecondAlias, frmDB().qryCmd(), m_database.name(), m_role));
+    DataSet query(QStringLiteral("adohis"));
+    query.setSql(QStringLiteral("select current_user U"));
+    query.open();
+    QCOMPARE(query.text(QStringLiteral("U")), m_role);
+    CloseConnection(SecondAlias);
+}
+
+void TestConnections::secondConnectionComparesUserUpperCased()
+{
+    QString error;
+    const QString scrambled = EncryptWithSalt(QStringLiteral("s"), m_rolePassword);
+    // The stored name differs from the connecting one only in case.
+    QVERIFY2(m_database.exec(QStringLiteral("insert into XT_DBMS00 values ('%1', '%2', '1')")
+                                 .arg(m_role.toLower(), scrambled),
+                             &error),
+             qPrintable(error));
+    QVERIFY(OpenAdoConnection(SecondAlias, frmDB().qryCmd(), m_database.name(), m_role));
+    CloseConnection(SecondAlias);
+}
+
+void TestConnections::secondConnectionWithoutActiveRowFails()
+{
+    QString error;
+    const QString scrambled = EncryptWithSalt(QStringLiteral("s"), m_rolePassword);
+    QVERIFY2(m_database.exec(QStringLiteral("insert into XT_DBMS00 values ('%1', '%2', '0')").arg(m_role, scrambled), &error),
+             qPrintable(error));
+    QVERIFY(!OpenAdoConnection(SecondAlias, frmDB().qryCmd(), m_database.name(), m_role));
+    QVERIFY(!IsConnectionOpen(SecondAlias));
+}
+
+void TestConnections::secondConnectionQueryFailureRaises()
+{
+    DataSet unbound(QStringLiteral("RZ_NEVER_OPENED"));
+    QVERIFY_THROWS_EXCEPTION(AppError, OpenAdoConnection(SecondAlias, unbound, m_database.name(), m_role));
+    QVERIFY_THROWS_EXCEPTION(DbError, ([this] {
+                                 QString error;
+                                 m_database.exec(QStringLiteral("alter table XT_DBMS00 rename to XT_DBMS00_GONE"), &error);
+                                 struct Restore {
+                                     TestDatabase &db;
+                                     ~Restore() { db.exec(QStringLiteral("alter table XT_DBMS00_GONE rename to XT_DBMS00")); }
+                                 } restore{m_database};
+                                 OpenAdoConnection(SecondAlias, frmDB().qryCmd(), m_database.name(), m_role);
+                             }()));
+}
+
+QTEST_GUILESS_MAIN(TestConnections)
+#include "tst_connections.moc"
