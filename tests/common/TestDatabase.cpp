@@ -93,6 +93,7 @@ bool TestDatabase::create(QString *error)
                  .arg(QRandomGenerator::global()->bounded(1000000));
     const QString templateName = qEnvironmentVariable("RZ_TEST_TEMPLATE");
     QString templateError;
+    QString searchPath = QStringLiteral("\"$user\", public, oracle");
     if (!templateName.isEmpty()
         && adminExec(QStringLiteral("postgres"),
                      QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(quoted(m_name), quoted(templateName)),
@@ -107,7 +108,9 @@ bool TestDatabase::create(QString *error)
               nullptr, &settings);
         for (const QString &setting : settings.toString().split(u'\n', Qt::SkipEmptyParts)) {
             const qsizetype eq = setting.indexOf(u'=');
-            if (eq > 0 && setting.left(eq) != u"search_path")
+            if (eq > 0 && setting.left(eq) == u"search_path")
+                searchPath = setting.mid(eq + 1);
+            else if (eq > 0)
                 adminExec(QStringLiteral("postgres"),
                           QStringLiteral("ALTER DATABASE %1 SET %2 = %3")
                               .arg(quoted(m_name), setting.left(eq), literal(setting.mid(eq + 1))),
@@ -126,8 +129,8 @@ bool TestDatabase::create(QString *error)
                  {QStringLiteral("CREATE EXTENSION IF NOT EXISTS orafce"),
                   QStringLiteral("CREATE SCHEMA rz_test"),
                   QStringLiteral("GRANT USAGE, CREATE ON SCHEMA rz_test TO PUBLIC"),
-                  QStringLiteral("ALTER DATABASE %1 SET search_path = rz_test, \"$user\", public, oracle")
-                      .arg(quoted(m_name))},
+                  QStringLiteral("ALTER DATABASE %1 SET search_path = rz_test, %2")
+                      .arg(quoted(m_name), searchPath)},
                  error);
 }
 

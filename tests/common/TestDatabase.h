@@ -11,7 +11,8 @@
 //   RZ_TEST_TEMPLATE (a database holding the hospital schema; optional)
 // The database is a copy of the template when one is given and usable, else an empty
 // database with orafce. Either way the search path is: the test's own schema "rz_test"
-// (where tests create their objects), the owner's schema, public, oracle.
+// (where tests create their objects), then the template's search path (or "$user",
+// public, oracle for an empty database).
 // A missing variable is a failure, never a reason to skip: create() says what is missing.
 class TestDatabase
 {

@@ -256,15 +256,14 @@ void TestConnections::secondConnectionQueryFailureRaises()
 {
     DataSet unbound(QStringLiteral("RZ_NEVER_OPENED"));
     QVERIFY_THROWS_EXCEPTION(AppError, OpenAdoConnection(SecondAlias, unbound, m_database.name(), m_role));
-    QVERIFY_THROWS_EXCEPTION(DbError, ([this] {
-                                 QString error;
-                                 m_database.exec(QStringLiteral("alter table XT_DBMS00 rename to XT_DBMS00_GONE"), &error);
-                                 struct Restore {
-                                     TestDatabase &db;
-                                     ~Restore() { db.exec(QStringLiteral("alter table XT_DBMS00_GONE rename to XT_DBMS00")); }
-                                 } restore{m_database};
-                                 OpenAdoConnection(SecondAlias, frmDB().qryCmd(), m_database.name(), m_role);
-                             }()));
+    // A role that may not read XT_DBMS00: the query fails, and that failure is not swallowed.
+    const QString alias = QStringLiteral("RZ_PLAIN");
+    OpenConnection(alias, m_database.as(m_role, m_rolePassword), TransactionMode::AutoCommit);
+    {
+        DataSet restricted(alias);
+        QVERIFY_THROWS_EXCEPTION(DbError, OpenAdoConnection(SecondAlias, restricted, m_database.name(), m_role));
+    }
+    RemoveConnection(alias);
 }
 
 QTEST_GUILESS_MAIN(TestConnections)
