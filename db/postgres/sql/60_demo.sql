@@ -221,7 +221,7 @@ SELECT s.zyid, 'Z' || lpad(s.zyid::text, 8, '0'), s.brid, p.XM0000, p.XB0000,
   FROM demo_stay s
   JOIN BM_BRXXB0 p ON p.BRID00 = s.brid
   CROSS JOIN LATERAL (
-    SELECT (ARRAY['0101', '0101', '0101', '0102', '0102', '0201', '0301'])[(pg_temp.h(s.zyid, 30) % 7)::int + 1] AS yblb) c0
+    SELECT (ARRAY['01', '01', '0101', '0102', '02', '0201', '03'])[(pg_temp.h(s.zyid, 30) % 7)::int + 1] AS yblb) c0
   CROSS JOIN LATERAL (SELECT c0.yblb, left(c0.yblb, 2) AS ybzx) c
   LEFT JOIN LATERAL (
     SELECT s.zyid, 1 + (s.d + pg_temp.h(s.zyid, 31) % 11) % 12 AS d2
@@ -453,7 +453,7 @@ INSERT INTO SF_BRXXB0 (GHID00, GHH000, BRID00, XM0000, XB0000, BRFB00, YBLB00, Y
                        TSBZBH, GHLB00, GHKS00, GHYS00, JZYS00, GHRQ00, GHSJ00, SHJG00)
 SELECT v.ghid, 'G' || lpad(v.ghid::text, 9, '0'), v.brid, p.XM0000, p.XB0000,
        CASE WHEN v.kind < 75 THEN 3 ELSE 1 END,
-       CASE WHEN v.kind < 75 THEN (ARRAY['0101', '0101', '0102', '0201', '0301'])[(pg_temp.h(v.ghid, 67) % 5)::int + 1] END,
+       CASE WHEN v.kind < 75 THEN (ARRAY['01', '01', '0101', '02', '03'])[(pg_temp.h(v.ghid, 67) % 5)::int + 1] END,
        CASE WHEN v.kind < 75 THEN (ARRAY['11', '21'])[(pg_temp.h(v.ghid, 68) % 2)::int + 1] END,
        CASE WHEN v.kind < 75 THEN p.YBKH00 END,
        CASE WHEN v.kind < 75 AND pg_temp.h(v.ghid, 69) % 15 = 0 THEN 'M0' || (1 + pg_temp.h(v.ghid, 70) % 7) END,
