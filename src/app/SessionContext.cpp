@@ -23,3 +23,15 @@ void CopyReportContext()
     r.DeptName = s.DeptName;
     r.DeptId = s.DeptId;
 }
+
+namespace {
+bool &programEnd()
+{
+    static bool requested = false;
+    return requested;
+}
+} // namespace
+
+void RequestProgramEnd() { programEnd() = true; }
+bool ProgramEndRequested() { return programEnd(); }
+void ClearProgramEndRequest() { programEnd() = false; }

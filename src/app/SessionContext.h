@@ -56,3 +56,9 @@ void CopyReportContext();
 
 inline const QString ApplicationTitle = QStringLiteral("rarizirovu");
 inline const QString ThisSystemCode = QStringLiteral("Q");
+
+// A routine that has to end the program (after telling the operator why) asks for it here;
+// the windows close and the start sequence ends once control returns to it.
+void RequestProgramEnd();
+bool ProgramEndRequested();
+void ClearProgramEndRequest(); // tests
