@@ -23,7 +23,7 @@ INSERT INTO XT_YYXT00 (XTDM00, XTMC00, DLFS00, MMXSF0, BMXZ00, XTBB00, BBXH00) V
 -- Departments: administration (A), clinical departments (0) with their wards (9) and
 -- clinics (1), medical technology (B), pharmacies (C).
 INSERT INTO BM_BMBM00 (BMBH00, BH0000, BMMC00, BMXZ00, SJBMBH, YYID00, FLAG00, CZBZ00, PYSM00, WBSM00)
-SELECT v.bmbh, v.bh, v.mc, v.xz, v.sj, :'hospital_id', '1', '1', v.py, v.wb
+SELECT v.bmbh, v.bh, v.mc, v.xz, v.sj, :'hospital_id', '1', '1', lower(v.py), lower(v.wb)
   FROM (VALUES
     (101, '0101', '医保办', 'A', NULL::numeric, 'YBB', 'AWL'),
     (102, '0102', '信息科', 'A', NULL, 'XXK', 'WTT'),
@@ -38,7 +38,7 @@ SELECT v.bmbh, v.bh, v.mc, v.xz, v.sj, :'hospital_id', '1', '1', v.py, v.wb
 INSERT INTO BM_BMBM00 (BMBH00, BH0000, BMMC00, BMXZ00, SJBMBH, YYID00, FLAG00, CZBZ00, PYSM00)
 SELECT d.n + k.base, lpad((d.n + k.base)::text, 4, '0'), d.mc || k.suffix, k.xz,
        CASE WHEN k.xz = '0' THEN NULL ELSE 200 + d.n END,
-       :'hospital_id', '1', '1', d.py || k.pysuffix
+       :'hospital_id', '1', '1', lower(d.py || k.pysuffix)
   FROM (VALUES
     (1, '心血管内科', 'XXGNK'), (2, '呼吸内科', 'HXNK'), (3, '消化内科', 'XHNK'),
     (4, '内分泌科', 'NFMK'), (5, '神经内科', 'SJNK'), (6, '普外科', 'PWK'),
@@ -52,13 +52,13 @@ SELECT d.n + k.base, lpad((d.n + k.base)::text, 4, '0'), d.mc || k.suffix, k.xz,
 INSERT INTO BM_YGBM00 (YGBH00, XKH000, ZWXM00, XB0000, BMBH00, ZC0000, YSBZ00, CZBZ00,
                        YHKL00, DLMM00, MMQRRQ, YBSHQX, PYSM00, WBSM00) VALUES
   (1001, 'ADMIN',   '系统管理员', '男', 102, '工程师', '0', '1', :'admin_hash',    NULL,
-   :'base_date', '01,02,03', 'XTGLY', 'TXTG'),
+   :'base_date', '01,02,03', 'xtgly', 'txtg'),
   (1002, 'SHY01',   '张敏',       '女', 101, '科员',   '0', '1', :'auditor_hash',  NULL,
-   :'base_date', '01', 'ZM', 'XTN'),
+   :'base_date', '01', 'zm', 'xtn'),
   (1003, 'TY01',    '李强',       '男', 101, '科员',   '0', '0', :'inactive_hash', NULL,
-   :'base_date', '01,02,03', 'LQ', 'SKX'),
+   :'base_date', '01,02,03', 'lq', 'skx'),
   (1004, 'LAOMIMA', '王芳',       '女', 101, '科员',   '0', '1', NULL, :'legacy_form',
-   NULL, '01,02', 'WF', 'GAY');
+   NULL, '01,02', 'wf', 'gay');
 
 INSERT INTO XT_YHBMQX (XTDM00, YGBH00, BMBH00, PLXH00) VALUES
   ('Q', 1001, 102, 1), ('Q', 1001, 101, 2),

@@ -54,7 +54,7 @@ INSERT INTO BM_TSBZ00 (TSBZBH, TSBZMC) VALUES
 
 -- Charge items: id, code, name, spec, unit, price, self-pay ratio, category, pinyin.
 INSERT INTO BM_YYSFXM (SFXMID, BH0000, XMMC00, XMGG00, XMDW00, XMDJ00, ZFBL00, XMLB00, YPBZ00, PYSM00)
-SELECT v.id, '11' || lpad(v.id::text, 7, '0'), v.mc, v.gg, v.dw, v.dj, v.zf, v.lb, v.yp, v.py
+SELECT v.id, '11' || lpad(v.id::text, 7, '0'), v.mc, v.gg, v.dw, v.dj, v.zf, v.lb, v.yp, lower(v.py)
   FROM (VALUES
     (1001, '普通病房床位费', '三人间', '日', 30.00, 0.0, '床位费', '0', 'PTBFCWF'),
     (1002, '一级护理', '', '日', 25.00, 0.0, '护理费', '0', 'YJHL'),
@@ -106,7 +106,7 @@ SELECT v.id, '11' || lpad(v.id::text, 7, '0'), v.mc, v.gg, v.dw, v.dj, v.zf, v.l
 -- Drugs: id, name, spec, unit, price, kind (1 western, 2 patent, 3 herbal), self-pay.
 INSERT INTO YF_YPZD00 (YPNM00, YPBM00, YPMC00, YPGG00, YPDW00, LSJ000, YPLB00, ZFBL00, PYSM00)
 SELECT v.id, CASE v.lb WHEN '1' THEN 'XY' WHEN '2' THEN 'ZCY' ELSE 'CY' END || lpad(v.id::text, 5, '0'),
-       v.mc, v.gg, v.dw, v.dj, v.lb, v.zf, v.py
+       v.mc, v.gg, v.dw, v.dj, v.lb, v.zf, lower(v.py)
   FROM (VALUES
     (2001, '阿莫西林胶囊', '0.25g*24粒', '盒', 18.50, '1', 0.0, 'AMXLJN'),
     (2002, '头孢呋辛酯片', '0.25g*12片', '盒', 32.00, '1', 0.0, 'TBFXZP'),
@@ -157,7 +157,7 @@ SELECT 2000 + d * 10 + k, 'D' || lpad((d * 10 + k)::text, 4, '0'), pg_temp.xm(50
        CASE WHEN pg_temp.h(50000 + d * 10 + k, 15) % 2 = 0 THEN '男' ELSE '女' END,
        CASE WHEN k < 5 THEN 200 + d ELSE 300 + d END,
        (ARRAY['主任医师', '副主任医师', '主治医师', '住院医师', '', '主管护师', '护师'])[k + 1],
-       CASE WHEN k < 5 THEN '1' ELSE '0' END, '1', pg_temp.py(50000 + d * 10 + k)
+       CASE WHEN k < 5 THEN '1' ELSE '0' END, '1', lower(pg_temp.py(50000 + d * 10 + k))
   FROM generate_series(1, 12) d, (VALUES (0), (1), (2), (3), (5), (6)) AS kk(k);
 
 INSERT INTO BM_CKBM00 (CKBH00, CKMC00, BMBH00, FLAG00, ZT0000) VALUES
@@ -176,7 +176,7 @@ SELECT i, lpad(i::text, 9, '0'), pg_temp.xm(i),
        (ARRAY['思明区', '湖里区', '集美区', '海沧区', '同安区', '翔安区'])[(pg_temp.h(i, 22) % 6)::int + 1]
          || (ARRAY['莲前西路', '嘉禾路', '湖滨南路', '仙岳路', '杏林湾路', '同集路'])[(pg_temp.h(i, 23) % 6)::int + 1]
          || (1 + pg_temp.h(i, 24) % 300) || '号',
-       pg_temp.py(i)
+       lower(pg_temp.py(i))
   FROM demo_cfg c, generate_series(1, c.patients) i;
 
 -- ---------------------------------------------------------------- stays
@@ -496,7 +496,7 @@ SELECT d.DJH000, d.DJH000, d.GHID00, d.BRID00, d.KDKS00, d.KDYS00, d.CZRQ00, d.C
 
 INSERT INTO YF_MZCFMX (CFID00, CFLSH0, YPNM00, YPMC00, YPGG00, YPDW00, YPDJ00, YPSL00, HJJE00,
                        ZFBL00, ZFJE00, SHJG00, TCJE00)
-SELECT l.cf * 10 + l.k, l.cf, y.YPNM00, y.YPMC00, y.YPGG00, y.YPDW00, y.LSJ000, sl.q,
+SELECT l.cf * 10 + 5 + l.k, l.cf, y.YPNM00, y.YPMC00, y.YPGG00, y.YPDW00, y.LSJ000, sl.q,
        round(y.LSJ000 * sl.q, 2), zf.r, round(round(y.LSJ000 * sl.q, 2) * zf.r, 2),
        CASE WHEN l.shjg IS NULL THEN NULL ELSE '正常' END,
        CASE WHEN l.shjg IS NULL THEN NULL ELSE 0 END
