@@ -150,8 +150,7 @@ INSERT INTO YB_SHJGYY (SHJGYY, SYCS00) VALUES
   ('异常--超限定支付范围', 0);
 
 -- Staff: per clinical department four doctors (2000 + 10*d + 0..3) and two nurses
--- (+5, +6); the doctors sign in with the password ys123 (hash for operator 0 is not
--- used: doctors have no stored password, they do not use this program).
+-- (+5, +6); they have no password and no rights in this program.
 INSERT INTO BM_YGBM00 (YGBH00, XKH000, ZWXM00, XB0000, BMBH00, ZC0000, YSBZ00, CZBZ00, PYSM00)
 SELECT 2000 + d * 10 + k, 'D' || lpad((d * 10 + k)::text, 4, '0'), pg_temp.xm(50000 + d * 10 + k),
        CASE WHEN pg_temp.h(50000 + d * 10 + k, 15) % 2 = 0 THEN '男' ELSE '女' END,
