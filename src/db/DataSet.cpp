@@ -227,6 +227,9 @@ void DataSet::close()
     m_edits.clear();
     m_saved.clear();
     m_visible.clear();
+    m_order.clear();
+    m_positions.clear();
+    m_mapped = false;
     m_position = -1;
     m_eof = m_bof = true;
     m_rowsAffected = -1;
@@ -262,6 +265,8 @@ void DataSet::requireCurrentRow() const
 
 int DataSet::positionOf(int row) const
 {
+    if (!m_order.empty())
+        return row >= 0 && std::size_t(row) < m_positions.size() ? m_positions[std::size_t(row)] : -1;
     if (!m_filtered)
         return row >= 0 && row < m_store.rowCount() ? row : -1;
     const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), row);
@@ -470,11 +475,45 @@ void DataSet::setFilter(RecordFilter filter)
 void DataSet::applyFilter()
 {
     m_visible.clear();
+    m_positions.clear();
     m_filtered = bool(m_filter);
-    if (!m_filtered)
+    m_mapped = m_filtered || !m_order.empty();
+    if (!m_mapped)
         return;
-    for (int row = 0; row < m_store.rowCount(); ++row) {
-        if (m_filter(DataSetRecord(*this, row)))
+    const int rows = m_store.rowCount();
+    for (int i = 0; i < rows; ++i) {
+        const int row = m_order.empty() ? i : m_order[std::size_t(i)];
+        if (!m_filtered || m_filter(DataSetRecord(*this, row)))
             m_visible.push_back(row);
     }
+    if (!m_order.empty()) {
+        m_positions.assign(std::size_t(rows), -1);
+        for (std::size_t p = 0; p < m_visible.size(); ++p)
+            m_positions[std::size_t(m_visible[p])] = int(p);
+    }
+}
+
+void DataSet::setRowOrder(std::vector<int> rows)
+{
+    if (!rows.empty()) {
+        if (rows.size() != std::size_t(m_store.rowCount()))
+            throw DbError(QStringLiteral("The row order does not hold every row"), m_sql);
+        std::vector<char> seen(rows.size(), 0);
+        for (const int row : rows) {
+            if (row < 0 || std::size_t(row) >= rows.size() || seen[std::size_t(row)])
+                throw DbError(QStringLiteral("The row order does not hold every row once"), m_sql);
+            seen[std::size_t(row)] = 1;
+        }
+    }
+    const int current = currentRow();
+    m_order = std::move(rows);
+    applyFilter();
+    const int position = current >= 0 ? positionOf(current) : -1;
+    if (position >= 0)
+        m_position = position;
+    else
+        placeAtFirst();
+    emit rowsReset();
+    if (!m_eof && m_position >= 0)
+        emit afterMove(m_position);
 }

@@ -101,10 +101,10 @@ public:
     QString displayTextAt(int row, int column) const;
 
     // --- navigation
-    int recordCount() const { return int(m_filtered ? m_visible.size() : m_store.rowCount()); }
+    int recordCount() const { return int(m_mapped ? m_visible.size() : m_store.rowCount()); }
     bool isEmpty() const { return recordCount() == 0; }
     int loadedRowCount() const { return m_store.rowCount(); }
-    int rowAt(int position) const { return m_filtered ? m_visible[std::size_t(position)] : position; }
+    int rowAt(int position) const { return m_mapped ? m_visible[std::size_t(position)] : position; }
     // The position of a row; -1 when the filter hides it.
     int positionOf(int row) const;
     int currentPosition() const { return m_position; }
@@ -140,6 +140,12 @@ public:
     void setFilter(RecordFilter filter);
     void clearFilter() { setFilter(nullptr); }
     bool isFiltered() const { return m_filtered; }
+
+    // --- local order: the loaded rows visited in another order (a grid sorted by a title
+    // click), without querying again. `rows` holds every loaded row once; an empty list
+    // restores the load order. The filter still applies; the current row stays current.
+    void setRowOrder(std::vector<int> rows);
+    bool isOrdered() const { return !m_order.empty(); }
 
     // Memory held by the loaded values.
     std::size_t storedBytes() const { return m_store.bytes(); }
@@ -179,5 +185,8 @@ private:
 
     RecordFilter m_filter;
     bool m_filtered = false;
-    std::vector<int> m_visible;
+    std::vector<int> m_order;     // rows in visiting order, empty for the load order
+    bool m_mapped = false;        // m_visible in use (filtered or ordered)
+    std::vector<int> m_visible;   // position -> row
+    std::vector<int> m_positions; // row -> position (-1 hidden), while ordered
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QPointer>
 
 class DataSet;
@@ -27,10 +28,18 @@ public:
 
     // Read-only by default; grids with editable columns switch this on.
     void setEditable(bool editable) { m_editable = editable; }
+    bool isEditable() const { return m_editable; }
+
+    // The fields shown as the model's columns, in order (a field may appear more than once
+    // or not at all); empty shows every field in its own place.
+    void setFieldColumns(QList<int> fields);
+    // The field of a model column; -1 for a column without field.
+    int fieldOfColumn(int column) const;
 
 private:
     void valueChanged(int row, int column);
 
     QPointer<DataSet> m_dataSet;
     bool m_editable = false;
+    QList<int> m_fieldColumns;
 };

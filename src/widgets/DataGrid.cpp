@@ -1,0 +1,812 @@
+#include "widgets/DataGrid.h"
+
+#include "db/DataSet.h"
+#include "db/DisplayFormat.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+bool isNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return typeId == QMetaType::fromType<Decimal>().id();
+    }
+}
+
+// a + b, exact; empty when the result does not fit.
+std::optional<Decimal> addExact(const Decimal &a, const Decimal &b)
+{
+    const int scale = std::max(a.scale(), b.scale());
+    const auto ra = a.rescaled(scale);
+    const auto rb = b.rescaled(scale);
+    if (!ra || !rb)
+        return std::nullopt;
+    qint64 sum = 0;
+    if (__builtin_add_overflow(ra->mantissa(), rb->mantissa(), &sum))
+        return std::nullopt;
+    if (sum > 999999999999999999LL || sum < -999999999999999999LL)
+        return std::nullopt;
+    return Decimal(sum, scale);
+}
+
+// Pick lists: an editable drop-down with the column's entries.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    GridDelegate(TDBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        const GridColumn &c = m_grid->column(index.column());
+        if (c.pickList.isEmpty()) {
+            auto *edit = new QLineEdit(parent);
+            edit->setFrame(false);
+            return edit;
+        }
+        auto *box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItems(c.pickList);
+        box->setObjectName(QStringLiteral("PickList"));
+        Q_UNUSED(option);
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            box->setEditText(text);
+        else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            edit->setText(text);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        QString text;
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            text = box->currentText();
+        else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            text = edit->text();
+        model->setData(index, text.isEmpty() ? QVariant() : QVariant(text), Qt::EditRole);
+    }
+
+private:
+    TDBGridEh *m_grid;
+};
+
+} // namespace
+
+// --- footer -----------------------------------------------------------------------------
+
+class DataGridFooter : public QWidget
+{
+public:
+    explicit DataGridFooter(TDBGridEh *grid) : QWidget(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("GridFooter"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().button());
+        const QHeaderView *h = m_grid->horizontalHeader();
+        const int rowHeight = m_grid->footerHeight() / std::max(1, m_grid->footerRowCount());
+        for (int c = 0; c < m_grid->columnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const int x = h->sectionViewportPosition(c);
+            const QRect cell(x, 0, h->sectionSize(c), rowHeight);
+            if (cell.right() < 0 || cell.left() > width())
+                continue;
+            const GridColumn &col = m_grid->column(c);
+            if (col.footerColor.isValid())
+                p.fillRect(cell, col.footerColor);
+            p.setPen(palette().mid().color());
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+            p.setPen(palette().text().color());
+            const QString text = m_grid->footerDisplayText(c);
+            const Qt::Alignment align = col.footerKind == FooterKind::Sum
+                ? Qt::AlignRight | Qt::AlignVCenter
+                : Qt::AlignLeft | Qt::AlignVCenter;
+            p.drawText(cell.adjusted(3, 0, -3, 0), int(align), text);
+        }
+    }
+
+private:
+    TDBGridEh *m_grid;
+};
+
+// --- model --------------------------------------------------------------------------------
+
+DataGridModel::DataGridModel(DataSet *dataSet, TDBGridEh *grid)
+    : DataSetModel(dataSet, grid), m_grid(grid)
+{
+}
+
+QVariant DataGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_grid->columnCount())
+        return QVariant();
+    const GridColumn &c = m_grid->column(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (!c.displayFormat.isEmpty()) {
+            const QVariant v = DataSetModel::data(index, Qt::EditRole);
+            return FormatValue(v, c.displayFormat);
+        }
+        return DataSetModel::data(index, role);
+    case Qt::TextAlignmentRole: {
+        if (c.alignment)
+            return QVariant::fromValue(*c.alignment);
+        const QVariant v = DataSetModel::data(index, Qt::EditRole);
+        return QVariant::fromValue(isNumberType(v.typeId()) ? Qt::AlignRight | Qt::AlignVCenter
+                                                            : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+        return c.color.isValid() ? QVariant(c.color) : QVariant();
+    case Qt::FontRole:
+        if (index.column() == 0 && m_grid->boldFirstColumn()) {
+            QFont f = m_grid->font();
+            f.setBold(true);
+            return f;
+        }
+        return QVariant();
+    case Qt::ForegroundRole: {
+        if (m_grid->rowColorField().isEmpty() || !dataSet())
+            return QVariant();
+        const int field = dataSet()->fieldIndex(m_grid->rowColorField());
+        if (field < 0)
+            return QVariant();
+        const QString text = dataSet()->valueAt(dataSet()->rowAt(index.row()), field).toString().trimmed();
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok);
+        if (text.isEmpty() || text == QStringLiteral("0") || !ok)
+            return QVariant();
+        return ColorFromWindowsValue(value);
+    }
+    default:
+        return DataSetModel::data(index, role);
+    }
+}
+
+QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_grid->columnCount())
+        return m_grid->column(section).title;
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + m_grid->rowNumberBase();
+    return DataSetModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = DataSetModel::flags(index);
+    if (index.isValid() && (m_grid->isReadOnly() || m_grid->column(index.column()).readOnly
+                            || fieldOfColumn(index.column()) < 0))
+        f &= ~Qt::ItemIsEditable;
+    return f;
+}
+
+// --- header -------------------------------------------------------------------------------
+
+DataGridHeader::DataGridHeader(TDBGridEh *grid)
+    : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+bool DataGridHeader::twoLevels() const
+{
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        if (m_grid->column(c).title.contains(u'|'))
+            return true;
+    }
+    return false;
+}
+
+QSize DataGridHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    const int line = QFontMetrics(font()).height() + 6;
+    s.setHeight(twoLevels() ? 2 * line : line);
+    return s;
+}
+
+void DataGridHeader::paintSection(QPainter *painter, const QRect &rect, int section) const
+{
+    const int logicalIndex_ = section;
+    if (logicalIndex_ >= m_grid->columnCount())
+        return;
+    const GridColumn &col = m_grid->column(logicalIndex_);
+    const int sep = col.title.indexOf(u'|');
+    const QString upper = sep >= 0 ? col.title.left(sep) : QString();
+    const QString lower = sep >= 0 ? col.title.mid(sep + 1) : col.title;
+
+    auto drawCell = [&](const QRect &r, const QString &text, bool sortMark) {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = r;
+        opt.section = logicalIndex_;
+        opt.text = text;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::Middle;
+        if (sortMark && m_grid->sortColumn() == logicalIndex_)
+            opt.sortIndicator = m_grid->sortOrder() == Qt::AscendingOrder
+                ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
+        if (col.titleColor.isValid())
+            opt.palette.setColor(QPalette::Button, col.titleColor);
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        if (col.titleColor.isValid())
+            painter->fillRect(r.adjusted(1, 1, -1, -1), col.titleColor);
+        QStyleOptionHeader label = opt;
+        label.rect = r.adjusted(2, 0, opt.sortIndicator != QStyleOptionHeader::None ? -14 : -2, 0);
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+        if (opt.sortIndicator != QStyleOptionHeader::None) {
+            QStyleOptionHeader arrow = opt;
+            arrow.rect = QRect(r.right() - 13, r.top() + (r.height() - 8) / 2, 10, 8);
+            style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+        }
+    };
+
+    if (!twoLevels() || sep < 0) {
+        drawCell(rect, lower, true);
+        return;
+    }
+    // The upper cell spans the neighbouring shown columns with the same upper text.
+    auto upperOf = [this](int c) {
+        const QString &t = m_grid->column(c).title;
+        const int s = t.indexOf(u'|');
+        return s >= 0 ? t.left(s) : QString();
+    };
+    int first = visualIndex(logicalIndex_);
+    int last = first;
+    while (first > 0) {
+        const int l = logicalIndex(first - 1);
+        if (isSectionHidden(l))
+            { --first; continue; }
+        if (upperOf(l) != upper)
+            break;
+        --first;
+    }
+    while (last + 1 < count()) {
+        const int l = logicalIndex(last + 1);
+        if (isSectionHidden(l))
+            { ++last; continue; }
+        if (upperOf(l) != upper)
+            break;
+        ++last;
+    }
+    const int left = sectionViewportPosition(logicalIndex(first));
+    const int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+    const int half = rect.height() / 2;
+    painter->save();
+    painter->setClipping(false);
+    drawCell(QRect(left, rect.top(), right - left, half), upper, false);
+    painter->restore();
+    drawCell(QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half), lower, true);
+}
+
+// --- grid ---------------------------------------------------------------------------------
+
+TDBGridEh::TDBGridEh(QWidget *parent) : QTableView(parent)
+{
+    m_header = new DataGridHeader(this);
+    setHorizontalHeader(m_header);
+    m_footer = new DataGridFooter(this);
+    m_footer->hide();
+    setItemDelegate(new GridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    setWordWrap(false);
+    m_titleFont = font();
+    connect(m_header, &QHeaderView::sectionClicked, this, &TDBGridEh::titleClicked);
+    connect(m_header, &QHeaderView::sectionResized, this, &TDBGridEh::sectionResizedByUser);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+}
+
+TDBGridEh::~TDBGridEh() = default;
+
+void TDBGridEh::setDataSet(DataSet *dataSet)
+{
+    if (m_dataSet == dataSet)
+        return;
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    QItemSelectionModel *oldSelection = selectionModel();
+    DataGridModel *old = m_model;
+    m_dataSet = dataSet;
+    m_model = dataSet ? new DataGridModel(dataSet, this) : nullptr;
+    setModel(m_model);
+    delete oldSelection;
+    delete old;
+    m_sortColumn = -1;
+    if (!dataSet)
+        return;
+    m_model->setEditable(!m_readOnly);
+    connect(dataSet, &DataSet::opened, this, [this] {
+        m_sortColumn = -1;
+        if (m_columns.empty())
+            setColumnsFromFields();
+        else
+            bindFields();
+    });
+    connect(dataSet, &DataSet::closed, this, [this] { m_sortColumn = -1; invalidateSums(); });
+    connect(dataSet, &DataSet::rowsReset, this, &TDBGridEh::invalidateSums);
+    connect(dataSet, &DataSet::valueChanged, this, &TDBGridEh::invalidateSums);
+    connect(dataSet, &DataSet::afterMove, this, [this](int position) {
+        if (m_applying || !m_model)
+            return;
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && current.row() == position)
+            return;
+        const int column = current.isValid() ? current.column() : 0;
+        m_applying = true;
+        setCurrentIndex(m_model->index(position, std::max(0, column)));
+        m_applying = false;
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_applying || !m_dataSet || !current.isValid())
+                    return;
+                if (m_dataSet->currentPosition() == current.row())
+                    return;
+                m_applying = true;
+                const bool moved = m_dataSet->moveTo(current.row());
+                m_applying = false;
+                if (!moved && m_dataSet->currentPosition() >= 0) {
+                    // the data set refused to move: the cursor goes back
+                    QMetaObject::invokeMethod(this, [this] {
+                        if (m_dataSet && m_model && m_dataSet->currentPosition() >= 0) {
+                            m_applying = true;
+                            setCurrentIndex(m_model->index(m_dataSet->currentPosition(),
+                                                           std::max(0, currentIndex().column())));
+                            m_applying = false;
+                        }
+                    }, Qt::QueuedConnection);
+                }
+            });
+    if (dataSet->isOpen() && m_columns.empty())
+        setColumnsFromFields();
+    else
+        bindFields();
+}
+
+int TDBGridEh::addColumn(const QString &fieldName, const QString &title, int width)
+{
+    GridColumn c;
+    c.fieldName = fieldName;
+    c.title = title.isNull() ? fieldName : title;
+    c.width = width;
+    m_columns.push_back(c);
+    columnsChanged();
+    return int(m_columns.size()) - 1;
+}
+
+void TDBGridEh::clearColumns()
+{
+    m_columns.clear();
+    m_sortColumn = -1;
+    columnsChanged();
+}
+
+void TDBGridEh::setColumnTitle(int index, const QString &title)
+{
+    changeColumn(index, [&](GridColumn &c) { c.title = title; });
+}
+
+void TDBGridEh::setColumnFieldName(int index, const QString &fieldName)
+{
+    changeColumn(index, [&](GridColumn &c) { c.fieldName = fieldName; });
+}
+
+void TDBGridEh::setColumnVisible(int index, bool visible)
+{
+    changeColumn(index, [&](GridColumn &c) { c.visible = visible; });
+}
+
+void TDBGridEh::setColumnWidth(int index, int width)
+{
+    changeColumn(index, [&](GridColumn &c) { c.width = std::max(0, width); });
+}
+
+void TDBGridEh::moveColumn(int from, int to)
+{
+    const int n = columnCount();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    GridColumn moved = m_columns[std::size_t(from)];
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, moved);
+    if (m_sortColumn == from)
+        m_sortColumn = to;
+    else if (m_sortColumn >= 0) {
+        if (from < m_sortColumn && to >= m_sortColumn)
+            --m_sortColumn;
+        else if (from > m_sortColumn && to <= m_sortColumn)
+            ++m_sortColumn;
+    }
+    columnsChanged();
+}
+
+void TDBGridEh::setFooterSum(int index)
+{
+    changeColumn(index, [](GridColumn &c) { c.footerKind = FooterKind::Sum; });
+}
+
+void TDBGridEh::setFooterText(int index, const QString &text)
+{
+    changeColumn(index, [&](GridColumn &c) {
+        c.footerKind = FooterKind::Text;
+        c.footerText = text;
+    });
+}
+
+int TDBGridEh::columnOfField(const QString &fieldName) const
+{
+    const QString wanted = fieldName.trimmed().toUpper();
+    for (int c = 0; c < columnCount(); ++c) {
+        if (column(c).fieldName.trimmed().toUpper() == wanted)
+            return c;
+    }
+    return -1;
+}
+
+int TDBGridEh::fieldOfColumn(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_fields.size() ? m_fields[std::size_t(index)] : -1;
+}
+
+void TDBGridEh::setColumnsFromFields()
+{
+    m_columns.clear();
+    if (m_dataSet && m_dataSet->isOpen()) {
+        for (int f = 0; f < m_dataSet->fieldCount(); ++f) {
+            GridColumn c;
+            c.fieldName = m_dataSet->fieldName(f);
+            c.title = c.fieldName;
+            m_columns.push_back(c);
+        }
+    }
+    columnsChanged();
+}
+
+void TDBGridEh::bindFields()
+{
+    m_fields.assign(m_columns.size(), -1);
+    QList<int> fields;
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        const int f = m_dataSet && m_dataSet->isOpen() ? m_dataSet->fieldIndex(m_columns[c].fieldName) : -1;
+        m_fields[c] = f;
+        fields.append(f);
+    }
+    if (m_model) {
+        // a model column per grid column, even for a data set that is not open yet
+        if (fields.isEmpty())
+            fields.append(-1);
+        m_model->setFieldColumns(m_columns.empty() ? QList<int>{} : fields);
+    }
+    m_applying = true;
+    for (int c = 0; c < columnCount(); ++c) {
+        QTableView::setColumnWidth(c, m_columns[std::size_t(c)].width);
+        setColumnHidden(c, !m_columns[std::size_t(c)].visible);
+    }
+    m_applying = false;
+    invalidateSums();
+    m_header->updateGeometry();
+    updateGeometries();
+    m_header->viewport()->update();
+}
+
+void TDBGridEh::columnsChanged()
+{
+    bindFields();
+    emit columnsRearranged();
+}
+
+void TDBGridEh::invalidateSums()
+{
+    m_sumsValid = false;
+    if (m_footer)
+        m_footer->update();
+    emit footerChanged();
+}
+
+void TDBGridEh::setFooterRowCount(int rows)
+{
+    m_footerRows = std::max(0, rows);
+    m_footer->setVisible(m_footerRows > 0);
+    updateGeometries();
+}
+
+int TDBGridEh::footerHeight() const
+{
+    return m_footerRows * (fontMetrics().height() + 8);
+}
+
+bool TDBGridEh::hasFooterSums() const
+{
+    return std::any_of(m_columns.begin(), m_columns.end(),
+                       [](const GridColumn &c) { return c.footerKind == FooterKind::Sum; });
+}
+
+Decimal TDBGridEh::SumOfField(const DataSet &dataSet, int field)
+{
+    Decimal sum;
+    if (!dataSet.isOpen() || field < 0)
+        return sum;
+    const int n = dataSet.recordCount();
+    for (int p = 0; p < n; ++p) {
+        const auto d = DecimalFromVariant(dataSet.valueAt(dataSet.rowAt(p), field));
+        if (!d)
+            continue;
+        if (const auto s = addExact(sum, *d))
+            sum = *s;
+    }
+    return sum;
+}
+
+Decimal TDBGridEh::footerSum(int index) const
+{
+    if (!m_sumsValid) {
+        m_sums.assign(m_columns.size(), std::nullopt);
+        m_sumsValid = true;
+    }
+    if (index < 0 || index >= columnCount() || column(index).footerKind != FooterKind::Sum)
+        return Decimal();
+    auto &cached = m_sums[std::size_t(index)];
+    if (!cached) {
+        // columns on the same field share one pass
+        const int field = fieldOfColumn(index);
+        for (int c = 0; c < columnCount(); ++c) {
+            if (c != index && m_sums[std::size_t(c)] && fieldOfColumn(c) == field) {
+                cached = m_sums[std::size_t(c)];
+                return *cached;
+            }
+        }
+        cached = m_dataSet ? SumOfField(*m_dataSet, field) : Decimal();
+    }
+    return *cached;
+}
+
+QString TDBGridEh::footerDisplayText(int index) const
+{
+    const GridColumn &c = column(index);
+    switch (c.footerKind) {
+    case FooterKind::Text:
+        return c.footerText;
+    case FooterKind::Sum: {
+        const Decimal sum = footerSum(index);
+        QString pattern = c.displayFormat;
+        const int field = fieldOfColumn(index);
+        if (pattern.isEmpty() && m_dataSet && field >= 0)
+            pattern = m_dataSet->displayFormat(field);
+        return pattern.isEmpty() ? FormatValue(QVariant::fromValue(sum), QStringLiteral("0.##########"))
+                                 : FormatNumber(sum, pattern);
+    }
+    case FooterKind::None:
+        break;
+    }
+    return QString();
+}
+
+void TDBGridEh::titleClicked(int section)
+{
+    if (!m_titleButtons || section < 0 || section >= columnCount())
+        return;
+    const Qt::SortOrder order = m_sortColumn == section && m_sortOrder == Qt::AscendingOrder
+        ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortByColumn(section, order);
+}
+
+void TDBGridEh::sortByColumn(int index, Qt::SortOrder order)
+{
+    if (!m_dataSet || !m_dataSet->isOpen() || index < 0 || index >= columnCount())
+        return;
+    const int field = fieldOfColumn(index);
+    if (field < 0)
+        return;
+    const int keepColumn = std::max(0, currentIndex().column());
+    m_dataSet->setRowOrder(SortedRowOrder(*m_dataSet, field, order));
+    m_sortColumn = index;
+    m_sortOrder = order;
+    m_header->viewport()->update();
+    if (m_dataSet->currentPosition() >= 0) {
+        m_applying = true;
+        setCurrentIndex(m_model->index(m_dataSet->currentPosition(), keepColumn));
+        m_applying = false;
+        scrollTo(currentIndex());
+    }
+}
+
+void TDBGridEh::clearSort()
+{
+    if (m_dataSet && m_dataSet->isOpen() && m_dataSet->isOrdered())
+        m_dataSet->setRowOrder({});
+    m_sortColumn = -1;
+    m_header->viewport()->update();
+}
+
+QFont TDBGridEh::titleFont() const
+{
+    return m_titleFont;
+}
+
+void TDBGridEh::setTitleFont(const QFont &font)
+{
+    m_titleFont = font;
+    m_header->setFont(font);
+}
+
+void TDBGridEh::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    if (m_model)
+        m_model->setEditable(!readOnly);
+}
+
+int TDBGridEh::currentColumnIndex() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void TDBGridEh::setCurrentColumnIndex(int index)
+{
+    if (!m_model || index < 0 || index >= columnCount())
+        return;
+    const int row = currentIndex().isValid() ? currentIndex().row()
+                                             : (m_dataSet ? std::max(0, m_dataSet->currentPosition()) : 0);
+    setCurrentIndex(m_model->index(row, index));
+}
+
+void TDBGridEh::sectionResizedByUser(int section, int, int newSize)
+{
+    if (m_applying || section < 0 || section >= columnCount() || newSize <= 0)
+        return;
+    m_columns[std::size_t(section)].width = newSize;
+    m_footer->update();
+}
+
+void TDBGridEh::updateGeometries()
+{
+    const int fh = m_footerRows > 0 ? footerHeight() : 0;
+    setViewportMargins(0, 0, 0, fh);
+    QTableView::updateGeometries();
+    if (m_footer && fh > 0) {
+        const QRect vp = viewport()->geometry();
+        m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), fh);
+        m_footer->update();
+    }
+}
+
+void TDBGridEh::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0 && m_footer)
+        m_footer->update();
+}
+
+QColor ColorFromWindowsValue(qint64 value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+qint64 WindowsValueOfColor(const QColor &color)
+{
+    return qint64(color.red()) | (qint64(color.green()) << 8) | (qint64(color.blue()) << 16);
+}
+
+// --- sorting ------------------------------------------------------------------------------
+
+std::vector<int> SortedRowOrder(const DataSet &dataSet, int field, Qt::SortOrder order)
+{
+    const int rows = dataSet.loadedRowCount();
+    std::vector<int> result(static_cast<std::size_t>(rows));
+    std::iota(result.begin(), result.end(), 0);
+    if (rows == 0 || field < 0)
+        return result;
+
+    // Keys once per row; the kind is taken from the values.
+    enum class KeyKind { Number, Time, Text };
+    KeyKind kind = KeyKind::Number;
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = dataSet.valueAt(r, field);
+        if (v.isNull())
+            continue;
+        const int t = v.typeId();
+        if (isNumberType(t))
+            continue;
+        if (t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime)
+            kind = kind == KeyKind::Number ? KeyKind::Time : kind;
+        else
+            kind = KeyKind::Text;
+        if (kind == KeyKind::Text)
+            break;
+    }
+    std::vector<char> nulls(std::size_t(rows), 0);
+    auto finish = [&](auto less) {
+        const bool desc = order == Qt::DescendingOrder;
+        std::stable_sort(result.begin(), result.end(), [&](int a, int b) {
+            const bool na = nulls[std::size_t(a)], nb = nulls[std::size_t(b)];
+            if (na || nb) {
+                if (na == nb)
+                    return false;
+                return desc ? nb : na; // NULLs first going up, last going down
+            }
+            return desc ? less(b, a) : less(a, b);
+        });
+    };
+    switch (kind) {
+    case KeyKind::Number: {
+        std::vector<Decimal> keys(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            const auto d = DecimalFromVariant(dataSet.valueAt(r, field));
+            if (d)
+                keys[std::size_t(r)] = *d;
+            else
+                nulls[std::size_t(r)] = 1;
+        }
+        finish([&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+        break;
+    }
+    case KeyKind::Time: {
+        std::vector<qint64> keys(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            const QVariant v = dataSet.valueAt(r, field);
+            if (v.isNull()) {
+                nulls[std::size_t(r)] = 1;
+                continue;
+            }
+            if (v.typeId() == QMetaType::QTime)
+                keys[std::size_t(r)] = v.toTime().msecsSinceStartOfDay();
+            else if (v.typeId() == QMetaType::QDate)
+                keys[std::size_t(r)] = v.toDate().startOfDay(Qt::UTC).toMSecsSinceEpoch();
+            else
+                keys[std::size_t(r)] = v.toDateTime().toMSecsSinceEpoch();
+        }
+        finish([&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+        break;
+    }
+    case KeyKind::Text: {
+        std::vector<QString> keys(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            const QVariant v = dataSet.valueAt(r, field);
+            if (v.isNull())
+                nulls[std::size_t(r)] = 1;
+            else
+                keys[std::size_t(r)] = v.toString();
+        }
+        finish([&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+        break;
+    }
+    }
+    return result;
+}
