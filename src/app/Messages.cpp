@@ -62,6 +62,16 @@ bool present(const ShownMessage &m, QMessageBox::StandardButtons buttons, bool e
 
 void SetMessagePresenter(MessagePresenter p) { presenter() = p; }
 
+namespace {
+MessageDetailWindow &detailWindow()
+{
+    static MessageDetailWindow window = nullptr;
+    return window;
+}
+} // namespace
+
+void SetMessageDetailWindow(MessageDetailWindow window) { detailWindow() = window; }
+
 void ShowCaptionMessage(const QString &caption, const QString &text, int kind)
 {
     present({caption, text, {}, kind}, QMessageBox::Ok, false);
@@ -75,6 +85,11 @@ void ShowInfo(const QString &text) { ShowAppMessage(text, 2); }
 bool AskYesNo(const QString &text, const QString &caption)
 {
     return present({caption, text, {}, 3}, QMessageBox::Yes | QMessageBox::No, false);
+}
+
+bool AskYesNoWithoutIcon(const QString &text, const QString &caption)
+{
+    return present({caption, text, {}, 4}, QMessageBox::Yes | QMessageBox::No, false);
 }
 
 QString ShortMessageOf(const QString &message)
@@ -98,6 +113,11 @@ void ShowMessageDetail(const QString &caption, const QString &message, const QSt
                        int openDetails)
 {
     const QString title = caption.isEmpty() ? ApplicationTitle : caption;
+    if (!presenter() && detailWindow()) {
+        detailWindow()(title, ShortMessageOf(message), DetailsTextOf(message, details),
+                       openDetails != 0);
+        return;
+    }
     present({title, ShortMessageOf(message), DetailsTextOf(message, details), 1}, QMessageBox::Ok,
             openDetails != 0);
 }

@@ -11,6 +11,8 @@ void ShowWarning(const QString &text);
 void ShowError(const QString &text);
 void ShowInfo(const QString &text);
 bool AskYesNo(const QString &text, const QString &caption);
+// The same question without an icon (the presenter sees kind 4).
+bool AskYesNoWithoutIcon(const QString &text, const QString &caption);
 void ShowCaptionMessage(const QString &caption, const QString &text, int kind);
 
 // The message window with a details pane. The short message drops the error code in front
@@ -18,6 +20,12 @@ void ShowCaptionMessage(const QString &caption, const QString &text, int kind);
 void ShowMessageDetail(const QString &caption, const QString &message, const QString &details,
                        int openDetails);
 QString ShortMessageOf(const QString &message);
+// The message window ShowMessageDetail opens (TfrmMessage of the services library, which
+// registers it at start); without one a plain message box with a details pane is shown.
+// A test presenter (SetMessagePresenter) takes precedence over both.
+using MessageDetailWindow = void (*)(const QString &caption, const QString &shortMessage,
+                                     const QString &details, bool openDetails);
+void SetMessageDetailWindow(MessageDetailWindow window);
 QString DetailsTextOf(const QString &message, const QString &details);
 
 // Reports an error by the display mode of the card functions: "0" a warning box, "1" a

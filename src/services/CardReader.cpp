@@ -1,0 +1,401 @@
+#include "services/CardReader.h"
+
+#include "app/AppError.h"
+#include "app/Gbk.h"
+#include "app/LoginIni.h"
+#include "app/Messages.h"
+#include "app/SessionContext.h"
+#include "db/DataModule.h"
+#include "db/DataSet.h"
+#include "db/DbRoutines.h"
+
+#include <QDir>
+
+#include <memory>
+
+// ---------------------------------------------------------------- the library
+
+bool CardReaderLibrary::load(const QString &path)
+{
+    m_library.unload();
+    m_version = nullptr;
+    m_read = nullptr;
+    m_errorString = nullptr;
+    m_library.setFileName(path);
+    if (!m_library.load()) {
+        m_error = m_library.errorString();
+        return false;
+    }
+    m_version = reinterpret_cast<VersionFn>(m_library.resolve("ICK_DLL_BBH"));
+    m_read = reinterpret_cast<ReadFn>(m_library.resolve("ICK_DKH"));
+    m_errorString = reinterpret_cast<ErrorStringFn>(m_library.resolve("ICK_ErrorString"));
+    if (!isLoaded()) {
+        m_error = QStringLiteral("%1: ICK_DLL_BBH, ICK_DKH or ICK_ErrorString missing").arg(path);
+        m_library.unload();
+        m_version = nullptr;
+        m_read = nullptr;
+        m_errorString = nullptr;
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+int CardReaderLibrary::version() const { return m_version(); }
+
+int CardReaderLibrary::readCard(const QString &readMode, int port, const QString &readerKind,
+                                const QString &cardKind, QString *cardNo, QString *innerNo) const
+{
+    char card[IckTextSize] = {};
+    char inner[IckTextSize] = {};
+    const QByteArray mode = gbk::encode(readMode);
+    const QByteArray reader = gbk::encode(readerKind);
+    const QByteArray kind = gbk::encode(cardKind);
+    const int code = m_read(mode.constData(), port, reader.constData(), kind.constData(), card, inner);
+    card[IckTextSize - 1] = 0;
+    inner[IckTextSize - 1] = 0;
+    *cardNo = gbk::decode(QByteArray(card));
+    *innerNo = gbk::decode(QByteArray(inner));
+    return code;
+}
+
+QString CardReaderLibrary::errorString(int code, const QString &readerKind,
+                                       const QString &cardKind) const
+{
+    const QByteArray reader = gbk::encode(readerKind);
+    const QByteArray kind = gbk::encode(cardKind);
+    const char *text = m_errorString(code, reader.constData(), kind.constData());
+    return text ? gbk::decode(QByteArray(text)) : QString();
+}
+
+namespace {
+
+std::unique_ptr<CardReaderLibrary> &loadedReader()
+{
+    static std::unique_ptr<CardReaderLibrary> reader;
+    return reader;
+}
+bool &readerLooked()
+{
+    static bool looked = false;
+    return looked;
+}
+
+} // namespace
+
+QString CardReaderLibraryPath()
+{
+    const QString configured = ReadLoginIniKey(QStringLiteral("ICK"), QStringLiteral("DLL")).trimmed();
+    if (!configured.isEmpty())
+        return QDir(AppDirectory()).absoluteFilePath(configured);
+    return QDir(AppDirectory()).filePath(QStringLiteral("ICK_DLL"));
+}
+
+CardReaderLibrary *ActiveCardReader()
+{
+    if (!readerLooked()) {
+        readerLooked() = true;
+        auto reader = std::make_unique<CardReaderLibrary>();
+        if (reader->load(CardReaderLibraryPath()))
+            loadedReader() = std::move(reader);
+    }
+    return loadedReader().get();
+}
+
+bool CardReaderInstalled() { return ActiveCardReader() != nullptr; }
+
+void ResetCardReader()
+{
+    loadedReader().reset();
+    readerLooked() = false;
+}
+
+// ---------------------------------------------------------------- settings
+
+CardSettings ParseCardSettings(const LoginSettings &ini)
+{
+    CardSettings s;
+    const QStringList ports = ini.ickCom.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList kinds = ini.ickIckj.split(QLatin1Char(';'));
+    const QStringList patientGroups = ini.ickBrkl.split(QLatin1Char(';'));
+    for (qsizetype i = 0; i < ports.size() && i < 4; ++i) {
+        CardReaderEntry r;
+        bool ok = false;
+        const int port = ports[i].trimmed().toInt(&ok);
+        r.port = ok ? port : 1;
+        r.readerKind = i < kinds.size() ? kinds[i].trimmed() : QString();
+        const QString group = i < patientGroups.size() ? patientGroups[i] : QString();
+        r.firstPatientKind = group.section(QLatin1Char(','), 0, 0).trimmed();
+        s.readers << r;
+    }
+    if (s.readers.size() > 1 && s.readers[0].readerKind == QLatin1String("VELM-750"))
+        s.readers[0].readerKind = QStringLiteral("MW-CPU");
+    s.staffKinds << ini.ickYgkl.trimmed();
+    if (!ini.ickYgkl2.trimmed().isEmpty())
+        s.staffKinds << ini.ickYgkl2.trimmed();
+    s.staffKinds << QStringLiteral("END");
+    s.displayMode = ini.ickCwxsfs;
+    return s;
+}
+
+namespace {
+CardSettings &cardSettings()
+{
+    static CardSettings s = ParseCardSettings(LoginIni());
+    return s;
+}
+} // namespace
+
+void PrepareCardSettings() { cardSettings() = ParseCardSettings(LoginIni()); }
+const CardSettings &ActiveCardSettings() { return cardSettings(); }
+
+// ---------------------------------------------------------------- statements
+
+Statement CardKindStatement(const SqlDialect &, const QString &kind)
+{
+    return Statement(QStringLiteral("Select KLDH00,KLLB00,KHQZBH from IC_KLDM00\n"
+                                    "where SYBZ00 <> '0'\n"
+                                    "and KLDH00 not in ('ALL','YY-ALL','YB-ALL')\n"
+                                    "and KLDH00 = :kldh\n"
+                                    "and KLDH00 not in ('CK','JMCK')"))
+        .bind(QStringLiteral("kldh"), kind);
+}
+
+Statement CardRegisterStatement(const SqlDialect &, const QString &cardNo, const QString &innerNo)
+{
+    return Statement(QStringLiteral("select ICKH00,YGBH00,BRID00,KMH000,ZT0000 from IC_YHXX00\n"
+                                    "where ICKH00 = :ickh\n"
+                                    "and ICKNBH = :icknbh"))
+        .bind(QStringLiteral("ickh"), cardNo)
+        .bind(QStringLiteral("icknbh"), innerNo);
+}
+
+Statement CardHospitalStatement(const SqlDialect &, const QString &code)
+{
+    return Statement(QStringLiteral("Select YYID00 from IC_YYID00 where YYID00 =:yyid"))
+        .bind(QStringLiteral("yyid"), code);
+}
+
+QString CardStateText(const QString &state)
+{
+    static const QStringList texts = {
+        QStringLiteral("此卡为空白卡"), QStringLiteral("此卡为有效卡"),
+        QStringLiteral("此卡为暂停使用卡"), QStringLiteral("此卡为作废卡"),
+        QStringLiteral("此卡为无效卡")};
+    bool ok = false;
+    const int n = state.trimmed().toInt(&ok);
+    return ok && n >= 0 && n < texts.size() ? texts[n] : QStringLiteral("请找管理员求助");
+}
+
+int CheckReadCardNumber(const QString &cardNo)
+{
+    auto all = [](const QString &part, QChar c) {
+        return !part.isEmpty() && part.count(c) == part.size();
+    };
+    // Positions count from 1: characters 15 to 24 are mid(14, 10).
+    if (cardNo.startsWith(QLatin1String("9D01")) && cardNo.mid(14, 10) == QString(10, QLatin1Char('0')))
+        return 24;
+    const QString part = cardNo.size() > 30 ? cardNo.mid(14, 15) : cardNo.left(15);
+    if (all(part, QLatin1Char('F')) || all(part, QLatin1Char('0')))
+        return 24;
+    return 0;
+}
+
+// ---------------------------------------------------------------- the read
+
+namespace {
+
+void runQuery(DataSet &q, const Statement &s)
+{
+    q.close();
+    q.clearSql();
+    q.clearParameters();
+    q.setStatement(s);
+    q.open();
+}
+
+void display(const QString &text) { ReportError(text, ActiveCardSettings().displayMode); }
+
+bool checkVersion(DataSet &q, const CardReaderLibrary &reader)
+{
+    const int version = reader.version();
+    runQuery(q, Statement(QStringLiteral("select Value0 from XT_XTCS00 where NAME00 = 'IC_BBH'")));
+    if (q.isEmpty()) {
+        q.close();
+        try {
+            q.clearSql();
+            q.setStatement(Statement(QStringLiteral("insert into XT_XTCS00(NAME00,VALUE0) values('IC_BBH',:bbh)"))
+                               .bind(QStringLiteral("bbh"), QString::number(version)));
+            q.execute();
+            ExecSqlOn(q, QStringLiteral("Commit"));
+        } catch (const AppError &) {
+            ExecSqlOn(q, QStringLiteral("RollBack"));
+        }
+        return true;
+    }
+    bool ok = false;
+    const int recorded = q.text(QStringLiteral("Value0")).trimmed().toInt(&ok);
+    q.close();
+    if (ok && version < recorded) {
+        ShowWarning(QStringLiteral("ICK_DLL.dll动态连接库版本太低，请更新动态连接库ICK_DLL.dll"));
+        return false;
+    }
+    return true;
+}
+
+struct KindRow
+{
+    QString kind;
+    QString category;
+    QString prefix;
+};
+
+// Steps of the read through the library; true with the numbers on success.
+bool readNumbers(DataSet &q, const CardReaderLibrary &reader, const CardSettings &settings,
+                 QString *cardNo, QString *innerNo, KindRow *kindUsed)
+{
+    int code = -1;
+    bool anyKind = false;
+    QString readerKind;
+    QString cardKind;
+    for (qsizetype r = 0; r < settings.readers.size(); ++r) {
+        const CardReaderEntry &entry = settings.readers[r];
+        readerKind = entry.readerKind;
+        for (qsizetype k = 0; k < settings.staffKinds.size(); ++k) {
+            const QString kind = settings.staffKinds[k];
+            if (kind == QLatin1String("END"))
+                break;
+            runQuery(q, CardKindStatement(q.dialect(), kind));
+            if (q.isEmpty()) {
+                q.close();
+                continue;
+            }
+            anyKind = true;
+            *kindUsed = {kind, q.text(QStringLiteral("KLLB00")).trimmed(),
+                         q.text(QStringLiteral("KHQZBH")).trimmed()};
+            q.close();
+            cardKind = kind;
+            code = reader.readCard(QStringLiteral("1"), entry.port, entry.readerKind, kind,
+                                   cardNo, innerNo);
+            if (code == 0)
+                code = CheckReadCardNumber(*cardNo);
+            const bool furtherKind = k + 1 < settings.staffKinds.size()
+                                     && settings.staffKinds[k + 1] != QLatin1String("END");
+            if (!(code >= 23 && furtherKind))
+                break;
+        }
+        if (code == 0)
+            break;
+    }
+    if (!anyKind) {
+        display(QStringLiteral("卡类型不正确,不是此类病人的卡类型!"));
+        return false;
+    }
+    if (code != 0) {
+        display(reader.errorString(code, readerKind, cardKind) + u':' + readerKind + u':'
+                + cardKind + u':' + QString::number(code));
+        return false;
+    }
+    for (const QString *number : {cardNo, innerNo}) {
+        for (qsizetype i = 0; i < number->size(); ++i) {
+            const QChar c = number->at(i);
+            const bool valid = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u'@';
+            if (!valid) {
+                display(QStringLiteral("读卡号失败，该卡不是合法卡片！:") + QString::number(i));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The checks of a card number read successfully.
+bool checkCard(DataSet &q, const KindRow &kind, QString *cardNo, QString *innerNo)
+{
+    if (kind.kind == QLatin1String("SLE4442") && !cardNo->isEmpty() && cardNo->at(0).isDigit()) {
+        const QString code = cardNo->mid(1, 6);
+        if (code != innerNo->mid(1, 6)) {
+            display(QStringLiteral("该卡不是合法卡片！:") + *cardNo + u':' + *innerNo);
+            return false;
+        }
+        if (code != Session().HospitalId && !cardNo->startsWith(QLatin1String("OLD"))) {
+            runQuery(q, CardHospitalStatement(q.dialect(), code));
+            const bool known = !q.isEmpty();
+            q.close();
+            if (!known) {
+                runQuery(q, Statement(QStringLiteral(
+                                "select VALUE0 from XT_XTCS00 where NAME00 = 'SF_BRWJKSFQYXTS'")));
+                const QString ask = q.isEmpty() ? QStringLiteral("N")
+                                                : q.text(QStringLiteral("VALUE0")).trimmed();
+                q.close();
+                if (ask != QLatin1String("N"))
+                    ShowWarning(QStringLiteral("此卡为外院卡或在本院未登记,请到收费处建卡登记！"));
+                else
+                    display(QStringLiteral("该卡不是本院合法使用卡片！"));
+                return false;
+            }
+        }
+    }
+    if (kind.category == QLatin1String("1")) {
+        for (QString *number : {cardNo, innerNo}) {
+            if (number->startsWith(QLatin1String("MT")))
+                *number = QStringLiteral("MTYB") + number->mid(2);
+            else
+                *number = kind.prefix + *number;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadStaffCard(StaffCard &card)
+{
+    card = StaffCard();
+    DataSet &q = frmDB().qryCmd();
+    SyncClockWithServer();
+    const CardSettings &settings = ActiveCardSettings();
+    if (settings.readers.isEmpty()) {
+        display(QStringLiteral("login.ini中卡参数设置错误！"));
+        return false;
+    }
+    CardReaderLibrary *reader = ActiveCardReader();
+    if (!reader) {
+        display(QStringLiteral("读卡号失败"));
+        return false;
+    }
+    if (!checkVersion(q, *reader))
+        return false;
+
+    QString cardNo;
+    QString innerNo;
+    KindRow kind;
+    if (!readNumbers(q, *reader, settings, &cardNo, &innerNo, &kind))
+        return false;
+    if (!checkCard(q, kind, &cardNo, &innerNo))
+        return false;
+
+    try {
+        runQuery(q, CardRegisterStatement(q.dialect(), cardNo, innerNo));
+    } catch (const AppError &) {
+        display(QStringLiteral("在数据库中不存在此IC卡,请入库登记！"));
+        return false;
+    }
+    if (q.isEmpty()) {
+        q.close();
+        display(QStringLiteral("在数据库中不存在此IC卡,请入库登记！"));
+        return false;
+    }
+    card.cardNo = q.text(QStringLiteral("ICKH00")).trimmed();
+    card.innerNo = innerNo;
+    card.operatorId = q.value(QStringLiteral("YGBH00")).toLongLong();
+    card.patientId = q.text(QStringLiteral("BRID00"));
+    card.faceNo = q.text(QStringLiteral("KMH000")).trimmed();
+    const QString state = q.text(QStringLiteral("ZT0000")).trimmed();
+    q.close();
+    if (state != QLatin1String("1")) {
+        ShowWarning(CardStateText(state));
+        return false;
+    }
+    return true;
+}

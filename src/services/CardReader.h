@@ -1,0 +1,103 @@
+#pragma once
+
+#include "db/SqlDialect.h"
+#include "db/Statement.h"
+
+#include <QLibrary>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct LoginSettings;
+
+// The card reader library: a C library loaded at run time that offers three functions.
+//
+//   int ICK_DLL_BBH(void);
+//       the library's version number.
+//   int ICK_DKH(const char *readMode, int port, const char *readerKind,
+//               const char *cardKind, char *cardNo, char *innerNo);
+//       reads the card in the reader on `port`; 0 for success. The two out texts are
+//       written as zero-terminated strings into buffers of IckTextSize bytes.
+//   const char *ICK_ErrorString(int code, const char *readerKind, const char *cardKind);
+//       the library's text for an error code (GBK or ASCII, zero-terminated).
+//
+// Texts cross the interface in the suite's code page (GBK).
+inline constexpr int IckTextSize = 256;
+
+class CardReaderLibrary
+{
+public:
+    // Loads the library at `path` (QLibrary rules: the suffix may be left off).
+    bool load(const QString &path);
+    bool isLoaded() const { return m_version && m_read && m_errorString; }
+    QString loadError() const { return m_error; }
+
+    int version() const;
+    int readCard(const QString &readMode, int port, const QString &readerKind,
+                 const QString &cardKind, QString *cardNo, QString *innerNo) const;
+    QString errorString(int code, const QString &readerKind, const QString &cardKind) const;
+
+private:
+    using VersionFn = int (*)();
+    using ReadFn = int (*)(const char *, int, const char *, const char *, char *, char *);
+    using ErrorStringFn = const char *(*)(int, const char *, const char *);
+
+    QLibrary m_library;
+    VersionFn m_version = nullptr;
+    ReadFn m_read = nullptr;
+    ErrorStringFn m_errorString = nullptr;
+    QString m_error;
+};
+
+// Where the reader library is looked for: Login.INI [ICK] DLL, else ICK_DLL in the
+// application folder.
+QString CardReaderLibraryPath();
+// The library of this run, loaded on first use; nullptr when the workstation has none.
+CardReaderLibrary *ActiveCardReader();
+bool CardReaderInstalled();
+// Forgets the loaded library (tests that switch between libraries).
+void ResetCardReader();
+
+// The card settings of Login.INI, parsed once for the run.
+struct CardReaderEntry
+{
+    int port = 1;
+    QString readerKind;
+    QString firstPatientKind;
+};
+struct CardSettings
+{
+    QList<CardReaderEntry> readers; // at most 4
+    QStringList staffKinds;         // YGKL, YGKL2 when set, then "END"
+    QString displayMode;            // CWXSFS
+};
+CardSettings ParseCardSettings(const LoginSettings &ini);
+// Parses the settings of Login.INI for the card reads of this run (the login dialog's
+// after-check steps).
+void PrepareCardSettings();
+const CardSettings &ActiveCardSettings();
+
+// A staff card as read and found in the card register.
+struct StaffCard
+{
+    QString cardNo;
+    QString innerNo;
+    qint64 operatorId = 0;
+    QString patientId;
+    QString faceNo;
+};
+
+// Reads the staff card in the configured readers and looks it up in IC_YHXX00 on the data
+// module's main connection. True for a card found with state 1; on false the reason has
+// been shown (warning or the card display mode).
+bool ReadStaffCard(StaffCard &card);
+
+// The statements of the card read.
+Statement CardKindStatement(const SqlDialect &dialect, const QString &kind);
+Statement CardRegisterStatement(const SqlDialect &dialect, const QString &cardNo,
+                                const QString &innerNo);
+Statement CardHospitalStatement(const SqlDialect &dialect, const QString &code);
+// The text of a card state ZT0000.
+QString CardStateText(const QString &state);
+// The code a successful read keeps after the checks of the card number text (0 or 24).
+int CheckReadCardNumber(const QString &cardNo);

@@ -1,0 +1,75 @@
+// A card reader library that simulates the reader, for tests and demonstrations.
+// What the "card" in the reader holds comes from the environment at each read:
+//   ICK_SIM_CARD_<port> or ICK_SIM_CARD   "CARDNO,INNERNO"  a card (the inner number
+//                                          defaults to the card number)
+//                                          "#NN"            the read fails with code NN
+//                                          unset or empty   no card: code 2
+//   ICK_SIM_KIND                           the card's kind; a read for another kind gives 23
+//   ICK_SIM_VERSION                        the library version (default 20)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string env(const std::string &name)
+{
+    const char *value = std::getenv(name.c_str());
+    return value ? std::string(value) : std::string();
+}
+
+void copyOut(char *target, const std::string &text)
+{
+    if (!target)
+        return;
+    const std::size_t n = text.size() < 255 ? text.size() : 255;
+    std::memcpy(target, text.data(), n);
+    target[n] = 0;
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int ICK_DLL_BBH(void)
+{
+    const std::string version = env("ICK_SIM_VERSION");
+    return version.empty() ? 20 : std::atoi(version.c_str());
+}
+
+__attribute__((visibility("default"))) int ICK_DKH(const char *readMode, int port,
+                                                   const char *readerKind, const char *cardKind,
+                                                   char *cardNo, char *innerNo)
+{
+    copyOut(cardNo, "");
+    copyOut(innerNo, "");
+    std::string card = env("ICK_SIM_CARD_" + std::to_string(port));
+    if (card.empty())
+        card = env("ICK_SIM_CARD");
+    if (card.empty())
+        return 2;
+    if (card[0] == '#')
+        return std::atoi(card.c_str() + 1);
+    const std::string kind = env("ICK_SIM_KIND");
+    if (!kind.empty() && cardKind && kind != cardKind)
+        return 23;
+    const std::size_t comma = card.find(',');
+    copyOut(cardNo, card.substr(0, comma));
+    copyOut(innerNo, comma == std::string::npos ? card : card.substr(comma + 1));
+    return 0;
+}
+
+__attribute__((visibility("default"))) const char *ICK_ErrorString(int code, const char *,
+                                                                   const char *)
+{
+    switch (code) {
+    case 0: return "OK";
+    case 2: return "NO CARD";
+    case 23: return "WRONG CARD KIND";
+    case 24: return "CARD NOT WRITTEN";
+    default: return "READER ERROR";
+    }
+}
+
+} // extern "C"
