@@ -500,33 +500,39 @@ void TDBGridEh::setColumnsFromFields()
 
 void TDBGridEh::bindFields()
 {
-    m_fields.assign(m_columns.size(), -1);
-    QList<int> fields;
-    for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        const int f = m_dataSet && m_dataSet->isOpen() ? m_dataSet->fieldIndex(m_columns[c].fieldName) : -1;
-        m_fields[c] = f;
-        fields.append(f);
+    std::vector<int> fields(m_columns.size(), -1);
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+        fields[c] = m_dataSet && m_dataSet->isOpen() ? m_dataSet->fieldIndex(m_columns[c].fieldName) : -1;
+    // the model is reset only when the columns' fields changed; widths, visibility, titles
+    // and colours are applied to the view as they are
+    if (m_model && (fields != m_fields || m_model->columnCount() != int(fields.size()))) {
+        m_fields = fields;
+        QList<int> list(fields.begin(), fields.end());
+        if (list.isEmpty() && !m_columns.empty())
+            list.append(-1);
+        m_model->setFieldColumns(list);
+        invalidateSums();
     }
-    if (m_model) {
-        // a model column per grid column, even for a data set that is not open yet
-        if (fields.isEmpty())
-            fields.append(-1);
-        m_model->setFieldColumns(m_columns.empty() ? QList<int>{} : fields);
-    }
+    m_fields = fields;
     m_applying = true;
     for (int c = 0; c < columnCount(); ++c) {
-        QTableView::setColumnWidth(c, m_columns[std::size_t(c)].width);
-        setColumnHidden(c, !m_columns[std::size_t(c)].visible);
+        const GridColumn &col = m_columns[std::size_t(c)];
+        setColumnHidden(c, !col.visible);
+        if (col.visible && QTableView::columnWidth(c) != col.width)
+            QTableView::setColumnWidth(c, col.width);
     }
     m_applying = false;
-    invalidateSums();
     m_header->updateGeometry();
     updateGeometries();
     m_header->viewport()->update();
+    viewport()->update();
+    if (m_footer)
+        m_footer->update();
 }
 
 void TDBGridEh::columnsChanged()
 {
+    m_sumsValid = false;
     bindFields();
     emit columnsRearranged();
 }

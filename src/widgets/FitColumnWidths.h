@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+class QString;
+
+// Widens the shown columns of a data grid so that every title and cell text fits: a column
+// narrower than font size x longest GBK byte length x 75 / 100 pixels gets that width;
+// nothing is narrowed. Floating-point values count in "#,##0.00". Other widgets and grids
+// whose data set is not open are left alone. One pass over the data set.
+void FitColumnWidths(QWidget *grid);
+
+// GBK bytes of a text, fast for plain ASCII.
+int GbkLength(const QString &text);

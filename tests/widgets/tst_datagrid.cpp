@@ -1,0 +1,633 @@
+// The data grid on a real data set: columns bound by name, footer sums, local sorting,
+// two-level titles, editing, column widths, stored layouts and the lookup edit's live list.
+#include "app/SessionContext.h"
+#include "common/TestDatabase.h"
+#include "db/DataModule.h"
+#include "db/DisplayFormat.h"
+#include "widgets/DataGrid.h"
+#include "widgets/FitColumnWidths.h"
+#include "widgets/GridLayouts.h"
+#include "widgets/InputEditBDE.h"
+
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QTest>
+
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void columnsBindFieldsByName();
+    void footerSumsAreExactAndFollowTheFilter();
+    void emptyDataSetSumsToZero();
+    void sortReordersLocallyAndKeepsTheCurrentRow_data();
+    void sortReordersLocallyAndKeepsTheCurrentRow();
+    void secondTitleClickReverses();
+    void twoLevelTitlesDoubleTheHeader();
+    void editingGoesToTheDataSetAndTheSum();
+    void fitColumnWidths_data();
+    void fitColumnWidths();
+    void fitLeavesHiddenColumns();
+
+    void saveAndLoadLayout();
+    void saveReplacesOnlyItsOwnRows();
+    void titleWithQuoteStores();
+    void failedSaveKeepsThePreviousLayout();
+    void sharedLayoutFirstOwnDecides();
+    void storedFieldMissingIsSkipped();
+
+    void lookupLiveList_data();
+    void lookupLiveList();
+    void lookupKeysChooseAndCancel();
+    void lookupCtrlDigitChoosesRow();
+    void lookupCtrlMCyclesField();
+    void lookupBlankDoesNotRequery();
+    void lookupDirectResolution();
+    void setInputModeCycles();
+    void placeEditOverCell();
+
+private:
+    void openAmounts(DataSet &q);
+    TestDatabase m_database;
+    std::unique_ptr<TfrmDB> m_module;
+};
+
+void TestDataGrid::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_database.create(&error), qPrintable(error));
+    QVERIFY2(m_database.exec({
+        QStringLiteral("create table rz_test.T_AMT (ID0000 integer, XMMC00 varchar(40), JE0000 numeric(12,2), SL0000 numeric(10,3), RQ0000 varchar(8))"),
+        QStringLiteral("insert into rz_test.T_AMT values (1,'青霉素',0.10,1,'20240102'),(2,'Aspirin',0.20,2.5,'20240101'),"
+                       "(3,'阿莫西林胶囊',null,null,null),(4,'O''Neil',99999999.99,0.001,'20231231')"),
+        QStringLiteral("insert into BM_YYSFXM (SFXMID,BH0000,XMMC00,XMDJ00,PYSM00,WBSM00) values "
+                       "(1,'0101','青霉素皮试',5,'qmspss','gedh'),(2,'0102','注射青霉素',8,'zsqms','iwge'),"
+                       "(3,'0201','血常规',20,'xcg','tiw'),(4,'3001','CT检查',300,'ctjc','ctsg'),"
+                       "(5,'0103','O''Neil''s test',1,'oneil','oneil')")}, &error), qPrintable(error));
+    m_module = std::make_unique<TfrmDB>();
+    m_module->openMain(m_database.superuser());
+}
+
+void TestDataGrid::cleanupTestCase()
+{
+    m_module.reset();
+    m_database.drop();
+}
+
+void TestDataGrid::openAmounts(DataSet &q)
+{
+    q.setSql(QStringLiteral("select ID0000, XMMC00, JE0000, SL0000, RQ0000 from rz_test.T_AMT order by ID0000"));
+    q.open();
+}
+
+void TestDataGrid::columnsBindFieldsByName()
+{
+    DataSet q;
+    TDBGridEh grid;
+    grid.setDataSet(&q);
+    grid.addColumn(QStringLiteral("je0000"), QStringLiteral("金额"), 80);
+    grid.addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 120);
+    grid.addColumn(QStringLiteral("NOSUCH"), QStringLiteral("无"), 50);
+    openAmounts(q);
+    QCOMPARE(grid.model()->columnCount(), 3);
+    QCOMPARE(grid.model()->index(1, 1).data().toString(), QStringLiteral("Aspirin"));
+    QCOMPARE(grid.model()->index(1, 0).data().toString(), QStringLiteral("0.20"));
+    QCOMPARE(grid.model()->index(1, 2).data(), QVariant());
+    QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("金额"));
+    QCOMPARE(grid.horizontalHeader()->sectionSize(1), 120);
+}
+
+void TestDataGrid::footerSumsAreExactAndFollowTheFilter()
+{
+    DataSet q;
+    TDBGridEh grid;
+    grid.setDataSet(&q);
+    grid.setFooterRowCount(1);
+    const int name = grid.addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"));
+    const int amount = grid.addColumn(QStringLiteral("JE0000"), QStringLiteral("金额"));
+    grid.setFooterText(name, QStringLiteral("合计"));
+    grid.setFooterSum(amount);
+    openAmounts(q);
+    q.setDisplayFormat(QStringLiteral("JE0000"), MoneyFormat);
+    QCOMPARE(grid.footerSum(amount).toString(), QStringLiteral("100000000.29"));
+    QCOMPARE(grid.footerDisplayText(amount), QStringLiteral("100,000,000.29"));
+    QCOMPARE(grid.footerDisplayText(name), QStringLiteral("合计"));
+    q.setFilter([](const DataSetRecord &r) { return r.value(QStringLiteral("ID0000")).toInt() <= 2; });
+    QCOMPARE(grid.footerSum(amount).toString(), QStringLiteral("0.30"));
+}
+
+void TestDataGrid::emptyDataSetSumsToZero()
+{
+    DataSet q;
+    TDBGridEh grid;
+    grid.setDataSet(&q);
+    const int amount = grid.addColumn(QStringLiteral("JE0000"));
+    grid.setFooterSum(amount);
+    q.setSql(QStringLiteral("select JE0000 from rz_test.T_AMT where 1=0"));
+    q.open();
+    QCOMPARE(grid.footerSum(amount), Decimal());
+    QCOMPARE(grid.footerDisplayText(amount), QStringLiteral("0"));
+}
+
+void TestDataGrid::sortReordersLocallyAndKeepsTheCurrentRow_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("amount up, NULL first") << "JE0000" << int(Qt::AscendingOrder) << QList<int>{3, 1, 2, 4};
+    QTest::newRow("amount down, NULL last") << "JE0000" << int(Qt::DescendingOrder) << QList<int>{4, 2, 1, 3};
+    QTest::newRow("text dates up") << "RQ0000" << int(Qt::AscendingOrder) << QList<int>{3, 4, 2, 1};
+    QTest::newRow("quantity, 0.001 below 1") << "SL0000" << int(Qt::AscendingOrder) << QList<int>{3, 4, 1, 2};
+}
+
+void TestDataGrid::sortReordersLocallyAndKeepsTheCurrentRow()
+{
+    QFETCH(QString, field);
+    QFETCH(int, order);
+    QFETCH(QList<int>, ids);
+    DataSet q;
+    TDBGridEh grid;
+    grid.setDataSet(&q);
+    grid.addColumn(QStringLiteral("ID0000"));
+    const int column = grid.addColumn(field);
+    openAmounts(q);
+    q.moveTo(1); // id 2
+    grid.sortByColumn(column, Qt::SortOrder(order));
+    QList<int> seen;
+    for (bool more = q.first(); more; more = q.next())
+        seen << q.value(QStringLiteral("ID0000")).toInt();
+    QCOMPARE(seen, ids);
+    QCOMPARE(grid.sortColumn(), column);
+    // the grid shows the same order
+    for (int r = 0; r < ids.size(); ++r)
+        QCOMPARE(grid.model()->index(r, 0).data(Qt::EditRole).toInt(), ids[r]);
+}
+
+void TestDataGrid::secondTitleClickReverses()
+{
+    DataSet q;
+    TDBGridEh grid;
+    grid.setDataSet(&q);
+    grid.setTitleButtons(true);
+    grid.addColumn(QStringLiteral("ID0000"), QStringLiteral("号"), 60);
+    grid.resize(300, 200);
+    grid.show();
+    openAmounts(q);
+    q.moveTo(2); // id 3
+    const QPoint title(grid.horizontalHeader()->sectionViewportPosition(0) + 10, 5);
+    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(grid.sortOrder(), Qt::AscendingOrder);
+    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(grid.sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(grid.model()->index(0, 0).data(Qt::EditRole).toInt(), 4);
+    QCOMPARE(q.value(QStringLiteral("ID0000")).toInt(), 3); // still the same record
+    QCOMPARE(grid.currentIndex().row(), 1);
+}
+
+void TestDataGrid::twoLevelTitlesDoubleTheHeader()
+{
+    TDBGridEh grid;
+    DataSet q;
+    grid.setDataSet(&q);
+    grid.addColumn(QStringLiteral("ID0000"), QStringLiteral("号"));
+    const int single = grid.horizontalHeader()->sizeHint().height();
+    grid.addColumn(QStringLiteral("JE0000"), QStringLiteral("费用|金额"));
+    QCOMPARE(grid.horizontalHeader()->sizeHint().height(), 2 * single);
+}
+
+void TestDataGrid::editingGoesToTheDataSetAndTheSum()
+{
+    DataSet q;
+    TDBGridEh grid;
+    grid.setDataSet(&q);
+    const int amount = grid.addColumn(QStringLiteral("JE0000"));
+    const int name = grid.addColumn(QStringLiteral("XMMC00"));
+    grid.changeColumn(name, [](GridColumn &c) { c.readOnly = true; });
+    grid.setFooterSum(amount);
+    openAmounts(q);
+    QVERIFY(!(grid.model()->flags(grid.model()->index(0, amount)) & Qt::ItemIsEditable));
+    grid.setReadOnly(false);
+    QVERIFY(grid.model()->flags(grid.model()->index(0, amount)) & Qt::ItemIsEditable);
+    QVERIFY(!(grid.model()->flags(grid.model()->index(0, name)) & Qt::ItemIsEditable));
+    QVERIFY(grid.model()->setData(grid.model()->index(0, amount), QStringLiteral("1.05")));
+    QVERIFY(q.isRowModified(0));
+    QCOMPARE(grid.footerSum(amount).toString(), QStringLiteral("100000001.24"));
+}
+
+void TestDataGrid::fitColumnWidths_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("expected");
+    // 9 points: the longest text 阿莫西林胶囊 is 12 GBK bytes -> 9*12*75/100 = 81
+    QTest::newRow("widened to the longest cell") << "名称" << 30 << 81;
+    QTest::newRow("wide enough stays") << "名称" << 200 << 200;
+    // a 16 byte title wins: 9*16*75/100 = 108
+    QTest::newRow("title longer than cells") << "药品项目名称名称" << 30 << 108;
+}
+
+void TestDataGrid::fitColumnWidths()
+{
+    QFETCH(QString, title);
+    QFETCH(int, width);
+    QFETCH(int, expected);
+    DataSet q;
+    TDBGridEh grid;
+    QFont f = grid.font();
+    f.setPointSize(9);
+    grid.setFont(f);
+    grid.setDataSet(&q);
+    grid.addColumn(QStringLiteral("XMMC00"), title, width);
+    openAmounts(q);
+    FitColumnWidths(&grid);
+    QCOMPARE(grid.columnWidth(0), expected);
+}
+
+void TestDataGrid::fitLeavesHiddenColumns()
+{
+    DataSet q;
+    TDBGridEh grid;
+    QFont f = grid.font();
+    f.setPointSize(9);
+    grid.setFont(f);
+    grid.setDataSet(&q);
+    grid.addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 10);
+    const int amount = grid.addColumn(QStringLiteral("JE0000"), QStringLiteral("金额"), 10);
+    grid.setColumnVisible(0, false);
+    openAmounts(q);
+    FitColumnWidths(&grid);
+    QCOMPARE(grid.columnWidth(0), 10);
+    // "99,999,999.99" is 13 bytes in money format: 9*13*75/100 = 87
+    QCOMPARE(grid.columnWidth(amount), 87);
+}
+
+// --- layouts ---------------------------------------------------------------------------
+
+static void makeGrid(QWidget &window, TDBGridEh *&grid)
+{
+    window.setObjectName(QStringLiteral("FrmYB_ZYFYSH"));
+    grid = new TDBGridEh(&window);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 100);
+    grid->addColumn(QStringLiteral("JE0000"), QStringLiteral("金额"), 80);
+    grid->addColumn(QStringLiteral("SL0000"), QStringLiteral("数量"), 60);
+}
+
+static QStringList fieldsOf(const TDBGridEh &grid)
+{
+    QStringList f;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        f << grid.column(c).fieldName + (grid.isColumnVisible(c) ? QString() : QStringLiteral("-"));
+    return f;
+}
+
+void TestDataGrid::saveAndLoadLayout()
+{
+    Session().OperatorId = 12;
+    Session().DeptId = 3;
+    QWidget saved;
+    TDBGridEh *grid = nullptr;
+    makeGrid(saved, grid);
+    grid->moveColumn(2, 0);
+    grid->setColumnVisible(1, false);
+    grid->setColumnWidth(2, 133);
+    grid->changeColumn(0, [](GridColumn &c) { c.titleColor = QColor(255, 0, 0); });
+    SaveGridLayout(grid, QStringLiteral("rarizirovu"), saved.objectName(), QStringLiteral("0"));
+
+    QWidget restored;
+    TDBGridEh *fresh = nullptr;
+    makeGrid(restored, fresh);
+    LoadGridLayouts(QStringLiteral("rarizirovu"), &restored);
+    QCOMPARE(fieldsOf(*fresh), (QStringList{QStringLiteral("SL0000"), QStringLiteral("XMMC00-"), QStringLiteral("JE0000")}));
+    QCOMPARE(fresh->columnWidth(2), 133);
+    QCOMPARE(fresh->column(0).titleColor, QColor(255, 0, 0));
+    QCOMPARE(m_database.scalar(QStringLiteral("select BTBJYS from XT_ZDYLXS where FLDNME='SL0000' and YGBH00=12")).toString(),
+             QStringLiteral("255"));
+}
+
+void TestDataGrid::saveReplacesOnlyItsOwnRows()
+{
+    QVERIFY(m_database.exec(QStringLiteral("insert into XT_ZDYLXS (YGBH00,BMBH00,DLXTMC,CTMC00,DBGRIN,LS0000,SFXS00,FLDNME) values "
+                                           "(12,4,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'Y','X'),"
+                                           "(13,3,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'Y','X'),"
+                                           "(12,3,'rarizirovu','FrmYB_ZYFYSH','DBGridEh2',0,'Y','X')")));
+    Session().OperatorId = 12;
+    Session().DeptId = 3;
+    QWidget w;
+    TDBGridEh *grid = nullptr;
+    makeGrid(w, grid);
+    SaveGridLayout(grid, QStringLiteral(" rarizirovu "), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("0"));
+    SaveGridLayout(grid, QStringLiteral("rarizirovu"), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("0"));
+    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ZDYLXS where YGBH00=12 and BMBH00=3 and DBGRIN='DBGridEh1'")).toInt(), 3);
+    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ZDYLXS where FLDNME='X'")).toInt(), 3);
+    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
+}
+
+void TestDataGrid::titleWithQuoteStores()
+{
+    Session().OperatorId = 12;
+    Session().DeptId = 3;
+    QWidget w;
+    TDBGridEh *grid = nullptr;
+    makeGrid(w, grid);
+    grid->setColumnTitle(0, QStringLiteral("O'Neil's \"名称\";--"));
+    SaveGridLayout(grid, QStringLiteral("rarizirovu"), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("1"));
+    QCOMPARE(m_database.scalar(QStringLiteral("select CPTNNE from XT_ZDYLXS where YGBH00=0 and BMBH00=0 and LS0000=0")).toString(),
+             QStringLiteral("O'Neil's \"名称\";--"));
+    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
+}
+
+void TestDataGrid::failedSaveKeepsThePreviousLayout()
+{
+    Session().OperatorId = 12;
+    Session().DeptId = 3;
+    QWidget w;
+    TDBGridEh *grid = nullptr;
+    makeGrid(w, grid);
+    SaveGridLayout(grid, QStringLiteral("rarizirovu"), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("0"));
+    grid->setColumnTitle(0, QString(200, u'长')); // longer than CPTNNE holds
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             SaveGridLayout(grid, QStringLiteral("rarizirovu"), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("0")));
+    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ZDYLXS where YGBH00=12")).toInt(), 3);
+    QCOMPARE(m_database.scalar(QStringLiteral("select CPTNNE from XT_ZDYLXS where YGBH00=12 and LS0000=0")).toString(),
+             QStringLiteral("名称"));
+    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
+}
+
+void TestDataGrid::sharedLayoutFirstOwnDecides()
+{
+    // shared: JE0000 first and hidden; own (department 0): SL0000 at 0
+    QVERIFY(m_database.exec(QStringLiteral(
+        "insert into XT_ZDYLXS (YGBH00,BMBH00,DLXTMC,CTMC00,DBGRIN,LS0000,SFXS00,FLDNME,WIDTH00) values "
+        "(0,0,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'N','JE0000',70),"
+        "(12,0,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'Y','SL0000',90),"
+        "(99,0,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'Y','XMMC00',90)")));
+    Session().OperatorId = 12;
+    Session().DeptId = 3;
+    QWidget w;
+    TDBGridEh *grid = nullptr;
+    makeGrid(w, grid);
+    LoadGridLayouts(QStringLiteral("rarizirovu"), &w);
+    QCOMPARE(fieldsOf(*grid), (QStringList{QStringLiteral("SL0000"), QStringLiteral("JE0000-"), QStringLiteral("XMMC00")}));
+    QCOMPARE(grid->columnWidth(0), 90);
+    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
+}
+
+void TestDataGrid::storedFieldMissingIsSkipped()
+{
+    QVERIFY(m_database.exec(QStringLiteral(
+        "insert into XT_ZDYLXS (YGBH00,BMBH00,DLXTMC,CTMC00,DBGRIN,LS0000,SFXS00,FLDNME,WIDTH00) values "
+        "(12,3,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'N','GONE00',70),"
+        "(12,3,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',9,'Y','XMMC00',50)")));
+    Session().OperatorId = 12;
+    Session().DeptId = 3;
+    QWidget w;
+    TDBGridEh *grid = nullptr;
+    makeGrid(w, grid);
+    LoadGridLayouts(QStringLiteral("rarizirovu"), &w);
+    // the position past the end puts the column last
+    QCOMPARE(fieldsOf(*grid), (QStringList{QStringLiteral("JE0000"), QStringLiteral("SL0000"), QStringLiteral("XMMC00")}));
+    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
+}
+
+// --- lookup edit ---------------------------------------------------------------------------
+
+static void setUpItemEdit(TInputEditBDE &edit)
+{
+    TQueryOption &o = edit.QueryOption();
+    o.TableName = QStringLiteral("vw_yb_xmcx");
+    o.addField(QStringLiteral("BH0000"), QStringLiteral("项目编号"), 20, true);
+    o.addField(QStringLiteral("XMMC00"), QStringLiteral("项目名称"), 50, true);
+    o.addField(QStringLiteral("SFXMID"), QString(), 10, false);
+    o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 15, true);
+    o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 15, true);
+    o.InputFieldBM = QStringLiteral("BH0000");
+    o.InputFieldMC = QStringLiteral("XMMC00");
+    o.InputFieldPYM = QStringLiteral("PYSM00");
+    o.InputFieldWBM = QStringLiteral("WBSM00");
+    o.RecordNumber = 100;
+    edit.setInputFieldIndex(svMC);
+    edit.setDispWinWidth(500);
+}
+
+static QStringList codesOf(DataSet *list)
+{
+    QStringList codes;
+    for (bool more = list->first(); more; more = list->next())
+        codes << list->text(QStringLiteral("BH0000"));
+    return codes;
+}
+
+void TestDataGrid::lookupLiveList_data()
+{
+    QTest::addColumn<int>("input");
+    QTest::addColumn<int>("ppfx");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("name 向后") << int(svMC) << int(pvXHPP) << "青霉" << QStringList{"0101"};
+    QTest::newRow("name 前后, start first") << int(svMC) << int(pvQHPP) << "青霉" << QStringList{"0101", "0102"};
+    QTest::newRow("digits in name input find the code") << int(svMC) << int(pvXHPP) << "01" << QStringList{"0101", "0102", "0103"};
+    QTest::newRow("pinyin upper typed") << int(svPYM) << int(pvXHPP) << "QM" << QStringList{"0101"};
+    QTest::newRow("完全") << int(svPYM) << int(pvWQPP) << "qms" << QStringList{"0101", "0102"};
+    QTest::newRow("all codes") << int(svALL) << int(pvXHPP) << "ct" << QStringList{"3001"};
+    QTest::newRow("quote in the text") << int(svMC) << int(pvXHPP) << "O'Neil" << QStringList{"0103"};
+    QTest::newRow("empty lists all") << int(svBM) << int(pvXHPP) << "" << QStringList{"0101", "0102", "0103", "0201", "3001"};
+}
+
+void TestDataGrid::lookupLiveList()
+{
+    QFETCH(int, input);
+    QFETCH(int, ppfx);
+    QFETCH(QString, text);
+    QFETCH(QStringList, codes);
+    QWidget window;
+    auto *edit = new TInputEditBDE(&window);
+    setUpItemEdit(*edit);
+    edit->setInputFieldIndex(TSRMValue(input));
+    edit->setPPFX(TPPFXValue(ppfx));
+    window.show();
+    edit->popup()->setSearchText(text);
+    edit->popup()->showForEdit();
+    QCOMPARE(codesOf(edit->popup()->list()), codes);
+    edit->popup()->hide();
+}
+
+void TestDataGrid::lookupKeysChooseAndCancel()
+{
+    QWidget window;
+    auto *edit = new TInputEditBDE(&window);
+    setUpItemEdit(*edit);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QSignalSpy entered(edit, &QLineEdit::returnPressed);
+    // list mode: "青" is swallowed, letters typed and the popup opens for the text
+    QInputMethodEvent chinese;
+    chinese.setCommitString(QStringLiteral("青"));
+    QApplication::sendEvent(edit, &chinese);
+    QTest::keyClick(edit, Qt::Key_BracketLeft, Qt::NoModifier); // "[" is not accepted
+    QCOMPARE(edit->text(), QString());
+    edit->setInputFieldIndex(svPYM);
+    QTest::keyClick(edit, Qt::Key_Q);
+    QTRY_VERIFY(edit->popup()->isVisible());
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(edit->popup()->searchText(), QStringLiteral("q"));
+    QTest::keyClicks(edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch")), QStringLiteral("m"));
+    QCOMPARE(codesOf(edit->popup()->list()), QStringList{QStringLiteral("0101")});
+    edit->popup()->list()->first();
+    QTest::keyClick(edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch")), Qt::Key_Return);
+    QVERIFY(!edit->popup()->isVisible());
+    QCOMPARE(edit->text(), QStringLiteral("0101"));
+    QCOMPARE(edit->SelectedValues(), (QStringList{"0101", "青霉素皮试", "1", "qmspss", "gedh"}));
+    QTRY_COMPARE(entered.count(), 1);
+
+    // Space on the field opens the full list; Esc restores the earlier code and choice
+    QTest::keyClick(edit, Qt::Key_Space);
+    QTRY_VERIFY(edit->popup()->isVisible());
+    QCOMPARE(edit->popup()->searchText(), QStringLiteral("0101"));
+    QTest::keyClick(edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch")), Qt::Key_Escape);
+    QVERIFY(!edit->popup()->isVisible());
+    QCOMPARE(edit->text(), QStringLiteral("0101"));
+    QCOMPARE(edit->SelectedValues().value(1), QStringLiteral("青霉素皮试"));
+
+    // Backspace in list mode forgets the choice
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(edit->SelectedValues().isEmpty());
+
+    // plain mode: an ordinary field
+    edit->setActAsEdit(true);
+    QTest::keyClicks(edit, QStringLiteral("a b"));
+    QCOMPARE(edit->text(), QStringLiteral("a b"));
+    QVERIFY(!edit->popup()->isVisible());
+}
+
+void TestDataGrid::lookupCtrlDigitChoosesRow()
+{
+    QWidget window;
+    auto *edit = new TInputEditBDE(&window);
+    setUpItemEdit(*edit);
+    edit->setInputFieldIndex(svBM);
+    window.show();
+    edit->popup()->setSearchText(QStringLiteral("01"));
+    edit->popup()->showForEdit();
+    auto *search = edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch"));
+    QTest::keyClick(search, Qt::Key_9, Qt::ControlModifier); // only 3 rows: nothing
+    QVERIFY(edit->popup()->isVisible());
+    QTest::keyClick(search, Qt::Key_2, Qt::ControlModifier | Qt::KeypadModifier);
+    QVERIFY(!edit->popup()->isVisible());
+    QCOMPARE(edit->text(), QStringLiteral("0103"));
+    edit->popup()->setSearchText(QStringLiteral("01"));
+    edit->popup()->showForEdit();
+    QTest::keyClick(search, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("0101"));
+}
+
+void TestDataGrid::lookupCtrlMCyclesField()
+{
+    QWidget window;
+    auto *edit = new TInputEditBDE(&window);
+    setUpItemEdit(*edit);
+    edit->setInputFieldIndex(svWBM);
+    window.show();
+    edit->popup()->showForEdit();
+    auto *search = edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch"));
+    auto *button = edit->popup()->findChild<QToolButton *>(QStringLiteral("btnInputField"));
+    QTest::keyClick(search, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(edit->InputFieldIndex(), svALL);
+    QCOMPARE(button->text(), QStringLiteral("所有"));
+    QTest::keyClick(search, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(edit->InputFieldIndex(), svBM);
+    QTest::keyClick(search, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(edit->PPFX(), pvQHPP);
+    QCOMPARE(edit->popup()->findChild<QToolButton *>(QStringLiteral("btnMatch"))->text(), QStringLiteral("前后"));
+    QVERIFY(edit->popup()->lastStatement().text().contains(QStringLiteral("Instrb(BH0000,")) == false); // empty text
+}
+
+void TestDataGrid::lookupBlankDoesNotRequery()
+{
+    QWidget window;
+    auto *edit = new TInputEditBDE(&window);
+    setUpItemEdit(*edit);
+    window.show();
+    edit->popup()->setSearchText(QStringLiteral("青霉"));
+    edit->popup()->showForEdit();
+    const Statement before = edit->popup()->lastStatement();
+    edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch"))->setText(QStringLiteral("青 霉"));
+    QCOMPARE(edit->popup()->lastStatement(), before);
+}
+
+void TestDataGrid::lookupDirectResolution()
+{
+    QWidget window;
+    auto *edit = new TInputEditBDE(&window);
+    setUpItemEdit(*edit);
+    edit->setInputFieldIndex(svBM);
+    edit->setEnterBh(true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("0201"));
+    QVERIFY(!edit->popup()->isVisible()); // typed, not listed
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->SelectedValues().value(1), QStringLiteral("血常规"));
+    QVERIFY(!edit->popup()->isVisible());
+    // an ambiguous code opens the list
+    edit->setText(QStringLiteral("01"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(edit->popup()->isVisible());
+    edit->popup()->hide();
+}
+
+void TestDataGrid::setInputModeCycles()
+{
+    TInputEditBDE edit;
+    QLabel label;
+    SetInputMode(&edit, &label, true);
+    QCOMPARE(edit.InputFieldIndex(), svMC);
+    QCOMPARE(label.text(), QStringLiteral("当前框输入提示：名称输入"));
+    const QStringList hints{QStringLiteral("当前框输入提示：编码输入"), QStringLiteral("当前框输入提示：拼音输入"),
+                            QStringLiteral("当前框输入提示：五笔码输入"), QStringLiteral("当前框输入提示：名称输入")};
+    const QList<TSRMValue> fields{svBM, svPYM, svWBM, svMC};
+    for (int i = 0; i < hints.size(); ++i) {
+        SetInputMode(&edit, &label, false);
+        QCOMPARE(edit.InputFieldIndex(), fields[i]);
+        QCOMPARE(label.text(), hints[i]);
+    }
+    edit.setInputFieldIndex(svALL);
+    SetInputMode(&edit, &label, false);
+    QCOMPARE(edit.InputFieldIndex(), svMC);
+}
+
+void TestDataGrid::placeEditOverCell()
+{
+    QWidget window;
+    window.resize(500, 300);
+    DataSet q;
+    auto *grid = new TDBGridEh(&window);
+    grid->setGeometry(10, 10, 400, 250);
+    grid->setDataSet(&q);
+    grid->addColumn(QStringLiteral("ID0000"), QStringLiteral("号"), 50);
+    grid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 120);
+    openAmounts(q);
+    auto *edit = new TInputEditBDE(&window);
+    edit->hide();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    grid->setCurrentIndex(grid->model()->index(2, 1));
+    PlaceEditOverCell(edit, grid, QString());
+    const QRect cell = grid->visualRect(grid->currentIndex());
+    QCOMPARE(edit->width(), cell.width() + 3);
+    QCOMPARE(edit->pos(), grid->viewport()->mapTo(&window, cell.topLeft()));
+    QVERIFY(edit->isVisible());
+    QVERIFY(edit->hasFocus());
+}
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
