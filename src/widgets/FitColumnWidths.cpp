@@ -19,11 +19,19 @@ bool isFloatingPoint(const QVariant &value)
 
 int GbkLength(const QString &text)
 {
+    // ASCII is one byte and the CJK ideographs U+4E00..U+9FA5 (all in GBK) two; any other
+    // character sends the text through the code page
+    int bytes = 0;
     for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u >= 0x4E00 && u <= 0x9FA5)
+            bytes += 2;
+        else
             return gbk::byteLength(text);
     }
-    return int(text.size());
+    return bytes;
 }
 
 void FitColumnWidths(QWidget *widget)

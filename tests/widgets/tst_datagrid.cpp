@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/FitColumnWidths.h"
 #include "widgets/GridLayouts.h"
+#include "widgets/HistoryDialog.h"
 #include "widgets/InputEditBDE.h"
 
 #include <QHeaderView>
@@ -51,6 +52,9 @@ private slots:
     void lookupDirectResolution();
     void setInputModeCycles();
     void placeEditOverCell();
+
+    void historyDialogSumsAndEsc_data();
+    void historyDialogSumsAndEsc();
 
 private:
     void openAmounts(DataSet &q);
@@ -627,6 +631,38 @@ void TestDataGrid::placeEditOverCell()
     QCOMPARE(edit->pos(), grid->viewport()->mapTo(&window, cell.topLeft()));
     QVERIFY(edit->isVisible());
     QVERIFY(edit->hasFocus());
+}
+
+void TestDataGrid::historyDialogSumsAndEsc_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("rows") << "ID0000 in (1,2)" << "3.5" << "0.3";
+    QTest::newRow("no rows: sums 0") << "1=0" << "0" << "0";
+}
+
+void TestDataGrid::historyDialogSumsAndEsc()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, quantity);
+    QFETCH(QString, amount);
+    TfrmYB_FY_OLD dialog;
+    dialog.setFirstColumn(QStringLiteral("ZYH000"), QStringLiteral("住院号"));
+    dialog.Query_old().setSql(QStringLiteral("select ID0000 ZYH000, XMMC00, SL0000 XMSL00, JE0000 HJJE00, RQ0000 CZRQ00 "
+                                             "from rz_test.T_AMT where ") + where);
+    dialog.Query_old().open();
+    TDBGridEh *grid = dialog.DBGridEh1();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("历史情况"));
+    QCOMPARE(grid->column(0).title, QStringLiteral("住院号"));
+    QCOMPARE(grid->footerDisplayText(1), QStringLiteral("合计"));
+    QCOMPARE(grid->footerDisplayText(2), quantity);
+    QCOMPARE(grid->footerDisplayText(3), amount);
+    dialog.show();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestDataGrid)
