@@ -703,14 +703,37 @@ void TDBGridEh::sectionResizedByUser(int section, int, int newSize)
 
 void TDBGridEh::updateGeometries()
 {
+    if (m_inGeometry)
+        return;
+    m_inGeometry = true;
+    QTableView::updateGeometries(); // header margins (it clears the bottom one)
     const int fh = m_footerRows > 0 ? footerHeight() : 0;
-    setViewportMargins(0, 0, 0, fh);
-    QTableView::updateGeometries();
+    const QMargins m = viewportMargins();
+    if (m.bottom() != fh)
+        setViewportMargins(m.left(), m.top(), m.right(), fh);
+    if (fh > 0) {
+        // the rows hidden behind the footer must be reachable: the range for the shorter
+        // viewport (rows are all of one height)
+        QScrollBar *bar = verticalScrollBar();
+        const int rows = model() ? model()->rowCount() : 0;
+        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+        const int height = std::max(1, viewport()->height());
+        if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+            const int fit = std::max(1, height / rowHeight);
+            bar->setRange(0, std::max(0, rows - fit));
+            bar->setPageStep(fit);
+        } else {
+            bar->setRange(0, std::max(0, rows * rowHeight - height));
+            bar->setPageStep(height);
+        }
+    }
     if (m_footer && fh > 0) {
         const QRect vp = viewport()->geometry();
         m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), fh);
+        m_footer->raise();
         m_footer->update();
     }
+    m_inGeometry = false;
 }
 
 void TDBGridEh::scrollContentsBy(int dx, int dy)

@@ -194,6 +194,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_readOnly = true;
     bool m_applying = false;
+    bool m_inGeometry = false;
     QFont m_titleFont;
     int m_rowNumberBase = 1;
     QString m_rowColorField;
