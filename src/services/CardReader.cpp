@@ -349,9 +349,26 @@ bool checkCard(DataSet &q, const KindRow &kind, QString *cardNo, QString *innerN
 
 } // namespace
 
+namespace {
+bool readStaffCard(StaffCard &card);
+}
+
 bool ReadStaffCard(StaffCard &card)
 {
     card = StaffCard();
+    try {
+        return readStaffCard(card);
+    } catch (const AppError &e) {
+        // A database failure ends the read like any other: one message, no card.
+        display(e.text());
+        card = StaffCard();
+        return false;
+    }
+}
+
+namespace {
+bool readStaffCard(StaffCard &card)
+{
     DataSet &q = frmDB().qryCmd();
     SyncClockWithServer();
     const CardSettings &settings = ActiveCardSettings();
@@ -399,3 +416,4 @@ bool ReadStaffCard(StaffCard &card)
     }
     return true;
 }
+} // namespace
