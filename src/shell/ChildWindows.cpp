@@ -1,0 +1,306 @@
+#include "shell/ChildWindows.h"
+
+#include "app/AppError.h"
+#include "app/Messages.h"
+#include "shell/Tfrmmain.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include <exception>
+#include <utility>
+#include <map>
+
+// --- bases
+
+TfrmRootModel::TfrmRootModel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmRootModel"));
+    setWindowTitle(QStringLiteral("frmRootModel"));
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(15);
+    setFont(f);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void TfrmRootModel::FormActivate() {}
+
+void TfrmRootModel::ShowShortcutsIfLastChild()
+{
+    Tfrmmain *main = MainForm();
+    if (!main || main->childWindows().size() != 1)
+        return;
+    if (QWidget *panel = main->TopBtn())
+        panel->show();
+    SetMainRepaintFlag(true);
+}
+
+void TfrmRootModel::FormClose(CloseAction &action)
+{
+    ShowShortcutsIfLastChild();
+    action = CloseAction::caFree;
+}
+
+void TfrmRootModel::closeEvent(QCloseEvent *event)
+{
+    QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    const bool byFrame = std::exchange(m_frameClosing, false);
+    if (m_freed) {
+        event->accept();
+        return;
+    }
+    CloseAction action = CloseAction::caHide;
+    FormClose(action);
+    switch (action) {
+    case CloseAction::caNone:
+        event->ignore();
+        return;
+    case CloseAction::caMinimize:
+        event->ignore();
+        if (sub)
+            sub->showMinimized();
+        else
+            showMinimized();
+        return;
+    case CloseAction::caHide:
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        break;
+    case CloseAction::caFree:
+        m_freed = true;
+        setAttribute(Qt::WA_DeleteOnClose, true);
+        break;
+    }
+    event->accept();
+    // A window that closes itself takes its frame's sub-window with it.
+    if (sub && !byFrame && action == CloseAction::caFree)
+        QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TfrmRootModel::event(QEvent *e)
+{
+    if (e->type() == QEvent::ParentChange) {
+        if (QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->installEventFilter(this);
+    }
+    return QWidget::event(e);
+}
+
+bool TfrmRootModel::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Close && watched == parentWidget())
+        m_frameClosing = true;
+    return QWidget::eventFilter(watched, e);
+}
+
+TfrmOperateModel::TfrmOperateModel(QWidget *parent) : TfrmRootModel(parent)
+{
+    setObjectName(QStringLiteral("frmOperateModel"));
+    setWindowTitle(QStringLiteral("子窗体模板--业务类"));
+    resize(695, 449);
+    if (Tfrmmain *main = MainForm()) {
+        QMdiSubWindow *sub = main->mdiArea()->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose, true);
+    }
+}
+
+QMdiSubWindow *TfrmOperateModel::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+void TfrmOperateModel::FormActivate()
+{
+    TfrmRootModel::FormActivate();
+    if (Tfrmmain *main = MainForm()) {
+        if (QWidget *panel = main->TopBtn())
+            panel->hide();
+    }
+}
+
+void TfrmOperateModel::FormClose(CloseAction &action)
+{
+    TfrmRootModel::FormClose(action);
+    ShowShortcutsIfLastChild();
+    action = CloseAction::caFree;
+}
+
+// --- registry
+
+namespace {
+
+struct Registry
+{
+    // upper-case name -> (name as registered, factory)
+    std::map<QString, std::pair<QString, ChildWindowFactory>> factories;
+    QList<std::function<void()>> registrars;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+const std::pair<QString, ChildWindowFactory> *factoryOf(const QString &name)
+{
+    const auto it = registry().factories.find(name.toUpper());
+    return it == registry().factories.end() ? nullptr : &it->second;
+}
+
+QString uniqueComponentName(const QString &name)
+{
+    if (!FindOpenChildWindow(name))
+        return name;
+    for (int n = 1;; ++n) {
+        const QString candidate = name + u'_' + QString::number(n);
+        if (!FindOpenChildWindow(candidate))
+            return candidate;
+    }
+}
+
+QWidget *create(const QString &name, bool newInstance)
+{
+    const auto *entry = factoryOf(name);
+    QWidget *window = nullptr;
+    if (entry) {
+        try {
+            window = entry->second();
+        } catch (const AppError &) {
+            window = nullptr;
+        } catch (const std::exception &) {
+            window = nullptr;
+        }
+    }
+    if (!window) {
+        ShowError(NotRegisteredMessage(name));
+        return nullptr;
+    }
+    window->setObjectName(newInstance ? uniqueComponentName(entry->first) : entry->first);
+    ShowChildWindow(window);
+    return window;
+}
+
+} // namespace
+
+void RegisterChildWindow(const QString &name, ChildWindowFactory factory)
+{
+    registry().factories[name.toUpper()] = {name, std::move(factory)};
+}
+
+void UnregisterChildWindow(const QString &name)
+{
+    registry().factories.erase(name.toUpper());
+}
+
+bool IsChildWindowRegistered(const QString &name)
+{
+    return factoryOf(name) != nullptr;
+}
+
+QStringList RegisteredChildWindows()
+{
+    QStringList names;
+    for (const auto &[key, entry] : registry().factories)
+        names << entry.first;
+    return names;
+}
+
+void AddChildWindowRegistrar(std::function<void()> registrar)
+{
+    registry().registrars.append(std::move(registrar));
+}
+
+void RegisterChildWindowClasses()
+{
+    for (const auto &registrar : std::as_const(registry().registrars))
+        registrar();
+}
+
+QString NotRegisteredMessage(const QString &name)
+{
+    return name + QStringLiteral("没有注册,请在TfrmMain.FormShow中注册! ");
+}
+
+QList<QWidget *> OpenChildWindows()
+{
+    QList<QWidget *> children;
+    Tfrmmain *main = MainForm();
+    if (!main)
+        return children;
+    for (QMdiSubWindow *sub : main->childWindows()) {
+        if (QWidget *w = sub->widget())
+            children << w;
+    }
+    return children;
+}
+
+QString ComponentNameOf(const QWidget *child)
+{
+    return child ? child->objectName() : QString();
+}
+
+QWidget *FindOpenChildWindow(const QString &name)
+{
+    for (QWidget *w : OpenChildWindows()) {
+        if (ComponentNameOf(w).compare(name, Qt::CaseInsensitive) == 0)
+            return w;
+    }
+    return nullptr;
+}
+
+void BringChildToFront(QWidget *child)
+{
+    if (!child)
+        return;
+    if (QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(child->parentWidget())) {
+        sub->show();
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        child->show();
+        child->raise();
+        child->activateWindow();
+    }
+}
+
+void ShowChildWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    Tfrmmain *main = MainForm();
+    QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (main && !sub) {
+        sub = main->mdiArea()->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose, true);
+    }
+    window->show();
+    BringChildToFront(window);
+}
+
+QWidget *OpenChildWindow(const QString &name)
+{
+    if (QWidget *open = FindOpenChildWindow(name)) {
+        BringChildToFront(open);
+        return open;
+    }
+    return create(name, false);
+}
+
+QWidget *CreateChildWindow(const QString &name)
+{
+    return create(name, true);
+}
+
+ShellDialogs &ShellHooks()
+{
+    static ShellDialogs hooks;
+    return hooks;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCloseEvent;
+class QMdiSubWindow;
+
+// --- business window bases
+
+// What a window does when it is closed.
+enum class CloseAction { caNone, caHide, caFree, caMinimize };
+
+// The common look and close behaviour of every business window: "宋体" 15 pixels, centred,
+// destroyed on close. Derived windows override FormActivate / FormClose and call the
+// inherited handler.
+class TfrmRootModel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmRootModel(QWidget *parent = nullptr);
+
+    // Run by the main window when the window becomes the active child.
+    virtual void FormActivate();
+    // Run when the window is closed; `action` decides what becomes of it.
+    virtual void FormClose(CloseAction &action);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // When the closing window is the main window's only child: show the shortcut panel and
+    // ask for its repaint.
+    static void ShowShortcutsIfLastChild();
+
+private:
+    bool m_frameClosing = false; // the frame's sub-window is closing and closes this window
+    bool m_freed = false;        // closed for good; later close requests just pass
+};
+
+// A business window inside the main window's multiple-document frame (695 by 449 pixels).
+// While it is active the main window's shortcut panel stays hidden.
+class TfrmOperateModel : public TfrmRootModel
+{
+    Q_OBJECT
+public:
+    explicit TfrmOperateModel(QWidget *parent = nullptr);
+
+    void FormActivate() override;
+    void FormClose(CloseAction &action) override;
+
+    // The frame's sub-window holding this window (nullptr without a main window).
+    QMdiSubWindow *subWindow() const;
+};
+
+// --- opening business windows by name
+
+// A factory makes a new business window; the window's objectName is its component name.
+using ChildWindowFactory = std::function<QWidget *()>;
+
+// Registers a factory under a component name (the class name without its leading "T").
+// Names are matched without regard to case; a second registration replaces the first.
+void RegisterChildWindow(const QString &name, ChildWindowFactory factory);
+void UnregisterChildWindow(const QString &name);
+bool IsChildWindowRegistered(const QString &name);
+QStringList RegisteredChildWindows();
+
+// Functions that register a library's windows; the main window runs them all when shown,
+// after which every window they register can be opened by name.
+void AddChildWindowRegistrar(std::function<void()> registrar);
+void RegisterChildWindowClasses();
+
+// Opens the business window with the given component name, or brings the open one to the
+// front. An unregistered name shows "<name>没有注册,请在TfrmMain.FormShow中注册! " and opens
+// nothing. Returns the window, or nullptr.
+QWidget *OpenChildWindow(const QString &name);
+// Creates a new instance on every call (comparison and analysis windows); a second
+// instance gets the name with "_1", "_2", ... appended. Unregistered: the same message.
+QWidget *CreateChildWindow(const QString &name);
+
+// The message shown for a name without a registered window.
+QString NotRegisteredMessage(const QString &name);
+
+// Shows a window made by a factory: as a child of the main window's frame when there is
+// one, else as a window of its own.
+void ShowChildWindow(QWidget *window);
+
+// The open child windows of the main window's frame, in their order, and their component
+// names (the window's objectName).
+QList<QWidget *> OpenChildWindows();
+QString ComponentNameOf(const QWidget *child);
+QWidget *FindOpenChildWindow(const QString &name); // case-insensitive; nullptr when none
+// Brings an open child window to the front and activates it.
+void BringChildToFront(QWidget *child);
+
+// --- dialogs of other parts reached from the shell
+
+// The shell opens these windows through hooks their own libraries set. A hook that is not
+// set answers with the "没有注册" message of the window's component name.
+struct ShellDialogs
+{
+    std::function<void()> lock;                  // TfrmLock (系统锁定)
+    std::function<void()> changePassword;        // change-password dialog (修改口令)
+    std::function<void(int mode)> logOut;        // log-out dialog (注销)
+    std::function<void()> notices;               // TFrmXT_Message "系统消息提示"
+    std::function<void()> skins;                 // TfrmSetSkin "皮肤设置"
+    std::function<void()> databaseSwitch;        // TFrmZSKYCXKQH "正式库与查询库切换"
+    std::function<void(const QString &systemCode, int templateId)> templatePreview; // "打印预览"
+    std::function<void()> noticePoll;            // one tick of the notice poll
+};
+ShellDialogs &ShellHooks();

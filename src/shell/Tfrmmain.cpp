@@ -1,0 +1,722 @@
+#include "shell/Tfrmmain.h"
+
+#include "app/AppError.h"
+#include "app/Messages.h"
+#include "app/SessionContext.h"
+#include "app/Startup.h"
+#include "db/DataModule.h"
+#include "db/DbRoutines.h"
+#include "db/Parameters.h"
+#include "db/SessionLog.h"
+#include "shell/ChildWindows.h"
+#include "shell/MenuRights.h"
+#include "shell/PublicModules.h"
+#include "shell/WindowTabBar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+QPointer<Tfrmmain> &mainForm()
+{
+    static QPointer<Tfrmmain> form;
+    return form;
+}
+
+bool &repaintFlag()
+{
+    static bool flag = false;
+    return flag;
+}
+
+QPointer<QTimer> &noticeTimer()
+{
+    static QPointer<QTimer> timer;
+    return timer;
+}
+
+// The built-in background: a calm blue gradient with the program's name.
+QPixmap builtInBackground()
+{
+    QPixmap picture(1600, 1000);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, picture.height());
+    sky.setColorAt(0.0, QColor(0x1f, 0x4e, 0x8c));
+    sky.setColorAt(0.55, QColor(0x5b, 0x8f, 0xc7));
+    sky.setColorAt(1.0, QColor(0xd8, 0xe6, 0xf3));
+    p.fillRect(picture.rect(), sky);
+    QRadialGradient glow(QPointF(1250, 180), 520);
+    glow.setColorAt(0.0, QColor(255, 255, 255, 90));
+    glow.setColorAt(1.0, QColor(255, 255, 255, 0));
+    p.fillRect(picture.rect(), glow);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 4; ++i) {
+        QPainterPath wave;
+        const int base = 700 + i * 70;
+        wave.moveTo(0, base);
+        wave.cubicTo(400, base - 90, 1000, base + 90, 1600, base - 30);
+        wave.lineTo(1600, 1000);
+        wave.lineTo(0, 1000);
+        wave.closeSubpath();
+        p.setBrush(QColor(255, 255, 255, 28 + i * 10));
+        p.drawPath(wave);
+    }
+    QFont title(QStringLiteral("宋体"));
+    title.setPixelSize(64);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(QColor(255, 255, 255, 210));
+    p.drawText(QRect(0, 860, 1560, 110), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("医保费用监控系统"));
+    return picture;
+}
+
+// An icon of the hidden tool bar's image list: a rounded tile with a letter.
+QIcon toolIcon(const QColor &colour, const QString &letter)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(colour.darker(140));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+    p.setPen(Qt::white);
+    QFont f;
+    f.setPixelSize(18);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, letter);
+    return QIcon(pm);
+}
+
+// The shortcut panel: a translucent rounded sheet over the background.
+class TopBtnPanel : public QWidget
+{
+public:
+    explicit TopBtnPanel(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("TopBtn"));
+        QFont f(QStringLiteral("宋体"));
+        f.setPixelSize(15);
+        setFont(f);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(255, 255, 255, 120));
+        p.setBrush(QColor(255, 255, 255, 40));
+        p.drawRoundedRect(QRectF(rect()).adjusted(8.5, 8.5, -8.5, -8.5), 18, 18);
+    }
+};
+
+struct ActionDef
+{
+    const char *name;
+    const char *category;
+    const char16_t *caption;
+};
+
+const ActionDef actionDefs[] = {
+    {"YNYBBD", "SJBD", u"门诊医保结算数据比对"},
+    {"XT_XTWH", "", u"系统维护"},
+    {"XT_XTSD", "XTWH", u"系统锁定"},
+    {"XT_XGKL", "XTWH", u"修改口令"},
+    {"XT_XTZX", "XTWH", u"注销"},
+    {"XT_XTTC", "XTWH", u"退出"},
+    {"Action_Zy_YnYbSjBd", "", u"住院院内医保数据比对"},
+    {"MZ_YBFYFX_BR", "", u"门诊医保费用分析（按病人）"},
+    {"MZ_YBFYFX_YS", "", u"门诊医保费用分析（按医生）"},
+    {"ZY_YBFYFX_BR", "", u"住院医保费用分析（按病人）"},
+    {"ZY_YBFYFX_BQ", "", u"住院医保费用分析（按病区）"},
+    {"ZY_CYBRFYBB", "", u"出院病人费用报表"},
+    {"YB_MZFYSH", "", u"门诊医保审核"},
+    {"YB_ZYFYSH", "", u"住院医保审核"},
+    {"YB_DZXSHQXWH", "XTWH", u"权限维护(对应医保中心)"},
+    {"ACTION_BB_ZYXNHMLWYZBTJBB", "BBTJ", u"住院新农合目录外药占比统计报表"},
+    {"ACTION_BB_ZYKSSRTQDBB", "BBTJ", u"住院科室收入同期对比表"},
+    {"ACTION_BB_MZCJFYBB", "BBTJ", u"门诊次均费用报表"},
+    {"ACTION_BB_MZKSSRTQDBB", "BBTJ", u"门诊科室收入同期对比"},
+    {"ACTION_BB_ZYCJFYBB", "BBTJ", u"住院次均费用报表"},
+    {"ACTION_BB_MZYSCJFYBB", "BBTJ", u"门诊医生次均费用报表"},
+    {"ACTION_BB_YBSRZZSRBL", "BBTJ", u"门诊/住院医保收入占总收入比例"},
+    {"YB_BBYBDZXQXWH", "XTWH", u"报表权限分配(医保大中心)"},
+    {"ACTION_BB_GYBDZXCJFYBB", "BBTJ", u"住院各医保大中心次均费用"},
+};
+
+// Windows created anew on every request, and windows opened by name.
+struct Dispatch
+{
+    const char *action;
+    const char *window;
+    bool newInstance;
+};
+const Dispatch dispatches[] = {
+    {"YNYBBD", "frmYB_MZJSDB", true},
+    {"Action_Zy_YnYbSjBd", "Form_Zy_YnYbBd", true},
+    {"MZ_YBFYFX_BR", "frm_mz_ybfyfx_br", true},
+    {"MZ_YBFYFX_YS", "frm_mz_ybfyfx_YS", true},
+    {"ZY_YBFYFX_BR", "Frm_Zy_YbFyFx_Br", true},
+    {"ZY_YBFYFX_BQ", "frm_zy_ybfyfx_bq", true},
+    {"YB_MZFYSH", "FrmYB_MZFYSH", false},
+    {"YB_ZYFYSH", "FrmYB_ZYFYSH", false},
+    {"YB_DZXSHQXWH", "frm_YB_DZXSHQXWH", false},
+    {"ACTION_BB_ZYXNHMLWYZBTJBB", "frm_BB_XNHMLWYZBTJBB", false},
+    {"ACTION_BB_ZYKSSRTQDBB", "frm_BB_ZYKSSRTQDBB", false},
+    {"ACTION_BB_MZCJFYBB", "frm_BB_MZCJFYBB", false},
+    {"ACTION_BB_MZKSSRTQDBB", "frm_BB_MZKSSRTQDBB", false},
+    {"ACTION_BB_ZYCJFYBB", "frm_BB_ZYCJFYBB", false},
+    {"ACTION_BB_MZYSCJFYBB", "frm_BB_MZYSCJFYBB", false},
+    {"ACTION_BB_YBSRZZSRBL", "frm_BB_YBSRZZSRBL", false},
+    {"YB_BBYBDZXQXWH", "frm_YB_BBYBDZXQXWH", false},
+    {"ACTION_BB_GYBDZXCJFYBB", "frm_BB_GYBDZXCJFYBB", false},
+};
+
+// Shortcut buttons: row, column, action, caption when it differs from the action's.
+struct ButtonDef
+{
+    int row;
+    int column;
+    const char *action;
+    const char16_t *caption;
+};
+const ButtonDef buttonDefs[] = {
+    {0, 0, "YB_MZFYSH", nullptr},
+    {0, 1, "YB_ZYFYSH", nullptr},
+    {1, 0, "ACTION_BB_MZCJFYBB", nullptr},
+    {1, 1, "ACTION_BB_ZYCJFYBB", nullptr},
+    {2, 0, "ACTION_BB_MZKSSRTQDBB", nullptr},
+    {2, 1, "ACTION_BB_ZYKSSRTQDBB", nullptr},
+    {3, 0, "ACTION_BB_MZYSCJFYBB", nullptr},
+    {3, 1, "ACTION_BB_ZYXNHMLWYZBTJBB", u"住院新农合目录外药占比"},
+    {4, 0, "ACTION_BB_YBSRZZSRBL", u"门/住医保收入占总收入比"},
+    {4, 1, "ACTION_BB_GYBDZXCJFYBB", nullptr},
+};
+
+void runHook(const std::function<void()> &hook, const QString &windowName)
+{
+    if (hook)
+        hook();
+    else
+        ShowError(NotRegisteredMessage(windowName));
+}
+
+} // namespace
+
+// --- shortcut button
+
+TRoundButton::TRoundButton(QAction *action, const QString &caption, QWidget *parent)
+    : QPushButton(caption.isEmpty() ? action->text() : caption, parent), m_action(action)
+{
+    setObjectName(QStringLiteral("btn_") + action->objectName());
+    setFixedSize(201, 47);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(16);
+    setFont(f);
+    setCursor(Qt::PointingHandCursor);
+    setEnabled(action->isEnabled());
+    connect(action, &QAction::changed, this, [this] { setEnabled(m_action->isEnabled()); });
+    connect(this, &QPushButton::clicked, action, &QAction::trigger);
+}
+
+void TRoundButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(rect()).adjusted(1.5, 1.5, -3.5, -3.5);
+    // shadow
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawRoundedRect(body.translated(2, 2), 10, 10);
+    QLinearGradient face(body.topLeft(), body.bottomLeft());
+    if (!isEnabled()) {
+        face.setColorAt(0, QColor(0xe4, 0xe4, 0xe4));
+        face.setColorAt(1, QColor(0xc8, 0xc8, 0xc8));
+    } else if (isDown()) {
+        face.setColorAt(0, QColor(0xc9, 0xdc, 0xf2));
+        face.setColorAt(1, QColor(0xf4, 0xf8, 0xfd));
+    } else if (underMouse()) {
+        face.setColorAt(0, QColor(0xff, 0xff, 0xff));
+        face.setColorAt(1, QColor(0xd6, 0xe6, 0xf8));
+    } else {
+        face.setColorAt(0, QColor(0xfb, 0xfd, 0xff));
+        face.setColorAt(1, QColor(0xc9, 0xdc, 0xf2));
+    }
+    p.setBrush(face);
+    p.setPen(QPen(QColor(0x3d, 0x6f, 0xa8), 1));
+    p.drawRoundedRect(body, 10, 10);
+    p.setPen(isEnabled() ? QColor(0x12, 0x32, 0x5c) : QColor(0x88, 0x88, 0x88));
+    p.setFont(font());
+    p.drawText(body, Qt::AlignCenter, text());
+}
+
+// --- positions and flags
+
+QPoint ShortcutButtonPosition(const QSize &screen, int row, int column)
+{
+    // Whole pixels, truncated: integer arithmetic keeps exact products exact.
+    const int left = column == 0 ? screen.width() * 20 / 100 : screen.width() * 65 / 100;
+    const int top = (screen.height() - 104) * (15 * (row + 1)) / 100;
+    return {left, top};
+}
+
+void SetMainRepaintFlag(bool on)
+{
+    repaintFlag() = on;
+}
+
+bool MainRepaintFlag()
+{
+    return repaintFlag();
+}
+
+Tfrmmain *MainForm()
+{
+    return mainForm().data();
+}
+
+// --- the window
+
+Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmmain"));
+    setWindowTitle(QStringLiteral("dazuride"));
+    mainForm() = this;
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    m_clientLayout = new QVBoxLayout(client);
+    m_clientLayout->setContentsMargins(0, 0, 0, 0);
+    m_clientLayout->setSpacing(0);
+    m_mdi = new QMdiArea(client);
+    m_mdi->setObjectName(QStringLiteral("MdiArea"));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_clientLayout->addWidget(m_mdi);
+    setCentralWidget(client);
+
+    m_topBtn = new TopBtnPanel(m_mdi->viewport());
+    m_mdi->viewport()->installEventFilter(this);
+
+    createActions();
+    createMenu();
+    createShortcutButtons();
+    createToolBar();
+
+    // Create: the built-in picture becomes the frame's background brush.
+    setBackgroundPicture(builtInBackground());
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(10);
+    connect(m_timer1, &QTimer::timeout, this, &Tfrmmain::timer1Timer);
+    m_timer1->start();
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &Tfrmmain::subWindowActivated);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        placeShortcutButtons(screen->size());
+}
+
+Tfrmmain::~Tfrmmain()
+{
+    if (mainForm() == this)
+        mainForm() = nullptr;
+}
+
+QMenuBar *Tfrmmain::MMenu() const
+{
+    return menuBar();
+}
+
+QAction *Tfrmmain::actionNamed(const QString &name) const
+{
+    for (QAction *a : m_actions) {
+        if (a->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return a;
+    }
+    return nullptr;
+}
+
+QList<QMdiSubWindow *> Tfrmmain::childWindows() const
+{
+    QList<QMdiSubWindow *> children;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->widget() && !sub->isHidden())
+            children << sub;
+    }
+    return children;
+}
+
+QAction *Tfrmmain::addListAction(const QString &name, const QString &category, const QString &caption)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setProperty("category", category);
+    m_actions << a;
+    return a;
+}
+
+void Tfrmmain::createActions()
+{
+    for (const ActionDef &d : actionDefs)
+        addListAction(QString::fromLatin1(d.name), QString::fromLatin1(d.category),
+                  QString::fromUtf16(d.caption));
+
+    for (const Dispatch &d : dispatches) {
+        const QString window = QString::fromLatin1(d.window);
+        if (d.newInstance)
+            connect(actionNamed(QString::fromLatin1(d.action)), &QAction::triggered, this,
+                    [window] { CreateChildWindow(window); });
+        else
+            connect(actionNamed(QString::fromLatin1(d.action)), &QAction::triggered, this,
+                    [window] { OpenChildWindow(window); });
+    }
+    connect(actionNamed(QStringLiteral("XT_XTSD")), &QAction::triggered, this,
+            [] { runHook(ShellHooks().lock, QStringLiteral("frmLock")); });
+    connect(actionNamed(QStringLiteral("XT_XGKL")), &QAction::triggered, this,
+            [] { runHook(ShellHooks().changePassword, QStringLiteral("frmChangePasswd")); });
+    connect(actionNamed(QStringLiteral("XT_XTZX")), &QAction::triggered, this, &Tfrmmain::LogOut);
+    connect(actionNamed(QStringLiteral("XT_XTTC")), &QAction::triggered, this, [this] {
+        try {
+            ExecSql(QStringLiteral("Rollback"));
+        } catch (const AppError &e) {
+            ShowError(e.text());
+            return;
+        }
+        close();
+    });
+}
+
+QAction *Tfrmmain::addBoundItem(QMenu *menu, const QString &actionName, const QString &caption)
+{
+    QAction *action = actionNamed(actionName);
+    auto *item = new QAction(caption.isEmpty() ? action->text() : caption, menu);
+    item->setObjectName(QStringLiteral("mi_") + actionName);
+    item->setProperty("boundAction", actionName);
+    item->setEnabled(action->isEnabled());
+    connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
+    connect(item, &QAction::triggered, action, &QAction::trigger);
+    menu->addAction(item);
+    return item;
+}
+
+void Tfrmmain::createMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MMenu"));
+
+    QMenu *compare = bar->addMenu(QStringLiteral("数据比对"));
+    compare->setObjectName(QStringLiteral("N_SJBD"));
+    addBoundItem(compare, QStringLiteral("YNYBBD"));
+    addBoundItem(compare, QStringLiteral("Action_Zy_YnYbSjBd"), QStringLiteral("住院院内医保比对（已结算）"));
+
+    QMenu *analysis = bar->addMenu(QStringLiteral("医保数据分析"));
+    analysis->setObjectName(QStringLiteral("N_YBSJFX"));
+    QMenu *outpatient = analysis->addMenu(QStringLiteral("门诊医保费用分析"));
+    outpatient->setObjectName(QStringLiteral("N_MZYBFYFX"));
+    addBoundItem(outpatient, QStringLiteral("MZ_YBFYFX_BR"));
+    addBoundItem(outpatient, QStringLiteral("MZ_YBFYFX_YS"));
+    QMenu *inpatient = analysis->addMenu(QStringLiteral("住院医保费用分析"));
+    inpatient->setObjectName(QStringLiteral("N_ZYYBFYFX"));
+    addBoundItem(inpatient, QStringLiteral("ZY_YBFYFX_BR"));
+    addBoundItem(inpatient, QStringLiteral("ZY_YBFYFX_BQ"));
+
+    QMenu *audit = bar->addMenu(QStringLiteral("医保审核"));
+    audit->setObjectName(QStringLiteral("N_YBSH"));
+    addBoundItem(audit, QStringLiteral("YB_MZFYSH"));
+    addBoundItem(audit, QStringLiteral("YB_ZYFYSH"));
+
+    QMenu *reports = bar->addMenu(QStringLiteral("报表"));
+    reports->setObjectName(QStringLiteral("N_BB"));
+    for (const char *name :
+         {"ACTION_BB_ZYXNHMLWYZBTJBB", "ACTION_BB_ZYKSSRTQDBB", "ACTION_BB_MZCJFYBB",
+          "ACTION_BB_MZKSSRTQDBB", "ACTION_BB_ZYCJFYBB", "ACTION_BB_MZYSCJFYBB",
+          "ACTION_BB_YBSRZZSRBL", "ACTION_BB_GYBDZXCJFYBB"})
+        addBoundItem(reports, QString::fromLatin1(name));
+
+    QMenu *system = bar->addMenu(QStringLiteral("系统维护"));
+    system->setObjectName(QStringLiteral("N_XTWH"));
+    for (const char *name : {"YB_DZXSHQXWH", "YB_BBYBDZXQXWH", "XT_XGKL", "XT_XTSD", "XT_XTZX"})
+        addBoundItem(system, QString::fromLatin1(name));
+    QAction *exit = system->addAction(QStringLiteral("退出"));
+    exit->setObjectName(QStringLiteral("mi_Exit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *window = bar->addMenu(QStringLiteral("窗口"));
+    window->setObjectName(QStringLiteral("N_CK"));
+    window->menuAction()->setVisible(false);
+    QMenu *help = bar->addMenu(QStringLiteral("帮助"));
+    help->setObjectName(QStringLiteral("N_BZ"));
+    help->menuAction()->setVisible(false);
+}
+
+void Tfrmmain::createShortcutButtons()
+{
+    for (const ButtonDef &d : buttonDefs) {
+        QAction *action = actionNamed(QString::fromLatin1(d.action));
+        auto *button = new TRoundButton(action, d.caption ? QString::fromUtf16(d.caption) : QString(),
+                                        m_topBtn);
+        button->setProperty("row", d.row);
+        button->setProperty("column", d.column);
+        m_buttons << button;
+    }
+}
+
+void Tfrmmain::createToolBar()
+{
+    m_toolBar = new QToolBar(QStringLiteral("ToolBar1"), this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    const QColor colours[] = {QColor(0x2e, 0x7d, 0x32), QColor(0x15, 0x65, 0xc0), QColor(0xef, 0x6c, 0x00),
+                              QColor(0x6a, 0x1b, 0x9a), QColor(0x00, 0x83, 0x8f), QColor(0xc6, 0x28, 0x28)};
+    for (int i = 0; i < 6; ++i) {
+        QAction *b = m_toolBar->addAction(toolIcon(colours[i], QString::number(i + 1)), QString());
+        b->setObjectName(QStringLiteral("ToolButton%1").arg(i + 1));
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_toolBar->hide();
+}
+
+void Tfrmmain::setBackgroundPicture(const QPixmap &picture)
+{
+    m_background = picture;
+    const QSize size = m_mdi->viewport()->size().expandedTo(QSize(1, 1));
+    m_mdi->setBackground(QBrush(m_background.scaled(size, Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation)));
+}
+
+void Tfrmmain::loadBackgroundPicture()
+{
+    const QString picture = BackgroundPictureFile();
+    QPixmap loaded;
+    if (QFileInfo::exists(picture) && loaded.load(picture))
+        m_background = loaded;
+    setBackgroundPicture(m_background);
+}
+
+void Tfrmmain::placeShortcutButtons(const QSize &screen)
+{
+    for (TRoundButton *b : m_buttons)
+        b->move(ShortcutButtonPosition(screen, b->property("row").toInt(),
+                                       b->property("column").toInt()));
+}
+
+void Tfrmmain::addBottomPanel(QWidget *panel)
+{
+    panel->setParent(centralWidget());
+    m_clientLayout->addWidget(panel);
+}
+
+bool Tfrmmain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
+        m_topBtn->setGeometry(m_mdi->viewport()->rect());
+        m_topBtn->lower();
+        setBackgroundPicture(m_background);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfrmmain::timer1Timer()
+{
+    if (MainRepaintFlag() && m_topBtn->isVisible()) {
+        m_topBtn->hide();
+        m_topBtn->show();
+    }
+    SetMainRepaintFlag(false);
+}
+
+void Tfrmmain::subWindowActivated(QMdiSubWindow *window)
+{
+    if (!window)
+        return;
+    if (auto *child = qobject_cast<TfrmRootModel *>(window->widget()))
+        child->FormActivate();
+}
+
+void Tfrmmain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    try {
+        FormShow();
+    } catch (const AppError &e) {
+        ShowError(e.text());
+    } catch (const std::exception &e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Tfrmmain::FormShow()
+{
+    SetMainRepaintFlag(false);
+    LoadParameters();
+    RegisterChildWindowClasses();
+    StartupPrepare();
+    BuildMenu();
+    if (const QScreen *s = screen())
+        placeShortcutButtons(s->size());
+}
+
+void Tfrmmain::BuildMenu()
+{
+    BuildPermittedMenu(*this, frmDB().qryGeneral());
+}
+
+void Tfrmmain::closeChildWindows()
+{
+    const QList<QMdiSubWindow *> children = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        (*it)->close();
+}
+
+void Tfrmmain::LogOut()
+{
+    closeChildWindows();
+    if (ShellHooks().logOut)
+        ShellHooks().logOut(1);
+    else
+        ShowError(NotRegisteredMessage(QStringLiteral("frmLogout")));
+    try {
+        LoadUserParameters();
+        BuildMenu();
+    } catch (const AppError &e) {
+        ShowError(e.text());
+    }
+}
+
+bool Tfrmmain::FormCloseQuery()
+{
+    if (!AskYesNo(QStringLiteral("要退出系统吗？"), QStringLiteral("询问")))
+        return false;
+    try {
+        ExecSql(QStringLiteral("rollback"));
+    } catch (...) {
+        RequestProgramEnd();
+    }
+    return true;
+}
+
+void Tfrmmain::FormClose()
+{
+    // Every other window of the application, from the last to the first.
+    closeChildWindows();
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget *w = *it;
+        if (w != this && w->isVisible() && !w->isAncestorOf(this))
+            w->close();
+    }
+    try {
+        ReleaseWorkstation();
+    } catch (...) {
+        RequestProgramEnd();
+    }
+    if (NoticeTimer())
+        NoticeTimer()->stop();
+    m_background = QPixmap();
+}
+
+void Tfrmmain::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    FormClose();
+    event->accept();
+}
+
+void Tfrmmain::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        // Escape of a business window stays with it.
+        const QWidget *focus = QApplication::focusWidget();
+        for (const QWidget *w = focus; w; w = w->parentWidget()) {
+            if (qobject_cast<const QMdiSubWindow *>(w))
+                return QMainWindow::keyReleaseEvent(event);
+        }
+        event->accept();
+        close();
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
+}
+
+// --- creation from the start sequence
+
+bool CreateMainWindow()
+{
+    try {
+        auto *main = new Tfrmmain;
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        if (noticeTimer())
+            noticeTimer()->setParent(main);
+        CreateWindowTabBar(main);
+        SetNoticeOwner(main);
+        main->showMaximized();
+        return true;
+    } catch (const AppError &e) {
+        ShowError(e.text());
+    } catch (const std::exception &e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+// --- notice poll
+
+void StartNoticeTimer()
+{
+    const NoticePollSettings settings = ReadNoticePollSettings();
+    if (settings.enabled != QLatin1String("Y"))
+        return;
+    if (noticeTimer())
+        delete noticeTimer().data();
+    auto *timer = new QTimer(MainForm());
+    timer->setObjectName(QStringLiteral("NoticeTimer"));
+    timer->setInterval(settings.intervalMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [] {
+        if (ShellHooks().noticePoll)
+            ShellHooks().noticePoll();
+    });
+    timer->start();
+    noticeTimer() = timer;
+}
+
+QTimer *NoticeTimer()
+{
+    return noticeTimer().data();
+}
