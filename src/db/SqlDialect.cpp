@@ -30,6 +30,7 @@ const QHash<QString, QString> &postgresSystemObjects()
     static const QHash<QString, QString> objects{
         {QStringLiteral("v$session"), QStringLiteral("v_session")},
         {QStringLiteral("v$instance"), QStringLiteral("v_instance")},
+        {QStringLiteral("serial#"), QStringLiteral("serial")}, // a column of v$session
     };
     return objects;
 }
@@ -69,6 +70,19 @@ QString SqlDialect::limitRows(const QString &sql, int count) const
 {
     return QStringLiteral("Select * from (") + sql + QStringLiteral(") where Rownum<=")
            + QString::number(count);
+}
+
+QString SqlDialect::firstRowsWhere(const QString &select, bool hasWhere, int count) const
+{
+    return select + (hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where "))
+           + (count == 1 ? QStringLiteral("rownum=1") : QStringLiteral("rownum<=") + QString::number(count));
+}
+
+QString SqlDialect::deleteFirstRows(const QString &table, const QString &condition, int count) const
+{
+    requireIdentifier(table, "table");
+    return QStringLiteral("delete ") + table + QStringLiteral(" where ") + condition
+           + QStringLiteral(" and rownum<=") + QString::number(count);
 }
 
 QString SqlDialect::typed(const QString &expression, SqlType) const
@@ -117,6 +131,20 @@ QString PostgresDialect::limitRows(const QString &sql, int count) const
 {
     return QStringLiteral("Select * from (") + sql + QStringLiteral(") rz_rows limit ")
            + QString::number(count);
+}
+
+QString PostgresDialect::firstRowsWhere(const QString &select, bool, int count) const
+{
+    return select + QStringLiteral(" limit ") + QString::number(count);
+}
+
+QString PostgresDialect::deleteFirstRows(const QString &table, const QString &condition,
+                                         int count) const
+{
+    requireIdentifier(table, "table");
+    return QStringLiteral("delete from ") + table + QStringLiteral(" where ctid in (select ctid from ")
+           + table + QStringLiteral(" where ") + condition + QStringLiteral(" limit ")
+           + QString::number(count) + u')';
 }
 
 QString PostgresDialect::systemObject(const QString &oracleName) const

@@ -36,9 +36,18 @@ public:
     virtual QString fromDual() const { return QStringLiteral("from Dual"); }
     // The first `count` rows of a query.
     virtual QString limitRows(const QString &sql, int count) const;
+    // The same written as Oracle's text writes it, with the row-number condition closing
+    // the select's where clause: " where rownum=1" when `hasWhere` is false, else
+    // " and rownum=1" ("rownum<=N" for more than one row). PostgreSQL puts a limit behind.
+    virtual QString firstRowsWhere(const QString &select, bool hasWhere, int count) const;
+    // Deletes at most `count` rows of `table` that meet `condition`: Oracle
+    // "delete T where cond and rownum<=N"; PostgreSQL picks the rows by ctid.
+    virtual QString deleteFirstRows(const QString &table, const QString &condition,
+                                    int count) const;
     // The session number of the connection (Oracle's audit session id).
     virtual QString sessionIdExpr() const { return QStringLiteral("userenv('SESSIONID')"); }
-    // A dictionary view by its Oracle name ("v$session", "V$INSTANCE").
+    // A dictionary view, or one of its columns, by its Oracle name ("v$session",
+    // "V$INSTANCE", "SERIAL#").
     virtual QString systemObject(const QString &oracleName) const { return oracleName; }
     // An expression or bind spelled with its type, where the database needs it.
     virtual QString typed(const QString &expression, SqlType type) const;
@@ -78,6 +87,9 @@ public:
     QString currentDateTime() const override;
     QString nextValue(const QString &sequence) const override;
     QString limitRows(const QString &sql, int count) const override;
+    QString firstRowsWhere(const QString &select, bool hasWhere, int count) const override;
+    QString deleteFirstRows(const QString &table, const QString &condition,
+                            int count) const override;
     QString systemObject(const QString &oracleName) const override;
     QString typed(const QString &expression, SqlType type) const override;
     QString divide(const QString &a, const QString &b) const override;

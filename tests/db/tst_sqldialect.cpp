@@ -69,11 +69,23 @@ void TestSqlDialect::hooks_data()
     QTest::newRow("fromDual") << "fromDual" << "from Dual" << "from Dual";
     QTest::newRow("limitRows") << "limitRows" << "Select * from (select 1 from t) where Rownum<=20"
                                << "Select * from (select 1 from t) rz_rows limit 20";
+    QTest::newRow("firstRowsWhere without where")
+        << "firstRowsWhere select 1 from dual" << "select 1 from dual where rownum=1"
+        << "select 1 from dual limit 1";
+    QTest::newRow("firstRowsWhere with where")
+        << "firstRowsWhere select 1 from t where a=1" << "select 1 from t where a=1 and rownum=1"
+        << "select 1 from t where a=1 limit 1";
+    QTest::newRow("firstRowsWhere 500") << "firstRowsWhere500 select 1 from t where a=1"
+                                        << "select 1 from t where a=1 and rownum<=500"
+                                        << "select 1 from t where a=1 limit 500";
+    QTest::newRow("deleteFirstRows") << "deleteFirstRows" << "delete XT_XTLJ00 where A<1 and rownum<=500"
+                                     << "delete from XT_XTLJ00 where ctid in (select ctid from XT_XTLJ00 where A<1 limit 500)";
     QTest::newRow("sessionIdExpr") << "sessionIdExpr" << "userenv('SESSIONID')"
                                    << "userenv('SESSIONID')";
     QTest::newRow("v$session") << "systemObject v$session" << "v$session" << "v_session";
     QTest::newRow("V$INSTANCE") << "systemObject V$INSTANCE" << "V$INSTANCE" << "v_instance";
     QTest::newRow("other object") << "systemObject ZY_BRXXB0" << "ZY_BRXXB0" << "ZY_BRXXB0";
+    QTest::newRow("SERIAL# of v$session") << "systemObject SERIAL#" << "SERIAL#" << "serial";
     QTest::newRow("typed bind") << "typed :x" << ":x" << ":x::text";
     QTest::newRow("typed literal") << "typed 1" << "1" << "1::text";
     QTest::newRow("typed expression") << "typed a||b" << "a||b" << "cast(a||b as text)";
@@ -97,6 +109,14 @@ void TestSqlDialect::hooks()
             return d.fromDual();
         if (hook == u"limitRows")
             return d.limitRows(QStringLiteral("select 1 from t"), 20);
+        if (hook.startsWith(u"firstRowsWhere ")) {
+            const QString select = hook.mid(15);
+            return d.firstRowsWhere(select, select.contains(u" where "), 1);
+        }
+        if (hook.startsWith(u"firstRowsWhere500 "))
+            return d.firstRowsWhere(hook.mid(18), true, 500);
+        if (hook == u"deleteFirstRows")
+            return d.deleteFirstRows(QStringLiteral("XT_XTLJ00"), QStringLiteral("A<1"), 500);
         if (hook == u"sessionIdExpr")
             return d.sessionIdExpr();
         if (hook.startsWith(u"systemObject "))
@@ -162,6 +182,8 @@ void TestSqlDialect::pastedNamesAreChecked()
     QVERIFY_THROWS_EXCEPTION(AppError, OracleSql().nextValue(QStringLiteral("x' from dual--")));
     QVERIFY_THROWS_EXCEPTION(AppError, PostgresSql().nextValue(QStringLiteral("x')--")));
     QVERIFY_THROWS_EXCEPTION(AppError, PostgresSql().procedureCall(QStringLiteral("f;g"), {}, {}));
+    QVERIFY_THROWS_EXCEPTION(AppError, OracleSql().deleteFirstRows(QStringLiteral("T where 1=1 --"), QStringLiteral("1=1"), 1));
+    QVERIFY_THROWS_EXCEPTION(AppError, PostgresSql().deleteFirstRows(QStringLiteral("T;"), QStringLiteral("1=1"), 1));
     QVERIFY_THROWS_EXCEPTION(AppError,
                              OracleSql().procedureCall(QStringLiteral("f"), {{QStringLiteral("a b"), 1}}, {}));
 }
