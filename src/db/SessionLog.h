@@ -5,8 +5,9 @@
 // The session log XT_XTRZ00 and the operation log XT_XTCZRZ, written on the main connection
 // through the data module's qryGeneral. Each write is followed by its own "Commit".
 
-// Writes this session's row. Failure: "系统登陆失败！" with the error text through the
-// sign-in prompts, then RequestProgramEnd(); returns false.
+// Writes this session's row and sets OracleSessionId, SessionSerial and DeptHospitalId.
+// Failure: "RollBack", "系统登陆失败！" with the error text through the sign-in prompts'
+// detail window (caption: the application title), then RequestProgramEnd(); returns false.
 bool OpenSessionLog();
 // Stamps the session's exit date and time; failures are rolled back silently.
 void CloseSessionLog();
