@@ -110,7 +110,8 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     if (driver == u"QPSQL") {
         db.setHostName(settings.host);
         db.setPort(settings.port > 0 ? settings.port : -1);
-        db.setConnectOptions(QStringLiteral("connect_timeout=30"));
+        // The program's name is what the server's session view reports as PROGRAM.
+        db.setConnectOptions(QStringLiteral("connect_timeout=30;application_name=rarizirovu"));
     } else {
         db.setHostName(QString());
         db.setPort(-1);

@@ -145,8 +145,10 @@ void DataSet::open()
         throw DbError(QStringLiteral("The connection %1 is not open").arg(m_alias), m_sql);
 
     const Statement st = statement();
-    StatementScope scope(db);
+    // The query outlives the scope: after a failure the savepoint is rolled back first, so
+    // the query's prepared statement can then be freed on a usable transaction.
     QSqlQuery query(db);
+    StatementScope scope(db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     RunStatement(query, st);
@@ -209,8 +211,8 @@ void DataSet::execute()
     case TransactionCommand::None:
         break;
     }
-    StatementScope scope(db);
     QSqlQuery query(db);
+    StatementScope scope(db);
     query.setForwardOnly(true);
     RunStatement(query, statement());
     m_rowsAffected = query.numRowsAffected();

@@ -39,8 +39,8 @@ QVariantMap CallProcedure(QSqlDatabase db, const QString &name, const ProcedureA
     if (!db.isOpen())
         throw DbError(QStringLiteral("The connection is not open"), call.text());
 
+    QSqlQuery query(db); // outlives the scope, see DataSet::open
     StatementScope scope(db);
-    QSqlQuery query(db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     RunStatement(query, call, namesOf(outputs));

@@ -28,7 +28,7 @@ struct SignInPrompts
     // shows the message.
     std::function<void(const QString &caption, const QString &message, const QString &details)>
         detail;
-    // The caller display (ShowOnCallerDisplay of Part 13.2): action and text.
+    // The caller display (ShowOnCallerDisplay): action and text.
     std::function<void(const QString &action, const QString &text)> callerDisplay;
 };
 void SetSignInPrompts(const SignInPrompts &prompts);
@@ -93,7 +93,7 @@ bool CheckWorkstation();
 QString WorkstationIpAddress();
 QString WorkstationHostName();
 
-// Pruning of the connection log (left to the implementer by Part 2.3): after the main
+// Pruning of the connection log: after the main
 // connection's log row, the server's time of day 'HH24:MI:SS' decides. No pruning from
 // "07" to "09" and from "13" to "15" (text comparison: 07:00:00-08:59:59 and
 // 13:00:00-14:59:59); otherwise pruning when the eighth character is "0", "3" or "6". A text

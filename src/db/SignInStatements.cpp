@@ -7,7 +7,7 @@ namespace {
 const QChar LineBreak = u'\n';
 
 // A text bind that stays a text: a null QString would be bound as NULL, an empty one is
-// what the Parts' text writes ('' - which Oracle stores as NULL by itself).
+// what the Oracle text writes ('' - which Oracle stores as NULL by itself).
 QVariant text(const QString &value)
 {
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);

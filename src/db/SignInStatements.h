@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// The statements of the sign-in (Part 2.3) and of the session and operation logs (Part 2.5),
-// in the words of the dialect. The Oracle text is the Parts' text word for word, except that
+// The statements of the sign-in and of the session and operation logs,
+// in the words of the dialect. The Oracle text is the design's text word for word, except that
 // every value typed by the operator or read from the database is bound (":name"). Numbers
 // are bound as numbers; window and machine numbers, which the program keeps as texts, are
 // bound as numbers when they are whole numbers and as texts otherwise.
@@ -87,7 +87,7 @@ Statement ServiceWindowStatement(const SqlDialect &dialect, qint64 deptId,
 Statement WindowWorkingStatement(const SqlDialect &dialect, const QString &windowNo);
 Statement WindowClosedStatement(const SqlDialect &dialect, const QString &windowNo);
 
-// --- session and operation logs (Part 2.5)
+// --- session and operation logs
 
 // The session number of the main connection as field PROCESS.
 Statement SessionIdStatement(const SqlDialect &dialect);

@@ -1,4 +1,4 @@
-// The session and operation logs (Part 2.5): the statements' Oracle text pinned word for
+// The session and operation logs: the statements' Oracle text pinned word for
 // word and run on PostgreSQL, and OpenSessionLog, CloseSessionLog, ReleaseWorkstation and
 // LogWindowStateChange against a fresh copy of the stand-in hospital database per test.
 #include "SignInTestBench.h"

@@ -1,4 +1,4 @@
-// The sign-in (Part 2.3): the statements' Oracle text pinned word for word and run on
+// The sign-in: the statements' Oracle text pinned word for word and run on
 // PostgreSQL, and OpenMainConnection, VerifyOperator, SysLogin, LoadOperatorContext and
 // CheckWorkstation against a fresh copy of the stand-in hospital database for every test.
 #include "SignInTestBench.h"
