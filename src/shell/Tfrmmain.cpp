@@ -306,7 +306,8 @@ Tfrmmain::Tfrmmain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("dazuride"));
-    mainForm() = this;
+    if (!mainForm())
+        mainForm() = this;
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));

@@ -180,7 +180,8 @@ WindowTabBar *CreateWindowTabBar(Tfrmmain *main)
     if (show.toUpper() == QLatin1String("N"))
         return nullptr;
     auto *bar = new WindowTabBar(main);
-    mainTabBar() = bar;
+    if (main == MainForm())
+        mainTabBar() = bar;
     return bar;
 }
 
