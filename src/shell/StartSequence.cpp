@@ -5,10 +5,17 @@
 #include "app/Messages.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
+#include "db/DataModule.h"
 #include "db/PasswordForms.h"
+#include "services/TfrmMessage.h"
+#include "shell/TfrmLogin.h"
+
+#if __has_include("shell/Tfrmmain.h")
+#include "shell/Tfrmmain.h"
+#define RZ_HAVE_MAIN_WINDOW 1
+#endif
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <exception>
 #include <memory>
@@ -17,16 +24,28 @@ namespace {
 
 enum class Outcome { Continue, End };
 
-// The steps after the single-instance check; they grow as the sign-in and the main window
-// come in.
+// Sign-in, then the main window.
 Outcome SignInAndRun()
 {
+    UseMessageBoxesForSignIn();
     Session().SignedIn = false;
+    {
+        TfrmLogin login;
+        login.exec();
+    }
+    if (!Session().SignedIn || ProgramEndRequested())
+        return Outcome::End;
+
+    CopyReportContext();
+#ifdef RZ_HAVE_MAIN_WINDOW
+    if (!CreateMainWindow() || ProgramEndRequested())
+        return Outcome::End;
+    return Outcome::Continue;
+#else
     ShowCaptionMessage(ApplicationTitle,
-                       QStringLiteral("登录窗口尚未完成：程序启动到此为止。\n"
-                                      "The sign-in is not built yet: the start ends here."),
-                       2);
+                       QStringLiteral("主窗口尚未完成：登录成功，程序到此结束。"), 2);
     return Outcome::End;
+#endif
 }
 
 } // namespace
@@ -35,11 +54,15 @@ int RunProgram(int argc, char **argv)
 {
     QApplication app(argc, argv);
     StartupPrepare();
+    RegisterMessageWindow();
 
+    std::unique_ptr<TfrmDB> dataModule;
     std::unique_ptr<SingleInstance> instance;
     try {
         ReadLoginIni();
         LoadPasswordKeys(LoginIniPath());
+        // The data module with its connections closed; the login dialog opens them.
+        dataModule = std::make_unique<TfrmDB>();
 
         instance = std::make_unique<SingleInstance>(ApplicationTitle);
         if (!instance->acquire() && LoginIni().otherSfdxtyx != QLatin1String("Y")) {
