@@ -86,6 +86,8 @@ public:
     int fieldCount() const { return m_store.columnCount(); }
     QString fieldName(int column) const;
     int fieldIndex(const QString &name) const; // -1 when there is no such field
+    // The type the driver reports for a field.
+    QMetaType fieldType(int column) const { return m_store.column(column).fieldType(); }
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
 
     // Values of the current row (edits included). An unknown field raises DbError.

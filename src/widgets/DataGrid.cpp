@@ -367,9 +367,10 @@ void TDBGridEh::setDataSet(DataSet *dataSet)
         const QModelIndex current = currentIndex();
         if (current.isValid() && current.row() == position)
             return;
-        const int column = current.isValid() ? current.column() : 0;
+        // after the rows were reset (filter, sort) the cursor keeps its column
+        const int column = current.isValid() ? current.column() : m_lastColumn;
         m_applying = true;
-        setCurrentIndex(m_model->index(position, std::max(0, column)));
+        setCurrentIndex(m_model->index(position, std::clamp(column, 0, std::max(0, columnCount() - 1))));
         m_applying = false;
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -684,6 +685,13 @@ int TDBGridEh::currentColumnIndex() const
     return i.isValid() ? i.column() : -1;
 }
 
+void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_lastColumn = current.column();
+}
+
 void TDBGridEh::setCurrentColumnIndex(int index)
 {
     if (!m_model || index < 0 || index >= columnCount())
@@ -711,13 +719,19 @@ void TDBGridEh::updateGeometries()
     const QMargins m = viewportMargins();
     if (m.bottom() != fh)
         setViewportMargins(m.left(), m.top(), m.right(), fh);
+    const QRect vp = viewport()->geometry();
     if (fh > 0) {
-        // the rows hidden behind the footer must be reachable: the range for the shorter
-        // viewport (rows are all of one height)
+        // the table view sized the row header and the scroll range for the viewport without
+        // the footer; both follow the shorter viewport (rows are all of one height)
+        QHeaderView *rowHeader = verticalHeader();
+        if (rowHeader->height() != vp.height()) {
+            const QRect g = rowHeader->geometry();
+            rowHeader->setGeometry(g.left(), vp.top(), g.width(), vp.height());
+        }
         QScrollBar *bar = verticalScrollBar();
         const int rows = model() ? model()->rowCount() : 0;
-        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-        const int height = std::max(1, viewport()->height());
+        const int rowHeight = std::max(1, rowHeader->defaultSectionSize());
+        const int height = std::max(1, vp.height());
         if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
             const int fit = std::max(1, height / rowHeight);
             bar->setRange(0, std::max(0, rows - fit));
@@ -727,8 +741,8 @@ void TDBGridEh::updateGeometries()
             bar->setPageStep(height);
         }
     }
+    alignRowOffset();
     if (m_footer && fh > 0) {
-        const QRect vp = viewport()->geometry();
         m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), fh);
         m_footer->raise();
         m_footer->update();
@@ -736,9 +750,30 @@ void TDBGridEh::updateGeometries()
     m_inGeometry = false;
 }
 
+void TDBGridEh::alignRowOffset()
+{
+    // Scrolling by rows: the scroll value is the first row shown, at the top. (The table
+    // view puts the last row at the bottom of the row header's height when the value is at
+    // its maximum, which leaves a part row under the titles and, with a footer, hides the
+    // last rows behind it.)
+    if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)
+        return;
+    QHeaderView *rowHeader = verticalHeader();
+    if (rowHeader->count() == 0)
+        return;
+    const int value = std::clamp(verticalScrollBar()->value(), 0, rowHeader->count() - 1);
+    const int wanted = rowHeader->sectionPosition(rowHeader->logicalIndex(value));
+    if (wanted >= 0 && rowHeader->offset() != wanted) {
+        rowHeader->setOffset(wanted);
+        viewport()->update();
+    }
+}
+
 void TDBGridEh::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        alignRowOffset();
     if (dx != 0 && m_footer)
         m_footer->update();
 }

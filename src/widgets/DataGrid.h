@@ -167,6 +167,7 @@ signals:
 protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     friend class DataGridModel;
@@ -179,6 +180,7 @@ private:
     void titleClicked(int section);
     void sectionResizedByUser(int section, int oldSize, int newSize);
     int footerHeight() const;
+    void alignRowOffset();
 
     QPointer<DataSet> m_dataSet;
     DataGridModel *m_model = nullptr;
@@ -199,6 +201,7 @@ private:
     int m_rowNumberBase = 1;
     QString m_rowColorField;
     bool m_boldFirstColumn = false;
+    int m_lastColumn = 0; // the column of the last valid current cell
 };
 
 // A Windows colour number (0x00BBGGRR) as a colour.
