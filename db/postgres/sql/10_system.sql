@@ -191,13 +191,28 @@ CREATE TABLE BM_YGBM00 (            -- employees (operators)
 CREATE INDEX BM_YGBM00_XKH ON BM_YGBM00 (upper(XKH000));
 CREATE INDEX BM_YGBM00_BM ON BM_YGBM00 (BMBH00);
 
-CREATE TABLE IC_YHXX00 (            -- staff IC cards
-  YGBH00 numeric NOT NULL,
-  ICKH00 varchar(40),               -- card number
-  ICKMM0 varchar(200),              -- card password
+CREATE TABLE IC_YHXX00 (            -- IC cards (staff and patients)
+  YGBH00 numeric,                   -- card holder, staff
+  BRID00 numeric,                   -- card holder, patient
+  ICKH00 varchar(40),               -- card number as printed
+  ICKNBH varchar(40),               -- card number as the chip holds it
+  KMH000 varchar(20),               -- card face number
+  ICKMM0 varchar(200),              -- card password (legacy form)
   ZT0000 varchar(1) DEFAULT '1'     -- '1' valid
 );
 CREATE INDEX IC_YHXX00_YG ON IC_YHXX00 (YGBH00);
+CREATE INDEX IC_YHXX00_NBH ON IC_YHXX00 (ICKNBH);
+
+CREATE TABLE IC_KLDM00 (            -- card kinds the readers know
+  KLDH00 varchar(20) NOT NULL,      -- kind code, e.g. SLE4442
+  KLLB00 varchar(1),                -- '0' hospital card, '1' insurance card
+  KHQZBH varchar(10),               -- card number prefix of the kind
+  SYBZ00 varchar(2)                 -- in use
+);
+
+CREATE TABLE IC_YYID00 (            -- hospital ids whose cards are accepted
+  YYID00 varchar(20) NOT NULL
+);
 
 -- Rights: module rights per operator, per group, group membership, departments.
 CREATE TABLE XT_YHMKQX (            -- modules granted to an operator

@@ -123,3 +123,10 @@ INSERT INTO XT_XTCS00 (NAME00, VALUE0, SYXT00, BZ0000) VALUES
   ('XT_SQIPDZ', 'N', '999', '是否限制授权IP地址'),
   ('YF_CKJRZTXG', 'N', '999', '窗口进入状态修改'),
   ('YB_FYSHJMSFQYQXKZ', 'Y', 'Q', '医保费用审核界面是否启用权限控制');
+
+-- Card kinds, the hospital's cards, and a staff card for the restricted auditor SHY01.
+INSERT INTO IC_KLDM00 (KLDH00, KLLB00, KHQZBH, SYBZ00) VALUES ('SLE4442', '0', '', '1');
+INSERT INTO IC_YYID00 (YYID00) VALUES (:'hospital_id');
+INSERT INTO IC_YHXX00 (YGBH00, ICKH00, ICKNBH, KMH000, ICKMM0, ZT0000)
+VALUES (1002, '1' || :'hospital_id' || '000000123', '1' || :'hospital_id' || '000000123',
+        'K123', :'legacy_form', '1');
