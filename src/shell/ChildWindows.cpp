@@ -277,11 +277,17 @@ void ShowChildWindow(QWidget *window)
         return;
     Tfrmmain *main = MainForm();
     QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    const QSize wanted = window->size();
     if (main && !sub) {
         sub = main->mdiArea()->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose, true);
     }
     window->show();
+    if (sub) {
+        // The frame takes the window's own size plus its title bar and borders.
+        sub->show();
+        sub->resize(sub->size() - window->size() + wanted);
+    }
     BringChildToFront(window);
 }
 

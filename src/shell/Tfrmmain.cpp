@@ -687,6 +687,9 @@ bool CreateMainWindow()
             noticeTimer()->setParent(main);
         CreateWindowTabBar(main);
         SetNoticeOwner(main);
+        // Maximised; the screen's working area also where no window manager maximises.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            main->setGeometry(screen->availableGeometry());
         main->showMaximized();
         return true;
     } catch (const AppError &e) {

@@ -379,6 +379,9 @@ void TestMainWindow::childWindowBaseSettings()
     QCOMPARE(operate->size(), QSize(695, 449));
     QVERIFY(operate->subWindow());
     QCOMPARE(operate->subWindow()->mdiArea(), m_main->mdiArea());
+    ShowChildWindow(operate);
+    QCOMPARE(operate->size(), QSize(695, 449));
+    QVERIFY(operate->isVisible());
 }
 
 void TestMainWindow::shortcutPanelHiddenWhileChildActive()
