@@ -955,6 +955,8 @@ void TestSignIn::resultCodes()
     QFETCH(int, result);
     EXEC(QStringLiteral("update XT_YYXT00 set DLFS00=%1, MMXSF0=%2 where XTDM00='Q'")
              .arg(sqlText(mode), sqlText(flag)),
+         // The cards of this case alone, whatever the reference data holds.
+         QStringLiteral("delete from IC_YHXX00"),
          QStringLiteral("insert into IC_YHXX00 (YGBH00, ICKH00, ICKMM0, ZT0000) values "
                         "(1002, 'C1002', %1, '1'), (1001, 'C1001', %2, '0')")
              .arg(sqlText(LegacyEncode(QStringLiteral("card88"))),
