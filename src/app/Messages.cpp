@@ -44,6 +44,8 @@ bool present(const ShownMessage &m, QMessageBox::StandardButtons buttons, bool e
     if (presenter())
         return presenter()(m);
     QMessageBox box(iconOf(m.kind), m.caption, m.text, buttons, QApplication::activeWindow());
+    if (m.defaultNo)
+        box.setDefaultButton(QMessageBox::No);
     if (!m.details.isEmpty()) {
         box.setDetailedText(m.details);
         if (expandDetails) {
@@ -82,9 +84,11 @@ void ShowWarning(const QString &text) { ShowAppMessage(text, 0); }
 void ShowError(const QString &text) { ShowAppMessage(text, 1); }
 void ShowInfo(const QString &text) { ShowAppMessage(text, 2); }
 
-bool AskYesNo(const QString &text, const QString &caption)
+bool AskYesNo(const QString &text, const QString &caption, DefaultAnswer defaultAnswer)
 {
-    return present({caption, text, {}, 3}, QMessageBox::Yes | QMessageBox::No, false);
+    ShownMessage m{caption, text, {}, 3};
+    m.defaultNo = defaultAnswer == DefaultAnswer::No;
+    return present(m, QMessageBox::Yes | QMessageBox::No, false);
 }
 
 bool AskYesNoWithoutIcon(const QString &text, const QString &caption)

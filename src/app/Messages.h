@@ -10,7 +10,9 @@ void ShowAppMessage(const QString &text, int kind);
 void ShowWarning(const QString &text);
 void ShowError(const QString &text);
 void ShowInfo(const QString &text);
-bool AskYesNo(const QString &text, const QString &caption);
+enum class DefaultAnswer { Yes, No };
+bool AskYesNo(const QString &text, const QString &caption,
+              DefaultAnswer defaultAnswer = DefaultAnswer::Yes);
 // The same question without an icon (the presenter sees kind 4).
 bool AskYesNoWithoutIcon(const QString &text, const QString &caption);
 void ShowCaptionMessage(const QString &caption, const QString &text, int kind);
@@ -45,6 +47,7 @@ struct ShownMessage
     QString text;
     QString details;
     int kind = -1; // 0 warning, 1 error, 2 information, 3 question, other none
+    bool defaultNo = false; // a question whose default button is No
 };
 using MessagePresenter = bool (*)(const ShownMessage &message); // returns the Yes answer
 void SetMessagePresenter(MessagePresenter presenter);

@@ -615,7 +615,7 @@ void Tfrmmain::LogOut()
 
 bool Tfrmmain::FormCloseQuery()
 {
-    if (!AskYesNo(QStringLiteral("要退出系统吗？"), QStringLiteral("询问")))
+    if (!AskYesNo(QStringLiteral("要退出系统吗？"), QStringLiteral("询问"), DefaultAnswer::No))
         return false;
     try {
         ExecSql(QStringLiteral("rollback"));

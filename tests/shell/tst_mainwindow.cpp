@@ -543,6 +543,7 @@ void TestMainWindow::escapeAsksAndNoKeepsRunning()
     QCOMPARE(shown().first().caption, QStringLiteral("询问"));
     QCOMPARE(shown().first().text, QStringLiteral("要退出系统吗？"));
     QCOMPARE(shown().first().kind, 3);
+    QVERIFY(shown().first().defaultNo);
     QVERIFY(m_main->isVisible());
 }
 
