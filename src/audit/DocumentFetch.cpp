@@ -1,0 +1,265 @@
+#include "audit/DocumentFetch.h"
+
+#include "app/LoginIni.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+QChar DocumentSource::modeCode() const
+{
+    switch (mode) {
+    case Mode::Ftp:
+        return QLatin1Char('F');
+    case Mode::Share:
+        return QLatin1Char('Y');
+    case Mode::None:
+        break;
+    }
+    return QLatin1Char('N');
+}
+
+QString SafeLocalFileName(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString safe;
+    safe.reserve(name.size());
+    for (const QChar c : name.trimmed())
+        safe.append(c.category() == QChar::Other_Control || forbidden.contains(c) ? QLatin1Char('_') : c);
+    bool dotsOnly = true;
+    for (const QChar c : std::as_const(safe))
+        dotsOnly = dotsOnly && c == QLatin1Char('.');
+    return dotsOnly ? QStringLiteral("_") : safe;
+}
+
+QString FtpDirectory(const QString &instance, const QString &admissionDate)
+{
+    return QLatin1Char('/') + instance + QLatin1Char('/') + admissionDate;
+}
+
+QString ShareDirectory(const QString &sharePath, const QString &instance, const QString &admissionDate)
+{
+    return sharePath + QLatin1Char('\\') + instance + QLatin1Char('\\') + admissionDate;
+}
+
+// ---------------------------------------------------------------- FTP
+
+namespace {
+
+const QString FtpConnectFailed1 = QStringLiteral("连接FTP服务器失败!");
+const QString FtpConnectFailed2 = QStringLiteral("连接FTP服务器失败！");
+const QString ShareConnectFailed = QStringLiteral("连接服务器失败！");
+const QString ShareCopyFailed = QStringLiteral("复制文件失败，请与系统管理员联系！");
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t WriteToFile(char *data, size_t size, size_t count, void *file)
+{
+    const qint64 bytes = qint64(size * count);
+    return static_cast<QSaveFile *>(file)->write(data, bytes) == bytes ? size * count : 0;
+}
+
+// The server was reached and the account accepted, but the directory or the file was not
+// there or could not be transferred.
+bool AfterLogin(CURLcode code)
+{
+    switch (code) {
+    case CURLE_REMOTE_ACCESS_DENIED: // CWD refused
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WRITE_ERROR:
+    case CURLE_QUOTE_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString EncodedPath(const QString &path)
+{
+    // Every segment percent-encoded; a leading "/" as %2F so that the server changes to the
+    // directory from its root, not from the account's home.
+    QStringList parts;
+    for (const QString &segment : path.split(QLatin1Char('/')))
+        parts.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
+    QString encoded = parts.join(QLatin1Char('/'));
+    if (path.startsWith(QLatin1Char('/')))
+        encoded = QStringLiteral("%2F") + encoded.mid(1);
+    return encoded;
+}
+
+} // namespace
+
+FetchResult FetchFromFtp(const DocumentSource &source, const QString &remoteDirectory,
+                         const QString &fileName, const QString &localPath)
+{
+    InitCurlOnce();
+    FetchResult result;
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return result; // Unavailable: the local folder cannot take the file
+
+    CURL *curl = curl_easy_init();
+    if (!curl) {
+        file.cancelWriting();
+        result.outcome = FetchOutcome::Failed;
+        result.warnings = {FtpConnectFailed1, FtpConnectFailed2};
+        return result;
+    }
+    QString host = source.host;
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']'); // IPv6 literal
+    // "ftp://host:port/%2Finstance/date/file": one change of directory, then the file.
+    const QByteArray url = (QStringLiteral("ftp://") + host + QLatin1Char(':') + QString::number(source.port)
+                            + QLatin1Char('/') + EncodedPath(remoteDirectory) + QLatin1Char('/')
+                            + QString::fromLatin1(QUrl::toPercentEncoding(fileName)))
+                               .toUtf8();
+    const QByteArray user = source.user.toUtf8();
+    const QByteArray password = source.password.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl); // disconnects in every case
+
+    if (code == CURLE_OK && file.commit()) {
+        result.outcome = FetchOutcome::Fetched;
+        return result;
+    }
+    file.cancelWriting();
+    if (code == CURLE_OK || AfterLogin(code))
+        return result; // Unavailable
+    result.outcome = FetchOutcome::Failed;
+    result.warnings = {FtpConnectFailed1, FtpConnectFailed2};
+    return result;
+}
+
+// ---------------------------------------------------------------- network share
+
+QString ShareMountRoot()
+{
+    const QString root = ReadLoginIniKey(QStringLiteral("LOCAL"), QStringLiteral("SHAREROOT"), QStringLiteral("/mnt")).trimmed();
+    return root.isEmpty() ? QStringLiteral("/mnt") : root;
+}
+
+QString MountedShare::localPathOf(const QString &uncPath) const
+{
+    QString path = uncPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts)
+        if (part == QStringLiteral("..") || part == QStringLiteral("."))
+            return QString();
+    if (parts.isEmpty())
+        return QString();
+    return QDir(m_root).filePath(parts.join(QLatin1Char('/')));
+}
+
+bool MountedShare::connectShare(const QString &sharePath, const QString &, const QString &)
+{
+    const QString local = localPathOf(sharePath);
+    return !local.isEmpty() && QFileInfo(local).isDir();
+}
+
+void MountedShare::disconnectShare(const QString &) {}
+
+bool MountedShare::exists(const QString &remotePath)
+{
+    const QString local = localPathOf(remotePath);
+    return !local.isEmpty() && QFileInfo(local).isFile();
+}
+
+bool MountedShare::copyTo(const QString &remotePath, const QString &localPath)
+{
+    const QString local = localPathOf(remotePath);
+    QFile in(local);
+    if (local.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(localPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false; // the save file is discarded unwritten
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return false;
+    }
+    return out.commit();
+}
+
+FetchResult FetchFromShare(ShareAccess &share, const DocumentSource &source,
+                           const QString &remoteDirectory, const QString &fileName,
+                           const QString &localPath)
+{
+    FetchResult result;
+    share.connectShare(source.sharePath, source.user, source.password); // an existing one is fine
+    share.disconnectShare(source.sharePath);
+    if (!share.connectShare(source.sharePath, source.user, source.password)) {
+        result.outcome = FetchOutcome::Failed;
+        result.warnings = {ShareConnectFailed};
+        share.disconnectShare(source.sharePath);
+        return result;
+    }
+    const QString remote = remoteDirectory + QLatin1Char('\\') + fileName;
+    if (share.exists(remote)) {
+        bool copied = false;
+        for (int attempt = 0; attempt < 6 && !copied; ++attempt)
+            copied = share.copyTo(remote, localPath);
+        if (copied) {
+            result.outcome = FetchOutcome::Fetched;
+        } else {
+            result.outcome = FetchOutcome::Failed;
+            result.warnings = {ShareCopyFailed};
+        }
+    }
+    share.disconnectShare(source.sharePath);
+    return result;
+}
+
+// ---------------------------------------------------------------- local copies
+
+bool SaveDocumentContents(const QByteArray &contents, const QString &localPath)
+{
+    if (contents.isEmpty())
+        return false;
+    QSaveFile out(localPath);
+    return out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size() && out.commit();
+}
+
+bool CopyFallbackDocument(const QString &fallbackPath, const QString &localPath)
+{
+    QFile in(fallbackPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return SaveDocumentContents(in.readAll(), localPath) || (in.size() == 0 && QFile(localPath).open(QIODevice::WriteOnly | QIODevice::Truncate));
+}

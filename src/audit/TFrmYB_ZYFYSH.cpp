@@ -1,0 +1,913 @@
+#include "audit/TFrmYB_ZYFYSH.h"
+
+#include "app/Messages.h"
+#include "app/SessionContext.h"
+#include "audit/InpatientAuditStatements.h"
+#include "db/Connections.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+#include "db/Parameters.h"
+#include "db/SystemClock.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ExpandComboBox.h"
+#include "widgets/FitColumnWidths.h"
+#include "widgets/GridAgent.h"
+#include "widgets/GridFilter.h"
+#include "widgets/GridLayouts.h"
+#include "widgets/HistoryDialog.h"
+#include "widgets/InputEditBDE.h"
+#include "widgets/PrintGrid.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SystemName = QStringLiteral("rarizirovu");
+const QString ResultField = QStringLiteral("SHJG00");
+
+template <typename W> W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+void departmentOption(TInputEditBDE *e, const QString &filter)
+{
+    TQueryOption &o = e->QueryOption();
+    o.TableName = QStringLiteral("BM_BMBM00");
+    o.addField(QStringLiteral("BH0000"), QStringLiteral("部门编号"), 20, true);
+    o.addField(QStringLiteral("BMMC00"), QStringLiteral("部门名称"), 40, true);
+    o.addField(QStringLiteral("BMBH00"), QStringLiteral("BMBH00"), 15, true);
+    o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 40, true);
+    o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 40, true);
+    o.InputFieldBM = QStringLiteral("BH0000");
+    o.InputFieldMC = QStringLiteral("BMMC00");
+    o.InputFieldPYM = QStringLiteral("PYSM00");
+    o.InputFieldWBM = QStringLiteral("WBSM00");
+    o.RecordNumber = 30;
+    o.FilterStr = filter;
+    e->setInputFieldIndex(svBM);
+}
+
+void itemOption(TInputEditBDE *e, const QString &table, const QString &code, const QString &codeTitle,
+                const QString &name, const QString &nameTitle, const QString &id)
+{
+    TQueryOption &o = e->QueryOption();
+    o.TableName = table;
+    o.addField(code, codeTitle, 20, true);
+    o.addField(name, nameTitle, 50, true);
+    o.addField(id, id, 10, false);
+    o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 15, true);
+    o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 15, true);
+    o.InputFieldBM = code;
+    o.InputFieldMC = name;
+    o.InputFieldPYM = QStringLiteral("PYSM00");
+    o.InputFieldWBM = QStringLiteral("WBSM00");
+    o.RecordNumber = 100;
+    e->setDispWinWidth(500);
+    e->setInputFieldIndex(svMC);
+    e->setToolTip(QStringLiteral("F2匹配值设置"));
+}
+
+double decimalOf(const QVariant &v)
+{
+    return v.toString().toDouble();
+}
+
+} // namespace
+
+TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
+{
+    setObjectName(QStringLiteral("FrmYB_ZYFYSH"));
+    setWindowTitle(QStringLiteral("住院医保费用审核"));
+    m_stays = named(new DataSet(MainAlias, this), QStringLiteral("Qry_fyd000"));
+    m_items = named(new DataSet(MainAlias, this), QStringLiteral("Qry_fydmx0"));
+    m_drugs = named(new DataSet(MainAlias, this), QStringLiteral("Qry_ypfy00"));
+    m_details = named(new DataSet(MainAlias, this), QStringLiteral("Qry_dtfymx"));
+    m_share = named(new DataSet(MainAlias, this), QStringLiteral("Queryshare"));
+    buildLayout();
+    setupLookups();
+
+    connect(m_stays, &DataSet::afterMove, this, [this] { LoadCostItems(); });
+    m_items->setBeforeMove([this](int, int) { return m_saving || rowCheck(); });
+
+    m_itemAgent = new TDBgridEhAgent(this);
+    m_itemAgent->setSource(m_itemGrid);
+    m_itemAgent->AgentCreate();
+    m_detailAgent = new TDBgridEhAgent(this);
+    m_detailAgent->setSource(m_detailGrid);
+    m_detailAgent->AgentCreate();
+    m_filter = named(new TDbGridEhFilter(this), QStringLiteral("DbGridEhFilter1"));
+    m_filter->setDbGridEh(m_stayGrid);
+    try {
+        LoadGridLayouts(SystemName, this);
+    } catch (const AppError &) {
+        // no stored layouts: the built-in ones stay
+    }
+}
+
+TFrmYB_ZYFYSH::~TFrmYB_ZYFYSH() = default;
+
+void TFrmYB_ZYFYSH::buildLayout()
+{
+    auto *root = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    const auto button = [&](const QString &name, const QString &caption, void (TFrmYB_ZYFYSH::*slot)()) {
+        auto *b = named(new QPushButton(caption, this), name);
+        connect(b, &QPushButton::clicked, this, slot);
+        bar->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("btnQuery"), QStringLiteral("查询(&C)"), &TFrmYB_ZYFYSH::btnQueryClick);
+    button(QStringLiteral("btnFilter"), QStringLiteral("过滤(G)"), &TFrmYB_ZYFYSH::btnFilterClick);
+    m_btnSize = button(QStringLiteral("btnSize"), QStringLiteral("大小调整"), &TFrmYB_ZYFYSH::btnSizeClick);
+    button(QStringLiteral("btnColumns"), QStringLiteral("列选项"), &TFrmYB_ZYFYSH::btnColumnsClick);
+    m_btnPrint = button(QStringLiteral("btnPrint"), QStringLiteral("打印"), &TFrmYB_ZYFYSH::btnPrintClick);
+    auto *exit = named(new QPushButton(QStringLiteral("退出(&T)"), this), QStringLiteral("btnExit"));
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    bar->addWidget(exit);
+    bar->addStretch();
+    root->addLayout(bar);
+    m_info = named(new QLabel(this), QStringLiteral("lblInfo"));
+    m_info->setAlignment(Qt::AlignCenter);
+    m_info->setStyleSheet(QStringLiteral("color: blue"));
+    root->addWidget(m_info);
+
+    auto *panel = new QGridLayout;
+    int col = 0;
+    const auto label = [&](int row, const QString &text) { panel->addWidget(new QLabel(text, this), row, col++); };
+    const auto add = [&](int row, QWidget *w) { panel->addWidget(w, row, col++); };
+    const auto lookup = [&](const QString &name) { return named(new TInputEditBDE(this), name); };
+    // row 0
+    auto *dates = new QVBoxLayout;
+    m_byDischarge = named(new QRadioButton(QStringLiteral("出院日期"), this), QStringLiteral("RadioButton1"));
+    m_byAdmission = named(new QRadioButton(QStringLiteral("入院日期"), this), QStringLiteral("RadioButton2"));
+    m_byDischarge->setChecked(true);
+    dates->addWidget(m_byDischarge);
+    dates->addWidget(m_byAdmission);
+    panel->addLayout(dates, 0, col++);
+    m_from = named(new QDateEdit(this), QStringLiteral("Dtpstart"));
+    m_to = named(new QDateEdit(this), QStringLiteral("Dtpend"));
+    for (QDateEdit *d : {m_from, m_to}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+    }
+    add(0, m_from);
+    label(0, QStringLiteral("至"));
+    add(0, m_to);
+    label(0, QStringLiteral("入院科室"));
+    add(0, m_ryks = lookup(QStringLiteral("Edit_ryks")));
+    label(0, QStringLiteral("入院病区"));
+    add(0, m_rybq = lookup(QStringLiteral("Edit_rybq")));
+    // row 1
+    col = 0;
+    label(1, QStringLiteral("费用额"));
+    add(1, m_fee0 = named(new QLineEdit(this), QStringLiteral("Efy000")));
+    add(1, m_fee1 = named(new QLineEdit(this), QStringLiteral("Efy001")));
+    label(1, QStringLiteral("项目名称"));
+    add(1, m_xmmc = lookup(QStringLiteral("IEdtXMMC")));
+    label(1, QStringLiteral("出院科室"));
+    add(1, m_cks = lookup(QStringLiteral("Edit_cks")));
+    label(1, QStringLiteral("出院病区"));
+    add(1, m_cbq = lookup(QStringLiteral("Edit_cbq")));
+    // row 2
+    col = 0;
+    label(2, QStringLiteral("主治医生"));
+    add(2, m_zzys = lookup(QStringLiteral("Edit_zzys")));
+    label(2, QStringLiteral("药品名称"));
+    add(2, m_ypmc = lookup(QStringLiteral("IEdtYPMC")));
+    label(2, QStringLiteral("住 院 号"));
+    add(2, m_ybh = lookup(QStringLiteral("E_ybh0")));
+    label(2, QStringLiteral("审核标志"));
+    add(2, m_auditState = named(new TExpandComboBox(this), QStringLiteral("ComboBox1")));
+    for (const QString &s : {QStringLiteral("0-未审"), QStringLiteral("1-正常"), QStringLiteral("2-异常"),
+                             QStringLiteral("3-全部")})
+        m_auditState->addEntry(s, s);
+    // row 3
+    col = 0;
+    label(3, QStringLiteral("大中心"));
+    add(3, m_bigCentre = named(new TExpandComboBox(this), QStringLiteral("Com_dzx")));
+    label(3, QStringLiteral("医保中心"));
+    add(3, m_centre = named(new TExpandComboBox(this), QStringLiteral("Com_ybzx")));
+    label(3, QStringLiteral("医保类别"));
+    add(3, m_category = named(new TExpandComboBox(this), QStringLiteral("Com_YBLB")));
+    label(3, QStringLiteral("病人姓名"));
+    add(3, m_name = named(new QLineEdit(this), QStringLiteral("EdtXM0000")));
+    add(3, m_inHospital = named(new QCheckBox(QStringLiteral("在院病人"), this), QStringLiteral("Check_zybr")));
+    root->addLayout(panel);
+
+    m_pages = named(new QTabWidget(this), QStringLiteral("PageControl1"));
+    auto *auditPage = named(new QWidget, QStringLiteral("TabSheet1"));
+    auto *auditLayout = new QVBoxLayout(auditPage);
+    m_stayGrid = named(new TDBGridEh(auditPage), QStringLiteral("DBGridEh2"));
+    m_stayGrid->setDataSet(m_stays);
+    const QList<std::pair<QString, QString>> stayColumns = {
+        {"ZYH000", "住院号"},       {"XM0000", "姓名"},         {"YBKH00", "医保号"},     {"YBMC00", "医保中心名称"},
+        {"RYRQ00", "入院日期"},     {"CYRQ00", "出院日期"},     {"HJJE00", "费用总额"},   {"GRZHZF", "个人帐户支付"},
+        {"TCJJZF", "统筹帐户支付"}, {"ZFJE00", "自费金额"},     {"SHJG00", "审核结果"},   {"DQKSMC", "出院科室"},
+        {"DQBQMC", "出院病区"},     {"RZKSMC", "入院科室"},     {"RYBQMC", "入院病区"},   {"ZWXM00", "主治医生"},
+        {"TSBZMC", "特殊病种名称"}, {"ZKXX00", "转科"}};
+    for (const auto &[f, t] : stayColumns)
+        m_stayGrid->addColumn(f, t, 80);
+    m_stayGrid->changeColumn(10, [](GridColumn &c) { c.alignment = Qt::AlignCenter; });
+    m_stayGrid->setReadOnly(true);
+    auditLayout->addWidget(m_stayGrid, 3);
+
+    auto *bottom = new QHBoxLayout;
+    m_showDetail = named(new QCheckBox(QStringLiteral("显示明细"), auditPage), QStringLiteral("CheckBox1"));
+    m_showDetail->setChecked(true);
+    connect(m_showDetail, &QCheckBox::clicked, this, &TFrmYB_ZYFYSH::showDetailClicked);
+    bottom->addWidget(m_showDetail);
+    bottom->addWidget(new QLabel(QStringLiteral("提示：双击费用单可以看单项目的历史执行情况;    审核结果的输入   按 <空格>键 可以查询选择"),
+                                 auditPage));
+    auto *audit = named(new QPushButton(QStringLiteral("审核"), auditPage), QStringLiteral("btnAudit"));
+    connect(audit, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnAuditClick);
+    bottom->addWidget(audit);
+    auditLayout->addLayout(bottom);
+
+    m_summary = named(new QGroupBox(QStringLiteral("当前费用汇总"), auditPage), QStringLiteral("GroupBox1"));
+    auto *sumLayout = new QVBoxLayout(m_summary);
+    m_itemGrid = named(new TDBGridEh(m_summary), QStringLiteral("DBGridEh1"));
+    m_itemGrid->setDataSet(m_items);
+    const QList<std::pair<QString, QString>> itemColumns = {
+        {"XMMC00", "药品/项目名称"}, {"XMGG00", "项目规格"}, {"XMDW00", "处方单位"}, {"XMSL00", "数量"},
+        {"HJJE00", "合计金额"},      {"ZFBL00", "自付比例"}, {"SHJG00", "审核结果"}, {"TCJE00", "剔除金额"}};
+    for (const auto &[f, t] : itemColumns)
+        m_itemGrid->addColumn(f, t, 80);
+    for (int i = 0; i < 6; ++i)
+        m_itemGrid->changeColumn(i, [](GridColumn &c) { c.readOnly = true; });
+    m_itemGrid->setFooterRowCount(1);
+    m_itemGrid->setFooterText(0, QStringLiteral("合计"));
+    m_itemGrid->setFooterSum(4);
+    m_itemGrid->changeColumn(6, [](GridColumn &c) {
+        c.pickList = {QStringLiteral("正常"), QStringLiteral("异常--"), QStringLiteral("异常--错帐剔除"),
+                      QStringLiteral("异常--使用数量超标"), QStringLiteral("异常--超治疗范围"),
+                      QStringLiteral("异常--重复收费"), QStringLiteral("异常--非医保对应成医保")};
+    });
+    m_itemGrid->setReadOnly(false);
+    m_itemGrid->setToolTip(QStringLiteral("审核结果格式\n        正常\n        异常--\n按 <空格>键 可以查询选择"));
+    m_itemGrid->installEventFilter(this);
+    m_itemGrid->viewport()->installEventFilter(this);
+    m_stayGrid->viewport()->installEventFilter(this);
+    sumLayout->addWidget(m_itemGrid);
+    auto *drugs = new QGridLayout;
+    const QStringList costCaptions = {QStringLiteral("西药费："), QStringLiteral("成药费："), QStringLiteral("草药费："),
+                                      QStringLiteral("总药费：")};
+    const QStringList ratioCaptions = {QStringLiteral("药品费用/总费用(%)："), QStringLiteral("西药费/总药费(%):"),
+                                       QStringLiteral("成药费/总药费(%)："), QStringLiteral("草药费/总药费(%)：")};
+    const QStringList costNames = {"XYF000", "CYF000", "CAOYF0", "ZYF000"};
+    for (int i = 0; i < 4; ++i) {
+        drugs->addWidget(new QLabel(costCaptions[i], m_summary), 0, i * 2);
+        drugs->addWidget(m_drugValues[i] = named(new QLabel(m_summary), QStringLiteral("lbl") + costNames[i]), 0, i * 2 + 1);
+        drugs->addWidget(new QLabel(ratioCaptions[i], m_summary), 1, i * 2);
+        drugs->addWidget(m_ratios[i] = named(new QLabel(m_summary), QStringLiteral("lblRatio%1").arg(i + 1)), 1, i * 2 + 1);
+    }
+    sumLayout->addLayout(drugs);
+    auditLayout->addWidget(m_summary, 2);
+    m_pages->addTab(auditPage, QStringLiteral("费用审核"));
+
+    auto *detailPage = named(new QWidget, QStringLiteral("TabSheet2"));
+    auto *detailLayout = new QVBoxLayout(detailPage);
+    m_detailGrid = named(new TDBGridEh(detailPage), QStringLiteral("DBGridEh4"));
+    m_detailGrid->setDataSet(m_details);
+    m_detailGrid->addColumn(QStringLiteral("BH0000"), QStringLiteral("编号"), 80);
+    m_detailGrid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 160);
+    m_detailGrid->addColumn(QStringLiteral("XMSL00"), QStringLiteral("数量"), 60);
+    m_detailGrid->addColumn(QStringLiteral("HJJE00"), QStringLiteral("金额"), 80);
+    m_detailGrid->addColumn(QStringLiteral("CZRQ00"), QStringLiteral("费用日期"), 80);
+    m_detailGrid->setFooterRowCount(1);
+    m_detailGrid->setFooterText(1, QStringLiteral("合计"));
+    m_detailGrid->setFooterSum(2);
+    m_detailGrid->setFooterSum(3);
+    detailLayout->addWidget(m_detailGrid);
+    m_pages->addTab(detailPage, QStringLiteral("费用明细"));
+    // Pages the clinical tabs and the record documents fill.
+    const QList<std::pair<QString, QString>> others = {{"TabSheet3", "病人医嘱"}, {"TabSheet4", "病人诊断"},
+                                                       {"TabSheet5", "手术信息"}, {"TabSheet6", "检验报告"},
+                                                       {"TabSheet7", "病历"}};
+    for (const auto &[n, t] : others)
+        m_pages->addTab(named(new QWidget, n), t);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this, detailPage](int) {
+        if (m_pages->currentWidget() == detailPage)
+            detailTabShown();
+    });
+    root->addWidget(m_pages, 1);
+
+    m_reason = named(new TInputEditBDE(m_itemGrid), QStringLiteral("InputEditBDE1"));
+    m_reason->hide();
+}
+
+void TFrmYB_ZYFYSH::setupLookups()
+{
+    itemOption(m_xmmc, QStringLiteral("vw_yb_xmcx"), QStringLiteral("BH0000"), QStringLiteral("项目编号"),
+               QStringLiteral("XMMC00"), QStringLiteral("项目名称"), QStringLiteral("SFXMID"));
+    itemOption(m_ypmc, QStringLiteral("vw_yb_ypcx"), QStringLiteral("YPBM00"), QStringLiteral("药品编号"),
+               QStringLiteral("YPMC00"), QStringLiteral("药品名称"), QStringLiteral("YPNM00"));
+    {
+        TQueryOption &o = m_zzys->QueryOption();
+        o.TableName = QStringLiteral("BM_YGBM00");
+        o.addField(QStringLiteral("XKH000"), QStringLiteral("胸挂号"), 15, true);
+        o.addField(QStringLiteral("ZWXM00"), QStringLiteral("姓名"), 20, true);
+        o.addField(QStringLiteral("YGBH00"), QStringLiteral("YGBH00"), 20, false);
+        o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 20, true);
+        o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 20, true);
+        o.InputFieldBM = QStringLiteral("XKH000");
+        o.InputFieldMC = QStringLiteral("ZWXM00");
+        o.InputFieldPYM = QStringLiteral("PYSM00");
+        o.InputFieldWBM = QStringLiteral("WBSM00");
+        o.RecordNumber = 30;
+        m_zzys->setInputFieldIndex(svBM);
+    }
+    departmentOption(m_ryks, QStringLiteral("BMXZ00='0'"));
+    departmentOption(m_cks, QStringLiteral("BMXZ00='0'"));
+    departmentOption(m_rybq, QStringLiteral("BMXZ00='9'"));
+    departmentOption(m_cbq, QStringLiteral("BMXZ00='9'"));
+    {
+        TQueryOption &o = m_reason->QueryOption();
+        o.TableName = QStringLiteral("YB_SHJGYY");
+        o.addField(QStringLiteral("SHJGYY"), QStringLiteral("审核原因"), 50, true);
+        o.InputFieldBM = o.InputFieldMC = o.InputFieldPYM = o.InputFieldWBM = QStringLiteral("SHJGYY");
+        o.RecordNumber = 20;
+        m_reason->setDispWinWidth(200);
+        m_reason->setInputFieldIndex(svBM);
+    }
+    for (TInputEditBDE *e : {m_ryks, m_rybq, m_cks, m_cbq, m_zzys, m_xmmc, m_ypmc, m_ybh, m_reason}) {
+        e->setPPFX(pvXHPP);
+        e->setEnterBh(false);
+        e->installEventFilter(this);
+    }
+    m_ybh->setActAsEdit(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_from, m_to, m_fee0, m_fee1, m_auditState, m_bigCentre,
+                                                       m_centre, m_category})
+        w->installEventFilter(this);
+    connect(m_bigCentre, &QComboBox::activated, this, [this] { bigCentreChanged(); });
+    connect(m_centre, &QComboBox::activated, this, [this] { centreChanged(); });
+}
+
+void TFrmYB_ZYFYSH::showEvent(QShowEvent *event)
+{
+    TfrmOperateModel::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+QString TFrmYB_ZYFYSH::readRight(const QString &module)
+{
+    m_share->close();
+    m_share->setStatement(ModuleRightStatement(Session().OperatorId, module));
+    m_share->open();
+    return m_share->isEmpty() ? QStringLiteral("N") : QStringLiteral("Y");
+}
+
+void TFrmYB_ZYFYSH::FormShow()
+{
+    m_shown = true;
+    const SessionContext &s = Session();
+    m_share->close();
+    m_share->setStatement(OperatorRowStatement(s.OperatorId));
+    m_share->open();
+    m_centreList = m_share->isEmpty() ? QString() : m_share->text(QStringLiteral("YBSHQX")).trimmed();
+    m_detailRight = readRight(QStringLiteral("Q18"));
+    m_deptRight = readRight(QStringLiteral("Q19"));
+    m_allRight = readRight(QStringLiteral("Q20"));
+
+    for (TExpandComboBox *b : {m_centre, m_category, m_bigCentre}) {
+        b->clearEntries();
+        b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
+    }
+    const bool rightControl = GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
+    const SqlDialect &dialect = DialectOf(ConnectionOf(MainAlias));
+    DataSet categories(MainAlias);
+    categories.setStatement(FeeCategoryStatement());
+    categories.open();
+    DataSet list(MainAlias);
+    for (categories.first(); !categories.eof(); categories.next()) {
+        m_feeCategory = categories.text(QStringLiteral("FBBH00"));
+        for (bool big : {false, true}) {
+            list.close();
+            list.setStatement(CentreListStatement(m_feeCategory, big, rightControl, m_centreList, dialect));
+            list.open();
+            for (list.first(); !list.eof(); list.next())
+                (big ? m_bigCentre : m_centre)
+                    ->addEntry(list.text(QStringLiteral("YBMC00")), list.text(QStringLiteral("YBLB00")));
+        }
+    }
+    ResetConditions();
+    m_pages->setCurrentIndex(0);
+    m_itemGrid->setColumnWidth(1, 80);
+    if (m_detailRight == QStringLiteral("N")) {
+        m_showDetail->setChecked(false);
+        m_showDetail->hide();
+        m_items->close();
+        m_summary->hide();
+        m_pages->setTabVisible(1, false);
+    }
+    if (s.DeptHospitalId == QStringLiteral("220035")) {
+        m_btnSize->hide();
+        m_btnPrint->hide();
+    }
+}
+
+void TFrmYB_ZYFYSH::FormClose(CloseAction &action)
+{
+    TfrmOperateModel::FormClose(action);
+}
+
+void TFrmYB_ZYFYSH::ResetConditions()
+{
+    for (TInputEditBDE *e : {m_rybq, m_ryks, m_zzys, m_cbq, m_cks, m_xmmc, m_ypmc}) {
+        e->clear();
+        e->setSelectedValues({});
+    }
+    m_rybqId = m_ryksId = m_doctorId = m_cbqId = m_cksId = m_drugId = 0;
+    m_itemId = 0;
+    const QDate today = ActiveSystemClock().now().date();
+    m_from->setDate(today);
+    m_to->setDate(today);
+    m_ybh->clear();
+    m_fee0->clear();
+    m_fee1->clear();
+    m_stayId = 0;
+    for (TExpandComboBox *b : {m_bigCentre, m_centre, m_category})
+        b->setCurrentIndex(0);
+    m_stayGrid->setColumnWidth(0, 70);
+    m_stayGrid->setColumnWidth(1, 80);
+    m_stayGrid->setColumnWidth(2, 100);
+    m_auditState->setCurrentIndex(0);
+}
+
+void TFrmYB_ZYFYSH::bigCentreChanged()
+{
+    for (TExpandComboBox *b : {m_centre, m_category}) {
+        b->clearEntries();
+        b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
+    }
+    if (m_bigCentre->currentIndex() > 0) {
+        m_share->close();
+        m_share->setStatement(CentresOfBigCentreStatement(m_bigCentre->currentValue()));
+        m_share->open();
+        for (m_share->first(); !m_share->eof(); m_share->next())
+            m_centre->addEntry(m_share->text(QStringLiteral("YBMC00")), m_share->text(QStringLiteral("YBLB00")));
+    }
+    m_centre->setCurrentIndex(0);
+    m_category->setCurrentIndex(0);
+}
+
+void TFrmYB_ZYFYSH::centreChanged()
+{
+    m_category->clearEntries();
+    m_category->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
+    if (m_centre->currentIndex() > 0) {
+        m_share->close();
+        m_share->setStatement(CategoriesOfCentreStatement(m_centre->currentValue()));
+        m_share->open();
+        for (m_share->first(); !m_share->eof(); m_share->next())
+            m_category->addEntry(m_share->text(QStringLiteral("BRLBMC")), m_share->text(QStringLiteral("YBBRLB")));
+    }
+    m_category->setCurrentIndex(0);
+}
+
+void TFrmYB_ZYFYSH::btnQueryClick()
+{
+    if (QWidget *f = focusWidget())
+        f->clearFocus(); // the leaving handler of the field being edited runs first
+    m_feeFrom = m_feeTo = 0;
+    m_filter->ClearFilter();
+    m_pages->setCurrentIndex(0);
+    for (auto [edit, value] : {std::pair{m_fee0, &m_feeFrom}, std::pair{m_fee1, &m_feeTo}}) {
+        const QString t = edit->text().trimmed();
+        if (t.isEmpty())
+            continue;
+        bool ok = false;
+        *value = t.toDouble(&ok);
+        if (!ok) {
+            ShowInfo(QStringLiteral("费用输入错误!"));
+            edit->setFocus();
+            return;
+        }
+    }
+    StayListConditions c;
+    c.feeCategory = m_feeCategory;
+    c.inHospital = m_inHospital->isChecked();
+    c.byDischargeDate = m_byDischarge->isChecked();
+    c.dateFrom = m_from->date().toString(QStringLiteral("yyyyMMdd"));
+    c.dateTo = m_to->date().toString(QStringLiteral("yyyyMMdd"));
+    c.stayId = m_stayId;
+    c.feeFrom = m_feeFrom;
+    c.feeTo = m_feeTo;
+    c.itemId = m_itemId;
+    c.drugId = m_drugId;
+    const QString state = m_auditState->currentText();
+    if (state != QStringLiteral("3-全部"))
+        c.auditState = state.mid(state.indexOf(u'-') + 1);
+    if (m_bigCentre->currentIndex() > 0)
+        c.bigCentre = m_bigCentre->currentValue();
+    if (m_centre->currentIndex() > 0)
+        c.centre = m_centre->currentValue();
+    if (m_category->currentIndex() > 0)
+        c.category = m_category->currentValue();
+    c.admissionDept = m_ryksId;
+    c.doctorId = m_doctorId;
+    c.admissionWard = m_rybqId;
+    c.dischargeWard = m_cbqId;
+    c.dischargeDept = m_cksId;
+    c.rightControl = GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
+    c.allRight = m_allRight == QStringLiteral("Y");
+    c.deptRight = m_deptRight == QStringLiteral("Y");
+    c.operatorDeptId = Session().DeptId;
+    c.operatorId = Session().OperatorId;
+    c.auditCentreList = m_centreList;
+    c.patientName = m_name->text();
+
+    m_stays->close();
+    m_stays->setStatement(StayListStatement(c, DialectOf(ConnectionOf(MainAlias))));
+    m_stays->open();
+    for (const QString &f : {QStringLiteral("HJJE00"), QStringLiteral("GRZHZF"), QStringLiteral("TCJJZF"),
+                             QStringLiteral("ZFJE00")})
+        m_stays->setDisplayFormat(f, QStringLiteral("#,##0.00"));
+    m_filter->ClearFilter();
+    FitColumnWidths(m_stayGrid);
+    if (m_stays->isEmpty()) {
+        ShowInfo(QStringLiteral("对不起,没有您所需的数据,请检查输入条件!"));
+        m_items->close();
+        return;
+    }
+    LoadCostItems();
+}
+
+void TFrmYB_ZYFYSH::openSummaryOnly()
+{
+    m_items->close();
+    m_items->setStatement(CostSummaryStatement(m_stays->value(QStringLiteral("ZYID00"))));
+    m_items->open();
+    if (!m_items->isEmpty()) {
+        m_items->setDisplayFormat(QStringLiteral("HJJE00"), QStringLiteral("#,##0.00"));
+        m_items->setDisplayFormat(QStringLiteral("TCJE00"), QStringLiteral("#,##0.00"));
+    }
+}
+
+void TFrmYB_ZYFYSH::LoadCostItems()
+{
+    if (!m_stays->isOpen() || m_stays->isEmpty() || m_stays->currentPosition() < 0)
+        return;
+    m_stayTotal = decimalOf(m_stays->value(QStringLiteral("HJJE00")));
+    for (QLabel *l : m_ratios)
+        l->clear();
+    if (!m_showDetail->isChecked()) {
+        m_items->close();
+        m_drugs->close();
+        return;
+    }
+    openSummaryOnly();
+    m_drugs->close();
+    m_drugs->setStatement(DrugCostStatement(m_stays->value(QStringLiteral("ZYID00")), DialectOf(ConnectionOf(MainAlias))));
+    m_drugs->open();
+    const QStringList names = {"XYF000", "CYF000", "CAOYF0", "ZYF000"};
+    double v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        if (!m_drugs->isEmpty()) {
+            m_drugs->setDisplayFormat(names[i], QStringLiteral("#,##0.00"));
+            v[i] = decimalOf(m_drugs->value(names[i]));
+            m_drugValues[i]->setText(m_drugs->displayText(names[i]));
+        } else {
+            m_drugValues[i]->setText(QStringLiteral("0.00"));
+        }
+    }
+    if (!m_drugs->isEmpty() && v[3] > 0) {
+        m_ratios[0]->setText(DrugRatioText(v[3], m_stayTotal));
+        for (int i = 0; i < 3; ++i)
+            m_ratios[i + 1]->setText(DrugRatioText(v[i], v[3]));
+    }
+    FitColumnWidths(m_itemGrid);
+}
+
+void TFrmYB_ZYFYSH::showDetailClicked()
+{
+    if (m_showDetail->isChecked()) {
+        m_summary->show();
+        if (m_stays->isOpen() && !m_stays->isEmpty() && m_stays->value(QStringLiteral("ZYID00")).toLongLong() > 0)
+            openSummaryOnly();
+    } else {
+        m_items->close();
+        m_summary->hide();
+    }
+}
+
+void TFrmYB_ZYFYSH::detailTabShown()
+{
+    if (!m_items->isOpen() || m_items->isEmpty() || !m_stays->isOpen() || m_stays->isEmpty()
+        || m_stays->value(QStringLiteral("BRID00")).toLongLong() <= 0)
+        return;
+    m_details->close();
+    m_details->setStatement(CostDetailStatement(m_stays->value(QStringLiteral("ZYID00")),
+                                                m_items->value(QStringLiteral("XMBH00")),
+                                                DialectOf(ConnectionOf(MainAlias))));
+    m_details->open();
+    if (!m_details->isEmpty())
+        m_details->setDisplayFormat(QStringLiteral("HJJE00"), QStringLiteral("#,##0.00"));
+}
+
+void TFrmYB_ZYFYSH::showItemHistory()
+{
+    if (m_sizeAdjust || !m_items->isOpen() || m_items->isEmpty() || !m_stays->isOpen() || m_stays->isEmpty()
+        || m_stays->value(QStringLiteral("BRID00")).toLongLong() <= 0)
+        return;
+    TfrmYB_FY_OLD dialog(this);
+    dialog.setFirstColumn(QStringLiteral("ZYH000"), QStringLiteral("住院号"));
+    dialog.Query_old().setStatement(
+        ItemHistoryStatement(m_stays->value(QStringLiteral("BRID00")), m_items->value(QStringLiteral("XMBH00"))));
+    dialog.Query_old().open();
+    dialog.exec();
+}
+
+bool TFrmYB_ZYFYSH::rowCheck()
+{
+    if (!m_items->isOpen() || m_items->currentPosition() < 0)
+        return true;
+    if (m_items->text(QStringLiteral("XMMC00")).trimmed().isEmpty())
+        return true;
+    if (IsValidAuditResult(m_items->text(ResultField)))
+        return true;
+    ShowInfo(QStringLiteral("审核结果格式不对!"));
+    return false;
+}
+
+void TFrmYB_ZYFYSH::btnAuditClick()
+{
+    if (!m_items->isOpen())
+        return;
+    if (!m_showDetail->isChecked()) {
+        ShowInfo(QStringLiteral("请把显示明细选上!"));
+        return;
+    }
+    if (m_items->isEmpty())
+        return;
+    if (!rowCheck())
+        return;
+    QList<AuditSaveRow> rows;
+    for (int p = 0; p < m_items->recordCount(); ++p) {
+        const int row = m_items->rowAt(p);
+        const auto at = [&](const char *f) { return m_items->valueAt(row, m_items->fieldIndex(QLatin1String(f))); };
+        AuditSaveRow r{at("ZYID00"), at("XMBH00"), at("XMBZ00"), at("SHJG00").toString(), at("TCJE00")};
+        if (!IsValidAuditResult(r.result)) {
+            m_saving = true;
+            m_items->moveTo(p);
+            m_saving = false;
+            ShowInfo(QStringLiteral("审核结果的格式不对!"));
+            return;
+        }
+        rows << r;
+    }
+    try {
+        RunAuditSave(ConnectionOf(MainAlias),
+                     AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows,
+                                         DialectOf(ConnectionOf(MainAlias))),
+                     m_saveHook);
+    } catch (const AppError &e) {
+        ShowMessageDetail(QStringLiteral("错误"), e.text(), QString(), 0);
+        return;
+    }
+    m_items->acceptEdits();
+    ShowInfo(QStringLiteral("保存成功！"));
+    m_auditState->setCurrentIndex(3);
+    btnQueryClick();
+}
+
+void TFrmYB_ZYFYSH::leaveStayNumber()
+{
+    const QString t = m_ybh->text().trimmed();
+    if (t.isEmpty()) {
+        m_stayId = 0;
+        return;
+    }
+    m_share->close();
+    m_share->setStatement(StayByNumberStatement(t));
+    m_share->open();
+    if (!m_share->isEmpty()) {
+        m_stayId = m_share->value(QStringLiteral("ZYID00")).toLongLong();
+        m_ybh->setText(m_share->text(QStringLiteral("ZYH000")));
+        return;
+    }
+    ShowInfo(QStringLiteral("此住 院 号不存在!"));
+    m_stayId = 0;
+    m_ybh->clear();
+    m_ybh->setFocus();
+}
+
+void TFrmYB_ZYFYSH::leaveIdField(TInputEditBDE *edit, qint64 &id)
+{
+    const QStringList &v = edit->SelectedValues();
+    if (v.isEmpty() || edit->text().trimmed().isEmpty() || v.value(2).trimmed().isEmpty()) {
+        id = 0;
+        edit->clear();
+        return;
+    }
+    id = v.value(2).toDouble();
+    edit->setText(v.value(1));
+}
+
+void TFrmYB_ZYFYSH::leaveItemField(TInputEditBDE *edit, bool drug)
+{
+    const QStringList &v = edit->SelectedValues();
+    if (!v.isEmpty() && !edit->text().isEmpty() && !v.value(1).isEmpty()) {
+        if (drug)
+            m_drugId = v.value(2).toDouble();
+        else
+            m_itemId = v.value(2).toDouble();
+        edit->setText(v.value(1));
+    } else {
+        if (drug)
+            m_drugId = 0;
+        else
+            m_itemId = 0;
+        edit->clear();
+    }
+    m_info->clear();
+}
+
+void TFrmYB_ZYFYSH::leaveReason()
+{
+    const QStringList &v = m_reason->SelectedValues();
+    if (!v.isEmpty() && !v.value(0).trimmed().isEmpty() && m_items->isOpen() && !m_items->isEmpty())
+        m_items->setValue(ResultField, v.value(0));
+    m_reason->setSelectedValues({});
+    m_reason->hide();
+}
+
+void TFrmYB_ZYFYSH::btnFilterClick()
+{
+    if (m_pages->currentIndex() != 0 || !m_stays->isOpen())
+        return;
+    m_stayGrid->setFocus();
+    m_filter->FilterByColumn();
+}
+
+void TFrmYB_ZYFYSH::btnSizeClick()
+{
+    m_sizeAdjust = !m_sizeAdjust;
+    const QCursor cursor = m_sizeAdjust ? QCursor(Qt::SizeVerCursor) : QCursor(Qt::ArrowCursor);
+    m_stayGrid->setCursor(cursor);
+    m_itemGrid->setCursor(cursor);
+}
+
+TDBGridEh *TFrmYB_ZYFYSH::activeTabGrid(QString *title) const
+{
+    switch (m_pages->currentIndex()) {
+    case 0:
+        *title = QStringLiteral("住院病人费用医保审核情况");
+        return m_itemGrid;
+    case 1:
+        *title = QStringLiteral("住院病人费用费用明细");
+        return m_detailGrid;
+    case 2: {
+        *title = QStringLiteral("住院病人医嘱清单");
+        return m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3"));
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void TFrmYB_ZYFYSH::btnColumnsClick()
+{
+    QString title;
+    TDBGridEh *grid = activeTabGrid(&title);
+    if (!grid)
+        return;
+    TDBgridEhAgent *agent = grid == m_itemGrid ? m_itemAgent : grid == m_detailGrid ? m_detailAgent : nullptr;
+    if (!agent) {
+        agent = new TDBgridEhAgent(this);
+        agent->setSource(grid);
+        agent->AgentCreate();
+    }
+    agent->ShowColumnDialog();
+    SaveGridLayout(grid, SystemName, objectName(), QStringLiteral("0"));
+}
+
+void TFrmYB_ZYFYSH::btnPrintClick()
+{
+    QString title;
+    TDBGridEh *grid = activeTabGrid(&title);
+    if (!grid || !m_stays->isOpen() || m_stays->isEmpty())
+        return;
+    const SessionContext &s = Session();
+    const QString sub = QStringLiteral("住院号:") + m_stays->text(QStringLiteral("ZYH000")) + QStringLiteral(" 姓名:")
+                        + m_stays->text(QStringLiteral("XM0000")) + QStringLiteral(" 日期:")
+                        + m_stays->text(QStringLiteral("RYRQ00")) + u'-' + m_stays->text(QStringLiteral("CYRQ00"));
+    const QString footer = QStringLiteral("审核人:_________    制表人: ") + s.OperatorName + QStringLiteral("   制表时间:")
+                           + ActiveSystemClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    PrintGrid(grid, s.HospitalShortName + title, sub, footer);
+}
+
+bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *lookupEdit = qobject_cast<TInputEditBDE *>(watched);
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == m_xmmc || watched == m_ypmc)
+            SetInputMode(static_cast<TInputEditBDE *>(watched), m_info, true);
+    } else if (event->type() == QEvent::FocusOut && lookupEdit) {
+        if (lookupEdit->popup() && lookupEdit->popup()->isVisible())
+            return false;
+        if (watched == m_ybh)
+            leaveStayNumber();
+        else if (watched == m_ryks)
+            leaveIdField(m_ryks, m_ryksId);
+        else if (watched == m_cks)
+            leaveIdField(m_cks, m_cksId);
+        else if (watched == m_rybq)
+            leaveIdField(m_rybq, m_rybqId);
+        else if (watched == m_cbq)
+            leaveIdField(m_cbq, m_cbqId);
+        else if (watched == m_zzys)
+            leaveIdField(m_zzys, m_doctorId);
+        else if (watched == m_xmmc)
+            leaveItemField(m_xmmc, false);
+        else if (watched == m_ypmc)
+            leaveItemField(m_ypmc, true);
+        else if (watched == m_reason)
+            leaveReason();
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == m_itemGrid) {
+            if (enter) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QCoreApplication::sendEvent(m_itemGrid, &tab);
+                return true;
+            }
+            if (key->key() == Qt::Key_Space && m_itemGrid->currentColumnIndex() == 6 && m_items->isOpen()
+                && !m_items->isEmpty()) {
+                m_reason->setSelectedValues({});
+                PlaceEditOverCell(m_reason, m_itemGrid, QString());
+                m_reason->setActAsEdit(false);
+                return true;
+            }
+            return false;
+        }
+        if (lookupEdit) {
+            if (watched == m_ybh)
+                m_ybh->setActAsEdit(true);
+            else
+                lookupEdit->setActAsEdit(key->key() != Qt::Key_Space);
+            if (watched == m_xmmc || watched == m_ypmc) {
+                if (key->key() == Qt::Key_F2) {
+                    SetInputMode(lookupEdit, m_info, false);
+                    return true;
+                }
+            }
+            if (enter && watched == m_reason && (!m_reason->popup() || !m_reason->popup()->isVisible())) {
+                m_itemGrid->setFocus();
+                return true;
+            }
+        }
+        const bool swallowing = watched == m_bigCentre || watched == m_centre || watched == m_category
+                                || watched == m_auditState;
+        if (enter) {
+            static const char *chainA[] = {"Dtpstart", "Dtpend", "E_ybh0", "Com_ybzx", "Com_YBLB", "ComboBox1", "btnQuery"};
+            static const char *chainB[] = {"Edit_ryks", "Edit_rybq", "Efy000", "Efy001", "IEdtXMMC",
+                                           "Edit_cks",  "Edit_cbq",  "Edit_zzys", "IEdtYPMC", "E_ybh0"};
+            const QString name = watched->objectName();
+            QString next;
+            if (name == QStringLiteral("Com_dzx"))
+                next = QStringLiteral("Com_ybzx");
+            for (int i = 0; i + 1 < int(std::size(chainA)) && next.isEmpty(); ++i)
+                if (name == QLatin1String(chainA[i]))
+                    next = QLatin1String(chainA[i + 1]);
+            for (int i = 0; i + 1 < int(std::size(chainB)) && next.isEmpty(); ++i)
+                if (name == QLatin1String(chainB[i]))
+                    next = QLatin1String(chainB[i + 1]);
+            if (!next.isEmpty()) {
+                if (lookupEdit && lookupEdit->popup() && lookupEdit->popup()->isVisible())
+                    return false;
+                if (QWidget *w = findChild<QWidget *>(next))
+                    w->setFocus();
+                return true;
+            }
+        }
+        if (swallowing)
+            return true;
+    } else if (event->type() == QEvent::MouseButtonRelease && m_sizeAdjust) {
+        if (watched == m_stayGrid->viewport() && m_summary->height() >= 80)
+            m_summary->setFixedHeight(m_summary->height() - 40);
+        else if (watched == m_itemGrid->viewport() && m_stayGrid->height() >= 80)
+            m_summary->setFixedHeight(m_summary->height() + 40);
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == m_itemGrid->viewport()) {
+        showItemHistory();
+        return true;
+    }
+    return TfrmOperateModel::eventFilter(watched, event);
+}

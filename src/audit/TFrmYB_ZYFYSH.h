@@ -1,0 +1,120 @@
+#pragma once
+
+#include "shell/ChildWindows.h"
+
+#include <QString>
+
+#include <functional>
+
+class DataSet;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class TDBGridEh;
+class TDBgridEhAgent;
+class TDbGridEhFilter;
+class TExpandComboBox;
+class TInputEditBDE;
+
+// "住院医保费用审核": insured stays by conditions, the costs of the current stay per item and
+// their audit results.
+class TFrmYB_ZYFYSH : public TfrmOperateModel
+{
+    Q_OBJECT
+public:
+    explicit TFrmYB_ZYFYSH(QWidget *parent = nullptr);
+    ~TFrmYB_ZYFYSH() override;
+
+    // Reads rights and centre lists and resets the conditions (run on the first show).
+    void FormShow();
+    void FormClose(CloseAction &action) override;
+
+    // Toolbar and panel actions.
+    void btnQueryClick();
+    void btnFilterClick();
+    void btnSizeClick();
+    void btnColumnsClick();
+    void btnPrintClick();
+    void btnAuditClick();
+    void ResetConditions();
+    // Loads the cost items and the drug panel of the current stay.
+    void LoadCostItems();
+
+    DataSet *Qry_fyd000() const { return m_stays; }
+    DataSet *Qry_fydmx0() const { return m_items; }
+    DataSet *Qry_dtfymx() const { return m_details; }
+
+    QString auditCentreList() const { return m_centreList; }
+    QString detailRight() const { return m_detailRight; }
+    QString deptRight() const { return m_deptRight; }
+    QString allRight() const { return m_allRight; }
+    QString feeCategory() const { return m_feeCategory; }
+    qint64 stayId() const { return m_stayId; }
+    bool sizeAdjustMode() const { return m_sizeAdjust; }
+
+    // Runs before each statement of a save (tests break the connection from here).
+    void setSaveHook(std::function<void(int)> hook) { m_saveHook = std::move(hook); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildLayout();
+    void setupLookups();
+    void bigCentreChanged();
+    void centreChanged();
+    void leaveStayNumber();
+    void leaveIdField(TInputEditBDE *edit, qint64 &id);
+    void leaveItemField(TInputEditBDE *edit, bool drug);
+    void leaveReason();
+    void showDetailClicked();
+    void detailTabShown();
+    void showItemHistory();
+    void openSummaryOnly();
+    bool rowCheck();
+    TDBGridEh *activeTabGrid(QString *title) const;
+    QString readRight(const QString &module);
+
+    DataSet *m_stays;
+    DataSet *m_items;
+    DataSet *m_drugs;
+    DataSet *m_details;
+    DataSet *m_share;
+
+    QLabel *m_info;
+    QRadioButton *m_byDischarge;
+    QRadioButton *m_byAdmission;
+    QDateEdit *m_from;
+    QDateEdit *m_to;
+    TInputEditBDE *m_ryks, *m_rybq, *m_cks, *m_cbq, *m_zzys, *m_xmmc, *m_ypmc, *m_ybh, *m_reason;
+    QLineEdit *m_fee0, *m_fee1, *m_name;
+    TExpandComboBox *m_auditState, *m_bigCentre, *m_centre, *m_category;
+    QCheckBox *m_inHospital, *m_showDetail;
+    QTabWidget *m_pages;
+    TDBGridEh *m_stayGrid, *m_itemGrid, *m_detailGrid;
+    QGroupBox *m_summary;
+    QLabel *m_drugValues[4];
+    QLabel *m_ratios[4];
+    QPushButton *m_btnSize, *m_btnPrint;
+    TDBgridEhAgent *m_itemAgent, *m_detailAgent;
+    TDbGridEhFilter *m_filter;
+
+    QString m_centreList;
+    QString m_detailRight = QStringLiteral("N");
+    QString m_deptRight = QStringLiteral("N");
+    QString m_allRight = QStringLiteral("N");
+    QString m_feeCategory;
+    double m_feeFrom = 0, m_feeTo = 0, m_itemId = 0;
+    qint64 m_drugId = 0, m_stayId = 0, m_ryksId = 0, m_cksId = 0, m_rybqId = 0, m_cbqId = 0, m_doctorId = 0;
+    double m_stayTotal = 0;
+    bool m_shown = false;
+    bool m_sizeAdjust = false;
+    bool m_saving = false;
+    std::function<void(int)> m_saveHook;
+};
