@@ -10,12 +10,12 @@
 #include "services/TfrmMessage.h"
 #include "shell/TfrmLogin.h"
 
-#if __has_include("shell/Tfrmmain.h")
 #include "shell/Tfrmmain.h"
-#define RZ_HAVE_MAIN_WINDOW 1
-#endif
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <exception>
 #include <memory>
@@ -37,15 +37,9 @@ Outcome SignInAndRun()
         return Outcome::End;
 
     CopyReportContext();
-#ifdef RZ_HAVE_MAIN_WINDOW
     if (!CreateMainWindow() || ProgramEndRequested())
         return Outcome::End;
     return Outcome::Continue;
-#else
-    ShowCaptionMessage(ApplicationTitle,
-                       QStringLiteral("主窗口尚未完成：登录成功，程序到此结束。"), 2);
-    return Outcome::End;
-#endif
 }
 
 } // namespace
@@ -53,6 +47,12 @@ Outcome SignInAndRun()
 int RunProgram(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Qt's own buttons and dialogs ("是"/"否", print dialogs) speak the operators' language.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     StartupPrepare();
     RegisterMessageWindow();
 
