@@ -589,6 +589,17 @@ void Tfrmmain::FormShow()
 void Tfrmmain::BuildMenu()
 {
     BuildPermittedMenu(*this, frmDB().qryGeneral());
+    // Lock, password and log-out need their dialogs: without one the action stays disabled
+    // whatever the rights say.
+    const std::pair<const char *, bool> dialogs[] = {
+        {"XT_XTSD", bool(ShellHooks().lock)},
+        {"XT_XGKL", bool(ShellHooks().changePassword)},
+        {"XT_XTZX", bool(ShellHooks().logOut)},
+    };
+    for (const auto &[name, present] : dialogs) {
+        if (!present)
+            actionNamed(QString::fromLatin1(name))->setEnabled(false);
+    }
 }
 
 void Tfrmmain::closeChildWindows()
@@ -600,11 +611,10 @@ void Tfrmmain::closeChildWindows()
 
 void Tfrmmain::LogOut()
 {
+    if (!ShellHooks().logOut)
+        return; // the action is disabled until the log-out dialog is there
     closeChildWindows();
-    if (ShellHooks().logOut)
-        ShellHooks().logOut(1);
-    else
-        ShowError(NotRegisteredMessage(QStringLiteral("frmLogout")));
+    ShellHooks().logOut(1);
     try {
         LoadUserParameters();
         BuildMenu();

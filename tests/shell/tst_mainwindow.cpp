@@ -171,10 +171,27 @@ void TestMainWindow::captionAndMenuBuiltOnShow()
     QCOMPARE(m_main->Timer1()->interval(), 10);
     QVERIFY(m_main->Timer1()->isActive());
     QVERIFY(shown().isEmpty());
-    // Operator 0 after the show: every action enabled.
+    // Operator 0 after the show: every action enabled, but lock, password and log-out stay
+    // disabled while their dialogs are not there.
+    const QStringList dialogActions = {QStringLiteral("XT_XTSD"), QStringLiteral("XT_XGKL"),
+                                       QStringLiteral("XT_XTZX")};
     for (QAction *a : m_main->ActionListMenu())
-        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        QVERIFY2(a->isEnabled() != dialogActions.contains(a->objectName()),
+                 qPrintable(a->objectName()));
     QVERIFY(m_main->TopBtn()->isVisible());
+
+    ShellHooks().lock = [] {};
+    ShellHooks().changePassword = [] {};
+    ShellHooks().logOut = [](int) {};
+    m_main->BuildMenu();
+    for (const QString &name : dialogActions)
+        QVERIFY2(m_main->actionNamed(name)->isEnabled(), qPrintable(name));
+    ShellHooks().lock = nullptr;
+    ShellHooks().changePassword = nullptr;
+    ShellHooks().logOut = nullptr;
+    m_main->BuildMenu();
+    for (const QString &name : dialogActions)
+        QVERIFY2(!m_main->actionNamed(name)->isEnabled(), qPrintable(name));
 }
 
 void TestMainWindow::actionList_data()
