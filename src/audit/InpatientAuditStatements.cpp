@@ -216,9 +216,8 @@ Statement DrugCostStatement(const QVariant &stayId, const SqlDialect &dialect)
         + QStringLiteral(" union select %1 xyf000,%1 cyf000,%1 caoyf0,nvl(b.hjje00,0) zyf000 from zy_brfy00 a,"
                          "zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00 in('西药费','成药费','草药费') and a.zyid00=")
               .arg(zero)
-        + part(4) + QStringLiteral(" ))");
-    if (dialect.family() == SqlFamily::PostgreSQL)
-        text += QStringLiteral(" x");
+        + part(4)
+        + (dialect.family() == SqlFamily::PostgreSQL ? QStringLiteral(" ) p) s") : QStringLiteral(" ))"));
     Statement st(text);
     for (int n = 1; n <= 4; ++n)
         st.bind(QStringLiteral("ZYID0") + QString::number(n), numberValue(stayId));
