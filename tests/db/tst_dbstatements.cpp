@@ -1,5 +1,6 @@
 // The database layer's own statements: their Oracle text pinned word for word, and the same
 // builders run for real on PostgreSQL.
+#include "common/StatementChecks.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
@@ -89,11 +90,7 @@ void TestDbStatements::oracleText()
     QFETCH(Builder, build);
     QFETCH(QString, oracle);
     QFETCH(QVariantList, binds);
-    const Statement st = build(OracleSql());
-    QCOMPARE(st.text(), oracle);
-    QCOMPARE(st.binds().size(), binds.size());
-    for (qsizetype i = 0; i < binds.size(); ++i)
-        QCOMPARE(st.binds().at(i).second, binds.at(i));
+    CompareStatement(build(OracleSql()), oracle, binds);
 }
 
 void TestDbStatements::postgresText()

@@ -1,6 +1,7 @@
 // The session and operation logs: the statements' Oracle text pinned word for
 // word and run on PostgreSQL, and OpenSessionLog, CloseSessionLog, ReleaseWorkstation and
 // LogWindowStateChange against a fresh copy of the stand-in hospital database per test.
+#include "common/StatementChecks.h"
 #include "SignInTestBench.h"
 
 #include "db/DataSet.h"
@@ -190,11 +191,7 @@ void TestSessionLog::oracleText()
     QFETCH(Builder, build);
     QFETCH(QString, oracle);
     QFETCH(QVariantList, binds);
-    const Statement st = build(OracleSql());
-    QCOMPARE(st.text(), oracle);
-    QCOMPARE(st.binds().size(), binds.size());
-    for (qsizetype i = 0; i < binds.size(); ++i)
-        QCOMPARE(st.binds().at(i).second, binds.at(i));
+    CompareStatement(build(OracleSql()), oracle, binds);
 }
 
 void TestSessionLog::postgresText()

@@ -1,6 +1,7 @@
 // The sign-in: the statements' Oracle text pinned word for word and run on
 // PostgreSQL, and OpenMainConnection, VerifyOperator, SysLogin, LoadOperatorContext and
 // CheckWorkstation against a fresh copy of the stand-in hospital database for every test.
+#include "common/StatementChecks.h"
 #include "SignInTestBench.h"
 
 #include "db/DataSet.h"
@@ -361,11 +362,7 @@ void TestSignIn::oracleText()
     QFETCH(Builder, build);
     QFETCH(QString, oracle);
     QFETCH(QVariantList, binds);
-    const Statement st = build(OracleSql());
-    QCOMPARE(st.text(), oracle);
-    QCOMPARE(st.binds().size(), binds.size());
-    for (qsizetype i = 0; i < binds.size(); ++i)
-        QCOMPARE(st.binds().at(i).second, binds.at(i));
+    CompareStatement(build(OracleSql()), oracle, binds);
 }
 
 void TestSignIn::postgresText()
