@@ -27,9 +27,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -163,6 +165,7 @@ void TFrmYB_ZYFYSH::buildLayout()
     for (QDateEdit *d : {m_from, m_to}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
+        d->setMinimumWidth(120);
     }
     add(0, m_from);
     label(0, QStringLiteral("至"));
@@ -234,6 +237,7 @@ void TFrmYB_ZYFYSH::buildLayout()
                                  auditPage));
     auto *audit = named(new QPushButton(QStringLiteral("审核"), auditPage), QStringLiteral("btnAudit"));
     connect(audit, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnAuditClick);
+    bottom->addStretch();
     bottom->addWidget(audit);
     auditLayout->addLayout(bottom);
 
@@ -362,6 +366,11 @@ void TFrmYB_ZYFYSH::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        // after the frame has taken the window's size
+        QTimer::singleShot(0, this, [this] {
+            if (QMdiSubWindow *frame = subWindow())
+                frame->showMaximized();
+        });
     }
 }
 
