@@ -3,7 +3,9 @@
 #include "app/Messages.h"
 #include "app/SessionContext.h"
 #include "audit/InpatientAuditStatements.h"
+#include "audit/AuditWindows.h"
 #include "audit/TFrmYB_ZYFYSH.h"
+#include "shell/ChildWindows.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"
@@ -18,6 +20,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
@@ -85,6 +88,15 @@ private slots:
     void conditionMessages();
     void stayNumberLookup();
     void rowCheckVetoesMove();
+    void registeredByName();
+    void withoutDetailRight();
+    void hospital220035HidesSizeAndPrint();
+    void enterChains_data();
+    void enterChains();
+    void comboSwallowsKeys();
+    void departmentFieldOnLeaving();
+    void costDetailTab();
+    void itemHistoryOfThePatient();
     void saveWritesEveryTable();
     void saveRefusesInvalidResult();
     void saveNeedsShowDetail();
@@ -447,6 +459,122 @@ void TestInpatientAudit::rowCheckVetoesMove()
     QCOMPARE(messageTexts(), QStringList{"审核结果格式不对!"});
     setResult(*w, 0, QStringLiteral("异常--"));
     QVERIFY(items->next());
+}
+
+void TestInpatientAudit::registeredByName()
+{
+    RegisterAuditWindows();
+    QVERIFY(IsChildWindowRegistered(QStringLiteral("FrmYB_ZYFYSH")));
+}
+
+void TestInpatientAudit::withoutDetailRight()
+{
+    auto w = openWindow(4242, 101); // no such operator: no module, no centre
+    QCOMPARE(w->detailRight() + w->deptRight() + w->allRight(), QStringLiteral("NNN"));
+    auto *box = w->findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+    QVERIFY(box->isHidden());
+    QVERIFY(!box->isChecked());
+    QVERIFY(w->findChild<QWidget *>(QStringLiteral("GroupBox1"))->isHidden());
+    QVERIFY(!w->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->isTabVisible(1));
+    queryMarch(*w);
+    QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
+    QVERIFY(!w->Qry_fydmx0()->isOpen());
+}
+
+void TestInpatientAudit::hospital220035HidesSizeAndPrint()
+{
+    Session().DeptHospitalId = QStringLiteral("220035");
+    auto w = openWindow(1001, 102);
+    Session().DeptHospitalId.clear();
+    QVERIFY(w->findChild<QWidget *>(QStringLiteral("btnSize"))->isHidden());
+    QVERIFY(w->findChild<QWidget *>(QStringLiteral("btnPrint"))->isHidden());
+    QVERIFY(!w->findChild<QWidget *>(QStringLiteral("btnColumns"))->isHidden());
+}
+
+void TestInpatientAudit::enterChains_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("to date -> inpatient number") << "Dtpend" << "E_ybh0";
+    QTest::newRow("inpatient number -> centre") << "E_ybh0" << "Com_ybzx";
+    QTest::newRow("audit state -> toolbar") << "ComboBox1" << "btnQuery";
+    QTest::newRow("fee to -> item") << "Efy001" << "IEdtXMMC";
+    QTest::newRow("drug -> inpatient number") << "IEdtYPMC" << "E_ybh0";
+    QTest::newRow("big centre -> centre") << "Com_dzx" << "Com_ybzx";
+}
+
+void TestInpatientAudit::enterChains()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    auto w = openWindow(1001, 102);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QWidget *start = w->findChild<QWidget *>(from);
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    QVERIFY(shownMessages().isEmpty());
+}
+
+void TestInpatientAudit::comboSwallowsKeys()
+{
+    auto w = openWindow(1001, 102);
+    auto *box = w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"));
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_3);
+    QCOMPARE(box->currentText(), QStringLiteral("0-未审"));
+}
+
+void TestInpatientAudit::departmentFieldOnLeaving()
+{
+    auto w = openWindow(1001, 102);
+    auto *edit = w->findChild<TInputEditBDE *>(QStringLiteral("Edit_ryks"));
+    QFocusEvent out(QEvent::FocusOut);
+    edit->setText(QStringLiteral("0202"));
+    edit->setSelectedValues({QStringLiteral("0202"), QStringLiteral("呼吸内科"), QStringLiteral("202")});
+    QCoreApplication::sendEvent(edit, &out);
+    QCOMPARE(edit->text(), QStringLiteral("呼吸内科"));
+    queryMarch(*w);
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")), (QStringList{"Z002", "Z004"}));
+    // clearing the field drops the condition
+    edit->clear();
+    QCoreApplication::sendEvent(edit, &out);
+    queryMarch(*w);
+    QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
+}
+
+void TestInpatientAudit::costDetailTab()
+{
+    auto w = openWindow(1001, 102);
+    auto *pages = w->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    pages->setCurrentIndex(1); // nothing loaded yet: nothing happens
+    QVERIFY(!w->Qry_dtfymx()->isOpen());
+    pages->setCurrentIndex(0);
+    queryMarch(*w);
+    DataSet *items = w->Qry_fydmx0();
+    setResult(*w, 0, QStringLiteral("正常")); // the row check lets the cursor leave
+    const int at = int(column(*items, QStringLiteral("XMBH00")).indexOf(QStringLiteral("5001"), 1));
+    items->moveTo(at);
+    QCOMPARE(items->currentPosition(), at);
+    pages->setCurrentIndex(1);
+    QCOMPARE(column(*w->Qry_dtfymx(), QStringLiteral("HJJE00")), (QStringList{"40.00", "25.00"}));
+    QCOMPARE(column(*w->Qry_dtfymx(), QStringLiteral("BH0000")), (QStringList{"S1", "S1"}));
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh4"));
+    QCOMPARE(grid->footerDisplayText(3), QStringLiteral("65.00"));
+}
+
+void TestInpatientAudit::itemHistoryOfThePatient()
+{
+    DataSet q(MainAlias);
+    q.setStatement(ItemHistoryStatement(1, 8001));
+    q.open();
+    QStringList rows;
+    for (q.first(); !q.eof(); q.next())
+        rows << q.text(QStringLiteral("ZYH000")) + u':' + q.text(QStringLiteral("CZRQ00"));
+    rows.sort();
+    QCOMPARE(rows, (QStringList{"Z001:20240301", "Z004:20240312"}));
 }
 
 void TestInpatientAudit::saveWritesEveryTable()
