@@ -16,6 +16,8 @@ private slots:
     void moduleRightText();
     void centreListText_data();
     void centreListText();
+    void costTexts_data();
+    void costTexts();
     void ratioRoundsHalvesToEven_data();
     void ratioRoundsHalvesToEven();
     void validResults_data();
@@ -181,6 +183,54 @@ void TestAuditStatements::centreListText()
     QFETCH(bool, control);
     QFETCH(QString, text);
     QCOMPARE(CentreListStatement(QStringLiteral("3"), big, control, QStringLiteral("01"), OracleSql()).text(), text);
+}
+
+void TestAuditStatements::costTexts_data()
+{
+    QTest::addColumn<Statement>("statement");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cost summary")
+        << CostSummaryStatement(7)
+        << QStringLiteral("select B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,sum(B.XMSL00)  XMSL00,"
+                          "sum(B.HJJE00)  HJJE00,XMBZ00, SHJG00, ZFBL00,Sum(nvl(TCJE00,0)) AS TCJE00  from vw_zy_ybfymx B "
+                          "where ZYID00=:ZYID00 group by B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,B.XMDJ00,"
+                          "XMBZ00,SHJG00,ZFBL00 ORDER BY XMBZ00 ");
+    QTest::newRow("drug costs")
+        << DrugCostStatement(7, OracleSql())
+        << QStringLiteral(
+               "select xyf000,cyf000,caoyf0,zyf000 from (select nvl(round(sum(xyf000),2),0) xyf000,nvl(round(sum(cyf000),2),0) "
+               "cyf000,nvl(round(sum(caoyf0),2),0) caoyf0,nvl(round(sum(zyf000),2),0) zyf000 from(  select nvl(b.hjje00,0) "
+               "xyf000,0 cyf000,0 caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='西药费' "
+               "and a.zyid00=:ZYID01 union select 0 xyf000,nvl(b.hjje00,0) cyf000,0 caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 "
+               "b where a.djh000=b.djh000 and b.xmmc00='成药费' and a.zyid00=:ZYID02 union select 0 xyf000,0 cyf000,"
+               "nvl(b.hjje00,0) caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='草药费' and "
+               "a.zyid00=:ZYID03 union select 0 xyf000,0 cyf000,0 caoyf0,nvl(b.hjje00,0) zyf000 from zy_brfy00 a,zy_fymx00 b "
+               "where a.djh000=b.djh000 and b.xmmc00 in('西药费','成药费','草药费') and a.zyid00=:ZYID04 ))");
+    QTest::newRow("cost rows of an item")
+        << CostDetailStatement(7, 5001, OracleSql())
+        << QStringLiteral(" select a.XMMC00,a.XMSL00,a.HJJE00,a.CZRQ00,b.bh0000 from vw_zy_ybfymx A,bm_yysfxm B where "
+                          "a.xmbh00=b.sfxmid(+) and a.ZYID00= :ZYID00 AND a.XMBH00=:XMBH00");
+    QTest::newRow("item history")
+        << ItemHistoryStatement(1, 5001)
+        << QStringLiteral(" select (SELECT ZYH000 from ZY_BRXXB0 where ZYID00=A.ZYID00) AS ZYH000,XMMC00,XMSL00,HJJE00,"
+                          "(select RYRQ00 FROM ZY_BRXXB0 WHERE ZYID00=A.ZYID00) CZRQ00 from vw_yb_oldfyqk A where "
+                          "BRID00= :BRID00 AND XMBH00=:XMBH00");
+    QTest::newRow("inpatient number") << StayByNumberStatement(QStringLiteral("Z'1"))
+                                      << QStringLiteral("select * from ZY_BRXXB0 WHERE ZYH000=:ZYH000");
+    QTest::newRow("centres of a big centre")
+        << CentresOfBigCentreStatement(QStringLiteral("01"))
+        << QStringLiteral("SELECT YBLB00,YBMC00 from IC_YBBRLB where  ybzxlb=:YBZXLB order by  YBLB00");
+    QTest::newRow("categories of a centre")
+        << CategoriesOfCentreStatement(QStringLiteral("0101"))
+        << QStringLiteral("SELECT A.YBBRLB,A.BRLBMC FROM BM_YBBRLB A,IC_YBBRLB B WHERE B.FBBH00='3' and B.YBLB00=:YBLB00 "
+                          "AND A.YBZXLB=B.YBZXLB AND A.FBBH00=B.FBBH00 ORDER BY  A.YBZXLB,A.YBBRLB ");
+}
+
+void TestAuditStatements::costTexts()
+{
+    QFETCH(Statement, statement);
+    QFETCH(QString, text);
+    QCOMPARE(statement.text(), text);
 }
 
 void TestAuditStatements::ratioRoundsHalvesToEven_data()
