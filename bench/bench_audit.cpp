@@ -32,17 +32,22 @@ QString literalText(const Statement &st)
 {
     QString text = st.text();
     QList<Statement::Bind> binds = st.binds();
-    std::sort(binds.begin(), binds.end(), [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
+    std::sort(binds.begin(), binds.end(),
+              [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
     for (const auto &[name, value] : binds) {
-        const QString literal = value.typeId() == QMetaType::QString
-                                    ? u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\''
-                                    : value.toString();
+        const QString literal =
+            value.typeId() == QMetaType::QString
+                ? u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\''
+                : value.toString();
         text.replace(u':' + name, literal);
     }
     return text;
 }
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
 
 } // namespace
 
@@ -92,13 +97,17 @@ int main(int argc, char **argv)
     grid.setColumnsFromFields();
     FitColumnWidths(&grid);
     const double fillMs = ms(t);
-    std::printf("stay list: %d stays of a year; open %.1f ms, with grid and column widths %.1f ms\n",
-                stays.recordCount(), openMs, fillMs);
+    std::printf(
+        "stay list: %d stays of a year; open %.1f ms, with grid and column widths %.1f ms\n",
+        stays.recordCount(), openMs, fillMs);
 
     QProcess psql;
-    const QStringList psqlArgs = {QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port),
-                                  QStringLiteral("-U"), s.user, QStringLiteral("-d"), database, QStringLiteral("-q"),
-                                  QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-c"),
+    const QStringList psqlArgs = {QStringLiteral("-h"),        s.host,
+                                  QStringLiteral("-p"),        QString::number(s.port),
+                                  QStringLiteral("-U"),        s.user,
+                                  QStringLiteral("-d"),        database,
+                                  QStringLiteral("-q"),        QStringLiteral("-o"),
+                                  QStringLiteral("/dev/null"), QStringLiteral("-c"),
                                   literalText(stayList)};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), s.password);
@@ -108,11 +117,13 @@ int main(int argc, char **argv)
     psql.waitForFinished(-1);
     const double psqlMs = ms(t);
     t.restart();
-    psql.start(QStringLiteral("psql"), {QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port),
-                                        QStringLiteral("-U"), s.user, QStringLiteral("-d"), database,
-                                        QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("select 1")});
+    psql.start(QStringLiteral("psql"),
+               {QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port),
+                QStringLiteral("-U"), s.user, QStringLiteral("-d"), database, QStringLiteral("-q"),
+                QStringLiteral("-c"), QStringLiteral("select 1")});
     psql.waitForFinished(-1);
-    std::printf("psql, same statement: %.1f ms (psql start and connect alone: %.1f ms)\n", psqlMs, ms(t));
+    std::printf("psql, same statement: %.1f ms (psql start and connect alone: %.1f ms)\n", psqlMs,
+                ms(t));
 
     // Cost summary and drug panel when moving to another stay.
     DataSet items(MainAlias), drugs(MainAlias);
@@ -134,7 +145,8 @@ int main(int argc, char **argv)
         worst = std::max(worst, e);
         rows += items.recordCount();
     }
-    std::printf("cost summary + drug panel per move: mean %.2f ms, worst %.2f ms over %d stays (%.1f items each)\n",
+    std::printf("cost summary + drug panel per move: mean %.2f ms, worst %.2f ms over %d stays "
+                "(%.1f items each)\n",
                 total / moves, worst, moves, double(rows) / moves);
 
     // A 200-item save, rolled back.
@@ -145,12 +157,16 @@ int main(int argc, char **argv)
     QList<AuditSaveRow> saveRows;
     for (int i = 0; i < 200; ++i) {
         const int row = items.rowAt(i % items.recordCount());
-        const auto at = [&](const char *f) { return items.valueAt(row, items.fieldIndex(QLatin1String(f))); };
+        const auto at = [&](const char *f) {
+            return items.valueAt(row, items.fieldIndex(QLatin1String(f)));
+        };
         const QVariant item = i < items.recordCount() ? at("XMBH00") : QVariant(900000 + i);
         saveRows << AuditSaveRow{at("ZYID00"), item, at("XMBZ00"),
-                                 i % 4 ? QStringLiteral("正常") : QStringLiteral("异常--重复收费"), i % 7};
+                                 i % 4 ? QStringLiteral("正常") : QStringLiteral("异常--重复收费"),
+                                 i % 7};
     }
-    const QList<Statement> save = AuditSaveStatements(stays.value(QStringLiteral("ZYID00")), saveRows, dialect);
+    const QList<Statement> save =
+        AuditSaveStatements(stays.value(QStringLiteral("ZYID00")), saveRows, dialect);
     QSqlDatabase db = ConnectionOf(MainAlias);
     t.restart();
     {

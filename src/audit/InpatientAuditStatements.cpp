@@ -1,7 +1,7 @@
 #include "audit/InpatientAuditStatements.h"
 
-#include "db/Decimal.h"
 #include "db/Connections.h"
+#include "db/Decimal.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 
@@ -41,8 +41,10 @@ Statement StayListStatement(const StayListConditions &c, const SqlDialect &diale
     const auto txt = [&](const QString &bind) { return num(SqlType::Text, bind, dialect); };
     QStringList lines;
     Statement st;
-    const QString view = c.inHospital ? QStringLiteral("vw_yb_zyfyd1") : QStringLiteral("vw_yb_zyfyd0");
-    lines << QStringLiteral(" select * from ") + view + QStringLiteral(" A where BRFB00= ") + dec(QStringLiteral(":BRFB00"));
+    const QString view =
+        c.inHospital ? QStringLiteral("vw_yb_zyfyd1") : QStringLiteral("vw_yb_zyfyd0");
+    lines << QStringLiteral(" select * from ") + view + QStringLiteral(" A where BRFB00= ") +
+                 dec(QStringLiteral(":BRFB00"));
     st.bind(QStringLiteral("BRFB00"), numberValue(c.feeCategory));
     if (!c.inHospital) {
         lines << (c.byDischargeDate ? QStringLiteral(" and CYRQ00>=:QCZRQ0 AND CYRQ00<=:ZCZRQ0 ")
@@ -63,13 +65,15 @@ Statement StayListStatement(const StayListConditions &c, const SqlDialect &diale
         st.bind(QStringLiteral("FYE001"), c.feeTo);
     }
     if (c.itemId > 0) {
-        lines << QStringLiteral(" and exists(select 1 from  vw_zy_ybfymx where ZYID00=A.ZYID00 and XMBZ00=1 AND XMBH00=")
-                     + dec(QStringLiteral(":XMBH00")) + u')';
+        lines << QStringLiteral(" and exists(select 1 from  vw_zy_ybfymx where ZYID00=A.ZYID00 and "
+                                "XMBZ00=1 AND XMBH00=") +
+                     dec(QStringLiteral(":XMBH00")) + u')';
         st.bind(QStringLiteral("XMBH00"), c.itemId);
     }
     if (c.drugId > 0) {
-        lines << QStringLiteral("  and exists(select 1 from  vw_zy_ybfymx where ZYID00=A.ZYID00 and (XMBZ00=0 or XMBZ00=2) AND XMBH00=")
-                     + dec(QStringLiteral(":YPNM00")) + u')';
+        lines << QStringLiteral("  and exists(select 1 from  vw_zy_ybfymx where ZYID00=A.ZYID00 "
+                                "and (XMBZ00=0 or XMBZ00=2) AND XMBH00=") +
+                     dec(QStringLiteral(":YPNM00")) + u')';
         st.bind(QStringLiteral("YPNM00"), c.drugId);
     }
     if (!c.auditState.isEmpty()) {
@@ -77,7 +81,8 @@ Statement StayListStatement(const StayListConditions &c, const SqlDialect &diale
         st.bind(QStringLiteral("SHJG00"), c.auditState);
     }
     if (!c.bigCentre.isEmpty()) {
-        lines << QStringLiteral(" and exists(select 1 from ic_ybbrlb where yblb00=a.yblb00 and ybzxlb=:YBZXLB)");
+        lines << QStringLiteral(
+            " and exists(select 1 from ic_ybbrlb where yblb00=a.yblb00 and ybzxlb=:YBZXLB)");
         st.bind(QStringLiteral("YBZXLB"), c.bigCentre);
     }
     if (!c.centre.isEmpty()) {
@@ -110,8 +115,8 @@ Statement StayListStatement(const StayListConditions &c, const SqlDialect &diale
                 st.bind(QStringLiteral("CZY000"), c.operatorId);
             }
         }
-        lines << QStringLiteral(" and instr(','||") + txt(QStringLiteral(":YBSHQX"))
-                     + QStringLiteral("||',',','||yblb00||',')>0 ");
+        lines << QStringLiteral(" and instr(','||") + txt(QStringLiteral(":YBSHQX")) +
+                     QStringLiteral("||',',','||yblb00||',')>0 ");
         st.bind(QStringLiteral("YBSHQX"), c.auditCentreList);
     }
     if (!c.patientName.isEmpty()) {
@@ -133,7 +138,8 @@ Statement ModuleRightStatement(qint64 operatorId, const QString &module)
     QStringList lines;
     lines << QStringLiteral(" select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 A where XTDM00='Q' and ((")
           << QStringLiteral(":CZY000= 0) or (BZ0000<>'0' and MKDM00=:MKDM00")
-          << QStringLiteral(" and exists(select 1 from VW_XT_YHMKQX where MKDM00=A.MKDM00 and YGBH00=:YGBH00 and XTDM00='Q'))) ");
+          << QStringLiteral(" and exists(select 1 from VW_XT_YHMKQX where MKDM00=A.MKDM00 and "
+                            "YGBH00=:YGBH00 and XTDM00='Q'))) ");
     return Statement(lines.join(u'\n'))
         .bind(QStringLiteral("CZY000"), operatorId)
         .bind(QStringLiteral("MKDM00"), module)
@@ -152,8 +158,9 @@ Statement CentreListStatement(const QString &feeCategory, bool bigCentres, bool 
     if (bigCentres)
         text += QStringLiteral(" and ybzxlb=yblb00");
     if (rightControl)
-        text += QStringLiteral(" and instr(','||") + dialect.typed(QStringLiteral(":YBSHQX"), SqlType::Text)
-                + QStringLiteral("||',',','||ybzxlb||',')>0");
+        text += QStringLiteral(" and instr(','||") +
+                dialect.typed(QStringLiteral(":YBSHQX"), SqlType::Text) +
+                QStringLiteral("||',',','||ybzxlb||',')>0");
     text += QStringLiteral(" order by  YBLB00");
     Statement st(text);
     st.bind(QStringLiteral("FBBH00"), numberValue(feeCategory));
@@ -164,15 +171,19 @@ Statement CentreListStatement(const QString &feeCategory, bool bigCentres, bool 
 
 Statement CentresOfBigCentreStatement(const QString &bigCentre)
 {
-    return Statement(QStringLiteral("SELECT YBLB00,YBMC00 from IC_YBBRLB where  ybzxlb=:YBZXLB order by  YBLB00"))
+    return Statement(
+               QStringLiteral(
+                   "SELECT YBLB00,YBMC00 from IC_YBBRLB where  ybzxlb=:YBZXLB order by  YBLB00"))
         .bind(QStringLiteral("YBZXLB"), bigCentre);
 }
 
 Statement CategoriesOfCentreStatement(const QString &centre)
 {
-    return Statement(QStringLiteral(
-                         "SELECT A.YBBRLB,A.BRLBMC FROM BM_YBBRLB A,IC_YBBRLB B WHERE B.FBBH00='3' and "
-                         "B.YBLB00=:YBLB00 AND A.YBZXLB=B.YBZXLB AND A.FBBH00=B.FBBH00 ORDER BY  A.YBZXLB,A.YBBRLB "))
+    return Statement(
+               QStringLiteral(
+                   "SELECT A.YBBRLB,A.BRLBMC FROM BM_YBBRLB A,IC_YBBRLB B WHERE B.FBBH00='3' and "
+                   "B.YBLB00=:YBLB00 AND A.YBZXLB=B.YBZXLB AND A.FBBH00=B.FBBH00 ORDER BY  "
+                   "A.YBZXLB,A.YBBRLB "))
         .bind(QStringLiteral("YBLB00"), centre);
 }
 
@@ -186,9 +197,12 @@ Statement CostSummaryStatement(const QVariant &stayId)
 {
     return Statement(
                QStringLiteral(
-                   "select B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,sum(B.XMSL00)  XMSL00,"
-                   "sum(B.HJJE00)  HJJE00,XMBZ00, SHJG00, ZFBL00,Sum(nvl(TCJE00,0)) AS TCJE00  from vw_zy_ybfymx B "
-                   "where ZYID00=:ZYID00 group by B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,B.XMDJ00,"
+                   "select B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,sum(B.XMSL00)  "
+                   "XMSL00,"
+                   "sum(B.HJJE00)  HJJE00,XMBZ00, SHJG00, ZFBL00,Sum(nvl(TCJE00,0)) AS TCJE00  "
+                   "from vw_zy_ybfymx B "
+                   "where ZYID00=:ZYID00 group by "
+                   "B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,B.XMDJ00,"
                    "XMBZ00,SHJG00,ZFBL00 ORDER BY XMBZ00 "))
         .bind(QStringLiteral("ZYID00"), numberValue(stayId));
 }
@@ -199,40 +213,51 @@ Statement DrugCostStatement(const QVariant &stayId, const SqlDialect &dialect)
     const QString zero = dialect.typed(QStringLiteral("0"), SqlType::Decimal);
     const auto part = [&](int n) { return QStringLiteral(":ZYID0") + QString::number(n); };
     QString text =
-        QStringLiteral("select xyf000,cyf000,caoyf0,zyf000 from (select nvl(round(sum(xyf000),2),0) xyf000,"
-                       "nvl(round(sum(cyf000),2),0) cyf000,nvl(round(sum(caoyf0),2),0) caoyf0,"
-                       "nvl(round(sum(zyf000),2),0) zyf000 from(  select nvl(b.hjje00,0) xyf000,%1 cyf000,%1 caoyf0,"
-                       "%1 zyf000 from zy_brfy00 a,zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='西药费' and a.zyid00=")
-            .arg(zero)
-        + part(1)
-        + QStringLiteral(" union select %1 xyf000,nvl(b.hjje00,0) cyf000,%1 caoyf0,%1 zyf000 from zy_brfy00 a,"
-                         "zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='成药费' and a.zyid00=")
-              .arg(zero)
-        + part(2)
-        + QStringLiteral(" union select %1 xyf000,%1 cyf000,nvl(b.hjje00,0) caoyf0,%1 zyf000 from zy_brfy00 a,"
-                         "zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='草药费' and a.zyid00=")
-              .arg(zero)
-        + part(3)
-        + QStringLiteral(" union select %1 xyf000,%1 cyf000,%1 caoyf0,nvl(b.hjje00,0) zyf000 from zy_brfy00 a,"
-                         "zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00 in('西药费','成药费','草药费') and a.zyid00=")
-              .arg(zero)
-        + part(4)
-        + (dialect.family() == SqlFamily::PostgreSQL ? QStringLiteral(" ) p) s") : QStringLiteral(" ))"));
+        QStringLiteral(
+            "select xyf000,cyf000,caoyf0,zyf000 from (select nvl(round(sum(xyf000),2),0) xyf000,"
+            "nvl(round(sum(cyf000),2),0) cyf000,nvl(round(sum(caoyf0),2),0) caoyf0,"
+            "nvl(round(sum(zyf000),2),0) zyf000 from(  select nvl(b.hjje00,0) xyf000,%1 cyf000,%1 "
+            "caoyf0,"
+            "%1 zyf000 from zy_brfy00 a,zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='西药费' "
+            "and a.zyid00=")
+            .arg(zero) +
+        part(1) +
+        QStringLiteral(
+            " union select %1 xyf000,nvl(b.hjje00,0) cyf000,%1 caoyf0,%1 zyf000 from zy_brfy00 a,"
+            "zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='成药费' and a.zyid00=")
+            .arg(zero) +
+        part(2) +
+        QStringLiteral(
+            " union select %1 xyf000,%1 cyf000,nvl(b.hjje00,0) caoyf0,%1 zyf000 from zy_brfy00 a,"
+            "zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='草药费' and a.zyid00=")
+            .arg(zero) +
+        part(3) +
+        QStringLiteral(
+            " union select %1 xyf000,%1 cyf000,%1 caoyf0,nvl(b.hjje00,0) zyf000 from zy_brfy00 a,"
+            "zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00 in('西药费','成药费','草药费') and "
+            "a.zyid00=")
+            .arg(zero) +
+        part(4) +
+        (dialect.family() == SqlFamily::PostgreSQL ? QStringLiteral(" ) p) s")
+                                                   : QStringLiteral(" ))"));
     Statement st(text);
     for (int n = 1; n <= 4; ++n)
         st.bind(QStringLiteral("ZYID0") + QString::number(n), numberValue(stayId));
     return st;
 }
 
-Statement CostDetailStatement(const QVariant &stayId, const QVariant &itemId, const SqlDialect &dialect)
+Statement CostDetailStatement(const QVariant &stayId, const QVariant &itemId,
+                              const SqlDialect &dialect)
 {
     QString text;
     if (dialect.family() == SqlFamily::Oracle)
-        text = QStringLiteral(" select a.XMMC00,a.XMSL00,a.HJJE00,a.CZRQ00,b.bh0000 from vw_zy_ybfymx A,bm_yysfxm B "
-                              "where a.xmbh00=b.sfxmid(+) and a.ZYID00= :ZYID00 AND a.XMBH00=:XMBH00");
+        text = QStringLiteral(
+            " select a.XMMC00,a.XMSL00,a.HJJE00,a.CZRQ00,b.bh0000 from vw_zy_ybfymx A,bm_yysfxm B "
+            "where a.xmbh00=b.sfxmid(+) and a.ZYID00= :ZYID00 AND a.XMBH00=:XMBH00");
     else
-        text = QStringLiteral(" select a.XMMC00,a.XMSL00,a.HJJE00,a.CZRQ00,b.bh0000 from vw_zy_ybfymx A left join "
-                              "bm_yysfxm B on a.xmbh00=b.sfxmid where a.ZYID00= :ZYID00 AND a.XMBH00=:XMBH00");
+        text = QStringLiteral(
+            " select a.XMMC00,a.XMSL00,a.HJJE00,a.CZRQ00,b.bh0000 from vw_zy_ybfymx A left join "
+            "bm_yysfxm B on a.xmbh00=b.sfxmid where a.ZYID00= :ZYID00 AND a.XMBH00=:XMBH00");
     return Statement(text)
         .bind(QStringLiteral("ZYID00"), numberValue(stayId))
         .bind(QStringLiteral("XMBH00"), numberValue(itemId));
@@ -240,10 +265,11 @@ Statement CostDetailStatement(const QVariant &stayId, const QVariant &itemId, co
 
 Statement ItemHistoryStatement(const QVariant &patientId, const QVariant &itemId)
 {
-    return Statement(QStringLiteral(
-                         " select (SELECT ZYH000 from ZY_BRXXB0 where ZYID00=A.ZYID00) AS ZYH000,XMMC00,XMSL00,HJJE00,"
-                         "(select RYRQ00 FROM ZY_BRXXB0 WHERE ZYID00=A.ZYID00) CZRQ00 from vw_yb_oldfyqk A where "
-                         "BRID00= :BRID00 AND XMBH00=:XMBH00"))
+    return Statement(QStringLiteral(" select (SELECT ZYH000 from ZY_BRXXB0 where ZYID00=A.ZYID00) "
+                                    "AS ZYH000,XMMC00,XMSL00,HJJE00,"
+                                    "(select RYRQ00 FROM ZY_BRXXB0 WHERE ZYID00=A.ZYID00) CZRQ00 "
+                                    "from vw_yb_oldfyqk A where "
+                                    "BRID00= :BRID00 AND XMBH00=:XMBH00"))
         .bind(QStringLiteral("BRID00"), numberValue(patientId))
         .bind(QStringLiteral("XMBH00"), numberValue(itemId));
 }
@@ -289,8 +315,8 @@ CaseUpdate caseUpdate(Statement &st, const QString &prefix, const QString &key,
         const QString k = prefix + QStringLiteral("K") + QString::number(i);
         const QString r = prefix + QStringLiteral("R") + QString::number(i);
         const QString n = prefix + QStringLiteral("I") + QString::number(i);
-        when += QStringLiteral(" when ") + dialect.typed(u':' + k, SqlType::Decimal) + QStringLiteral(" then ")
-                + dialect.typed(u':' + r, SqlType::Text);
+        when += QStringLiteral(" when ") + dialect.typed(u':' + k, SqlType::Decimal) +
+                QStringLiteral(" then ") + dialect.typed(u':' + r, SqlType::Text);
         in << dialect.typed(u':' + n, SqlType::Decimal);
         st.bind(k, items[i].first);
         st.bind(r, items[i].second);
@@ -308,7 +334,8 @@ QList<Statement> AuditSaveStatements(const QVariant &stayId, const QList<AuditSa
     const QVariant stay = numberValue(stayId);
     // Items in the order first met, each with the result of its last row.
     QList<std::pair<QVariant, QString>> charges, drugs;
-    const auto put = [](QList<std::pair<QVariant, QString>> &list, const QVariant &id, const QString &r) {
+    const auto put = [](QList<std::pair<QVariant, QString>> &list, const QVariant &id,
+                        const QString &r) {
         for (auto &e : list)
             if (e.first == id) {
                 e.second = r;
@@ -328,26 +355,32 @@ QList<Statement> AuditSaveStatements(const QVariant &stayId, const QList<AuditSa
     const QString stayBind = QStringLiteral(":ZYID00");
     if (!charges.isEmpty()) {
         Statement st;
-        const CaseUpdate u = caseUpdate(st, QStringLiteral("F"), QStringLiteral("XMBH00"), charges, dialect);
+        const CaseUpdate u =
+            caseUpdate(st, QStringLiteral("F"), QStringLiteral("XMBH00"), charges, dialect);
         st.bind(QStringLiteral("ZYID00"), stay);
-        out << Statement(QStringLiteral(" Update ZY_FYMX00 set ") + u.setClause
-                             + QStringLiteral(" WHERE DJH000 IN( select DJH000 FROM ZY_BRFY00 WHERE ZYID00=")
-                             + stayBind + QStringLiteral(") and ") + u.inList,
-                         st.binds());
+        out << Statement(
+            QStringLiteral(" Update ZY_FYMX00 set ") + u.setClause +
+                QStringLiteral(" WHERE DJH000 IN( select DJH000 FROM ZY_BRFY00 WHERE ZYID00=") +
+                stayBind + QStringLiteral(") and ") + u.inList,
+            st.binds());
     }
     if (!drugs.isEmpty()) {
         Statement st;
-        const CaseUpdate u = caseUpdate(st, QStringLiteral("C"), QStringLiteral("YPNM00"), drugs, dialect);
+        const CaseUpdate u =
+            caseUpdate(st, QStringLiteral("C"), QStringLiteral("YPNM00"), drugs, dialect);
         st.bind(QStringLiteral("ZYID00"), stay);
-        out << Statement(QStringLiteral(" Update YF_ZYCFMX set ") + u.setClause
-                             + QStringLiteral(" WHERE CFLSH0 IN(select CFLSH0 from YF_ZYCF00 where ZYID00=") + stayBind
-                             + QStringLiteral(") AND ") + u.inList,
-                         st.binds());
+        out << Statement(
+            QStringLiteral(" Update YF_ZYCFMX set ") + u.setClause +
+                QStringLiteral(" WHERE CFLSH0 IN(select CFLSH0 from YF_ZYCF00 where ZYID00=") +
+                stayBind + QStringLiteral(") AND ") + u.inList,
+            st.binds());
         Statement sq;
-        const CaseUpdate v = caseUpdate(sq, QStringLiteral("Q"), QStringLiteral("YPNM00"), drugs, dialect);
+        const CaseUpdate v =
+            caseUpdate(sq, QStringLiteral("Q"), QStringLiteral("YPNM00"), drugs, dialect);
         sq.bind(QStringLiteral("ZYID00"), stay);
-        out << Statement(QStringLiteral(" Update YF_YZYPSQ set ") + v.setClause + QStringLiteral(" WHERE ZYID00=")
-                             + stayBind + QStringLiteral(" AND ") + v.inList,
+        out << Statement(QStringLiteral(" Update YF_YZYPSQ set ") + v.setClause +
+                             QStringLiteral(" WHERE ZYID00=") + stayBind + QStringLiteral(" AND ") +
+                             v.inList,
                          sq.binds());
     }
 
@@ -362,18 +395,23 @@ QList<Statement> AuditSaveStatements(const QVariant &stayId, const QList<AuditSa
             st.bind(QStringLiteral("Z") + n, numberValue(row.stayId));
             st.bind(QStringLiteral("X") + n, numberValue(row.itemId));
             st.bind(QStringLiteral("B") + n, numberValue(row.kind));
-            st.bind(QStringLiteral("T") + n, numberValue(row.deducted.isNull() ? QVariant(0) : row.deducted));
+            st.bind(QStringLiteral("T") + n,
+                    numberValue(row.deducted.isNull() ? QVariant(0) : row.deducted));
             if (pg)
-                parts << QStringLiteral("(%1,:Z%1::numeric,:X%1::numeric,:B%1::numeric,:T%1::numeric)").arg(n);
+                parts << QStringLiteral(
+                             "(%1,:Z%1::numeric,:X%1::numeric,:B%1::numeric,:T%1::numeric)")
+                             .arg(n);
             else
-                parts << QStringLiteral("SP_YB_UPDATETCJE(VZYID00=>:Z%1,VXMBH00=>:X%1,VXMBZ00=>:B%1,VTCJE00=>:T%1);")
+                parts << QStringLiteral("SP_YB_UPDATETCJE(VZYID00=>:Z%1,VXMBH00=>:X%1,VXMBZ00=>:B%"
+                                        "1,VTCJE00=>:T%1);")
                              .arg(n);
         }
-        out << Statement(pg ? QStringLiteral("select count(SP_YB_UPDATETCJE(VZYID00 => v.Z, VXMBH00 => v.X, "
-                                             "VXMBZ00 => v.B, VTCJE00 => v.T)) from (values ")
-                                  + parts.join(u',') + QStringLiteral(" order by 1) v(N,Z,X,B,T)")
-                            : QStringLiteral("begin ") + parts.join(u' ') + QStringLiteral(" end;"),
-                         st.binds());
+        out << Statement(
+            pg ? QStringLiteral("select count(SP_YB_UPDATETCJE(VZYID00 => v.Z, VXMBH00 => v.X, "
+                                "VXMBZ00 => v.B, VTCJE00 => v.T)) from (values ") +
+                     parts.join(u',') + QStringLiteral(" order by 1) v(N,Z,X,B,T)")
+               : QStringLiteral("begin ") + parts.join(u' ') + QStringLiteral(" end;"),
+            st.binds());
     }
     {
         Statement st;
@@ -389,10 +427,11 @@ QList<Statement> AuditSaveStatements(const QVariant &stayId, const QList<AuditSa
                          : QStringLiteral("SP_YB_SHJGYY(VSHJGYY=>:Y%1);").arg(k));
         }
         if (!parts.isEmpty())
-            out << Statement(pg ? QStringLiteral("select count(SP_YB_SHJGYY(VSHJGYY => v.Y)) from (values ")
-                                      + parts.join(u',') + QStringLiteral(" order by 1) v(N,Y)")
-                                : QStringLiteral("begin ") + parts.join(u' ') + QStringLiteral(" end;"),
-                             st.binds());
+            out << Statement(
+                pg ? QStringLiteral("select count(SP_YB_SHJGYY(VSHJGYY => v.Y)) from (values ") +
+                         parts.join(u',') + QStringLiteral(" order by 1) v(N,Y)")
+                   : QStringLiteral("begin ") + parts.join(u' ') + QStringLiteral(" end;"),
+                st.binds());
     }
     QStringList results;
     for (const AuditSaveRow &row : rows)

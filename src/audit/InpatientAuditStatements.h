@@ -16,20 +16,20 @@ class SqlDialect;
 // Conditions of the stay list as the condition panel holds them.
 struct StayListConditions
 {
-    QString feeCategory;          // FBBH00 of the insured fee category
-    bool inHospital = false;      // "在院病人": the view of stays not yet discharged, no period
-    bool byDischargeDate = true;  // "出院日期" (else "入院日期")
-    QString dateFrom;             // YYYYMMDD
+    QString feeCategory;         // FBBH00 of the insured fee category
+    bool inHospital = false;     // "在院病人": the view of stays not yet discharged, no period
+    bool byDischargeDate = true; // "出院日期" (else "入院日期")
+    QString dateFrom;            // YYYYMMDD
     QString dateTo;
     qint64 stayId = 0;
-    double feeFrom = 0;           // 0: no bound
+    double feeFrom = 0; // 0: no bound
     double feeTo = 0;
-    double itemId = 0;            // SFXMID of a charge item
-    qint64 drugId = 0;            // YPNM00 of a drug
-    QString auditState;           // "未审", "正常", "异常"; empty for "3-全部"
-    QString bigCentre;            // empty: not chosen
+    double itemId = 0;  // SFXMID of a charge item
+    qint64 drugId = 0;  // YPNM00 of a drug
+    QString auditState; // "未审", "正常", "异常"; empty for "3-全部"
+    QString bigCentre;  // empty: not chosen
     QString centre;
-    QString category;             // insured patient category
+    QString category; // insured patient category
     qint64 admissionDept = 0;
     qint64 doctorId = 0;
     qint64 admissionWard = 0;
@@ -41,8 +41,8 @@ struct StayListConditions
     bool deptRight = false;
     qint64 operatorDeptId = 0;
     qint64 operatorId = 0;
-    QString auditCentreList;      // the operator's YBSHQX
-    QString patientName;          // compared as typed; empty: no condition
+    QString auditCentreList; // the operator's YBSHQX
+    QString patientName;     // compared as typed; empty: no condition
 };
 
 Statement StayListStatement(const StayListConditions &c, const SqlDialect &dialect);
@@ -66,7 +66,8 @@ Statement StayByNumberStatement(const QString &inpatientNumber);
 // item's history over all stays of the patient.
 Statement CostSummaryStatement(const QVariant &stayId);
 Statement DrugCostStatement(const QVariant &stayId, const SqlDialect &dialect);
-Statement CostDetailStatement(const QVariant &stayId, const QVariant &itemId, const SqlDialect &dialect);
+Statement CostDetailStatement(const QVariant &stayId, const QVariant &itemId,
+                              const SqlDialect &dialect);
 Statement ItemHistoryStatement(const QVariant &patientId, const QVariant &itemId);
 
 // A ratio as the drug panel shows it: round(part / whole * 100) with halves to the even

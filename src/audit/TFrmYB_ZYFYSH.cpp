@@ -63,8 +63,9 @@ void departmentOption(TInputEditBDE *e, const QString &filter)
     e->setInputFieldIndex(svBM);
 }
 
-void itemOption(TInputEditBDE *e, const QString &table, const QString &code, const QString &codeTitle,
-                const QString &name, const QString &nameTitle, const QString &id)
+void itemOption(TInputEditBDE *e, const QString &table, const QString &code,
+                const QString &codeTitle, const QString &name, const QString &nameTitle,
+                const QString &id)
 {
     TQueryOption &o = e->QueryOption();
     o.TableName = table;
@@ -126,7 +127,8 @@ void TFrmYB_ZYFYSH::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    const auto button = [&](const QString &name, const QString &caption, void (TFrmYB_ZYFYSH::*slot)()) {
+    const auto button = [&](const QString &name, const QString &caption,
+                            void (TFrmYB_ZYFYSH::*slot)()) {
         auto *b = named(new QPushButton(caption, this), name);
         connect(b, &QPushButton::clicked, this, slot);
         bar->addWidget(b);
@@ -134,10 +136,13 @@ void TFrmYB_ZYFYSH::buildLayout()
     };
     button(QStringLiteral("btnQuery"), QStringLiteral("查询(&C)"), &TFrmYB_ZYFYSH::btnQueryClick);
     button(QStringLiteral("btnFilter"), QStringLiteral("过滤(G)"), &TFrmYB_ZYFYSH::btnFilterClick);
-    m_btnSize = button(QStringLiteral("btnSize"), QStringLiteral("大小调整"), &TFrmYB_ZYFYSH::btnSizeClick);
+    m_btnSize =
+        button(QStringLiteral("btnSize"), QStringLiteral("大小调整"), &TFrmYB_ZYFYSH::btnSizeClick);
     button(QStringLiteral("btnColumns"), QStringLiteral("列选项"), &TFrmYB_ZYFYSH::btnColumnsClick);
-    m_btnPrint = button(QStringLiteral("btnPrint"), QStringLiteral("打印"), &TFrmYB_ZYFYSH::btnPrintClick);
-    auto *exit = named(new QPushButton(QStringLiteral("退出(&T)"), this), QStringLiteral("btnExit"));
+    m_btnPrint =
+        button(QStringLiteral("btnPrint"), QStringLiteral("打印"), &TFrmYB_ZYFYSH::btnPrintClick);
+    auto *exit =
+        named(new QPushButton(QStringLiteral("退出(&T)"), this), QStringLiteral("btnExit"));
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     bar->addWidget(exit);
     bar->addStretch();
@@ -149,13 +154,17 @@ void TFrmYB_ZYFYSH::buildLayout()
 
     auto *panel = new QGridLayout;
     int col = 0;
-    const auto label = [&](int row, const QString &text) { panel->addWidget(new QLabel(text, this), row, col++); };
+    const auto label = [&](int row, const QString &text) {
+        panel->addWidget(new QLabel(text, this), row, col++);
+    };
     const auto add = [&](int row, QWidget *w) { panel->addWidget(w, row, col++); };
     const auto lookup = [&](const QString &name) { return named(new TInputEditBDE(this), name); };
     // row 0
     auto *dates = new QVBoxLayout;
-    m_byDischarge = named(new QRadioButton(QStringLiteral("出院日期"), this), QStringLiteral("RadioButton1"));
-    m_byAdmission = named(new QRadioButton(QStringLiteral("入院日期"), this), QStringLiteral("RadioButton2"));
+    m_byDischarge =
+        named(new QRadioButton(QStringLiteral("出院日期"), this), QStringLiteral("RadioButton1"));
+    m_byAdmission =
+        named(new QRadioButton(QStringLiteral("入院日期"), this), QStringLiteral("RadioButton2"));
     m_byDischarge->setChecked(true);
     dates->addWidget(m_byDischarge);
     dates->addWidget(m_byAdmission);
@@ -195,8 +204,8 @@ void TFrmYB_ZYFYSH::buildLayout()
     add(2, m_ybh = lookup(QStringLiteral("E_ybh0")));
     label(2, QStringLiteral("审核标志"));
     add(2, m_auditState = named(new TExpandComboBox(this), QStringLiteral("ComboBox1")));
-    for (const QString &s : {QStringLiteral("0-未审"), QStringLiteral("1-正常"), QStringLiteral("2-异常"),
-                             QStringLiteral("3-全部")})
+    for (const QString &s : {QStringLiteral("0-未审"), QStringLiteral("1-正常"),
+                             QStringLiteral("2-异常"), QStringLiteral("3-全部")})
         m_auditState->addEntry(s, s);
     // row 3
     col = 0;
@@ -208,7 +217,8 @@ void TFrmYB_ZYFYSH::buildLayout()
     add(3, m_category = named(new TExpandComboBox(this), QStringLiteral("Com_YBLB")));
     label(3, QStringLiteral("病人姓名"));
     add(3, m_name = named(new QLineEdit(this), QStringLiteral("EdtXM0000")));
-    add(3, m_inHospital = named(new QCheckBox(QStringLiteral("在院病人"), this), QStringLiteral("Check_zybr")));
+    add(3, m_inHospital = named(new QCheckBox(QStringLiteral("在院病人"), this),
+                                QStringLiteral("Check_zybr")));
     root->addLayout(panel);
 
     m_pages = named(new QTabWidget(this), QStringLiteral("PageControl1"));
@@ -217,11 +227,12 @@ void TFrmYB_ZYFYSH::buildLayout()
     m_stayGrid = named(new TDBGridEh(auditPage), QStringLiteral("DBGridEh2"));
     m_stayGrid->setDataSet(m_stays);
     const QList<std::pair<QString, QString>> stayColumns = {
-        {"ZYH000", "住院号"},       {"XM0000", "姓名"},         {"YBKH00", "医保号"},     {"YBMC00", "医保中心名称"},
-        {"RYRQ00", "入院日期"},     {"CYRQ00", "出院日期"},     {"HJJE00", "费用总额"},   {"GRZHZF", "个人帐户支付"},
-        {"TCJJZF", "统筹帐户支付"}, {"ZFJE00", "自费金额"},     {"SHJG00", "审核结果"},   {"DQKSMC", "出院科室"},
-        {"DQBQMC", "出院病区"},     {"RZKSMC", "入院科室"},     {"RYBQMC", "入院病区"},   {"ZWXM00", "主治医生"},
-        {"TSBZMC", "特殊病种名称"}, {"ZKXX00", "转科"}};
+        {"ZYH000", "住院号"},       {"XM0000", "姓名"},         {"YBKH00", "医保号"},
+        {"YBMC00", "医保中心名称"}, {"RYRQ00", "入院日期"},     {"CYRQ00", "出院日期"},
+        {"HJJE00", "费用总额"},     {"GRZHZF", "个人帐户支付"}, {"TCJJZF", "统筹帐户支付"},
+        {"ZFJE00", "自费金额"},     {"SHJG00", "审核结果"},     {"DQKSMC", "出院科室"},
+        {"DQBQMC", "出院病区"},     {"RZKSMC", "入院科室"},     {"RYBQMC", "入院病区"},
+        {"ZWXM00", "主治医生"},     {"TSBZMC", "特殊病种名称"}, {"ZKXX00", "转科"}};
     for (const auto &[f, t] : stayColumns)
         m_stayGrid->addColumn(f, t, 80);
     m_stayGrid->changeColumn(10, [](GridColumn &c) { c.alignment = Qt::AlignCenter; });
@@ -229,25 +240,30 @@ void TFrmYB_ZYFYSH::buildLayout()
     auditLayout->addWidget(m_stayGrid, 3);
 
     auto *bottom = new QHBoxLayout;
-    m_showDetail = named(new QCheckBox(QStringLiteral("显示明细"), auditPage), QStringLiteral("CheckBox1"));
+    m_showDetail =
+        named(new QCheckBox(QStringLiteral("显示明细"), auditPage), QStringLiteral("CheckBox1"));
     m_showDetail->setChecked(true);
     connect(m_showDetail, &QCheckBox::clicked, this, &TFrmYB_ZYFYSH::showDetailClicked);
     bottom->addWidget(m_showDetail);
-    bottom->addWidget(new QLabel(QStringLiteral("提示：双击费用单可以看单项目的历史执行情况;    审核结果的输入   按 <空格>键 可以查询选择"),
+    bottom->addWidget(new QLabel(QStringLiteral("提示：双击费用单可以看单项目的历史执行情况;    "
+                                                "审核结果的输入   按 <空格>键 可以查询选择"),
                                  auditPage));
-    auto *audit = named(new QPushButton(QStringLiteral("审核"), auditPage), QStringLiteral("btnAudit"));
+    auto *audit =
+        named(new QPushButton(QStringLiteral("审核"), auditPage), QStringLiteral("btnAudit"));
     connect(audit, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnAuditClick);
     bottom->addStretch();
     bottom->addWidget(audit);
     auditLayout->addLayout(bottom);
 
-    m_summary = named(new QGroupBox(QStringLiteral("当前费用汇总"), auditPage), QStringLiteral("GroupBox1"));
+    m_summary = named(new QGroupBox(QStringLiteral("当前费用汇总"), auditPage),
+                      QStringLiteral("GroupBox1"));
     auto *sumLayout = new QVBoxLayout(m_summary);
     m_itemGrid = named(new TDBGridEh(m_summary), QStringLiteral("DBGridEh1"));
     m_itemGrid->setDataSet(m_items);
     const QList<std::pair<QString, QString>> itemColumns = {
-        {"XMMC00", "药品/项目名称"}, {"XMGG00", "项目规格"}, {"XMDW00", "处方单位"}, {"XMSL00", "数量"},
-        {"HJJE00", "合计金额"},      {"ZFBL00", "自付比例"}, {"SHJG00", "审核结果"}, {"TCJE00", "剔除金额"}};
+        {"XMMC00", "药品/项目名称"}, {"XMGG00", "项目规格"}, {"XMDW00", "处方单位"},
+        {"XMSL00", "数量"},          {"HJJE00", "合计金额"}, {"ZFBL00", "自付比例"},
+        {"SHJG00", "审核结果"},      {"TCJE00", "剔除金额"}};
     for (const auto &[f, t] : itemColumns)
         m_itemGrid->addColumn(f, t, 80);
     for (int i = 0; i < 6; ++i)
@@ -256,27 +272,37 @@ void TFrmYB_ZYFYSH::buildLayout()
     m_itemGrid->setFooterText(0, QStringLiteral("合计"));
     m_itemGrid->setFooterSum(4);
     m_itemGrid->changeColumn(6, [](GridColumn &c) {
-        c.pickList = {QStringLiteral("正常"), QStringLiteral("异常--"), QStringLiteral("异常--错帐剔除"),
-                      QStringLiteral("异常--使用数量超标"), QStringLiteral("异常--超治疗范围"),
-                      QStringLiteral("异常--重复收费"), QStringLiteral("异常--非医保对应成医保")};
+        c.pickList = {QStringLiteral("正常"),
+                      QStringLiteral("异常--"),
+                      QStringLiteral("异常--错帐剔除"),
+                      QStringLiteral("异常--使用数量超标"),
+                      QStringLiteral("异常--超治疗范围"),
+                      QStringLiteral("异常--重复收费"),
+                      QStringLiteral("异常--非医保对应成医保")};
     });
     m_itemGrid->setReadOnly(false);
-    m_itemGrid->setToolTip(QStringLiteral("审核结果格式\n        正常\n        异常--\n按 <空格>键 可以查询选择"));
+    m_itemGrid->setToolTip(
+        QStringLiteral("审核结果格式\n        正常\n        异常--\n按 <空格>键 可以查询选择"));
     m_itemGrid->installEventFilter(this);
     m_itemGrid->viewport()->installEventFilter(this);
     m_stayGrid->viewport()->installEventFilter(this);
     sumLayout->addWidget(m_itemGrid);
     auto *drugs = new QGridLayout;
-    const QStringList costCaptions = {QStringLiteral("西药费："), QStringLiteral("成药费："), QStringLiteral("草药费："),
-                                      QStringLiteral("总药费：")};
-    const QStringList ratioCaptions = {QStringLiteral("药品费用/总费用(%)："), QStringLiteral("西药费/总药费(%):"),
-                                       QStringLiteral("成药费/总药费(%)："), QStringLiteral("草药费/总药费(%)：")};
+    const QStringList costCaptions = {QStringLiteral("西药费："), QStringLiteral("成药费："),
+                                      QStringLiteral("草药费："), QStringLiteral("总药费：")};
+    const QStringList ratioCaptions = {
+        QStringLiteral("药品费用/总费用(%)："), QStringLiteral("西药费/总药费(%):"),
+        QStringLiteral("成药费/总药费(%)："), QStringLiteral("草药费/总药费(%)：")};
     const QStringList costNames = {"XYF000", "CYF000", "CAOYF0", "ZYF000"};
     for (int i = 0; i < 4; ++i) {
         drugs->addWidget(new QLabel(costCaptions[i], m_summary), 0, i * 2);
-        drugs->addWidget(m_drugValues[i] = named(new QLabel(m_summary), QStringLiteral("lbl") + costNames[i]), 0, i * 2 + 1);
+        drugs->addWidget(m_drugValues[i] =
+                             named(new QLabel(m_summary), QStringLiteral("lbl") + costNames[i]),
+                         0, i * 2 + 1);
         drugs->addWidget(new QLabel(ratioCaptions[i], m_summary), 1, i * 2);
-        drugs->addWidget(m_ratios[i] = named(new QLabel(m_summary), QStringLiteral("lblRatio%1").arg(i + 1)), 1, i * 2 + 1);
+        drugs->addWidget(m_ratios[i] =
+                             named(new QLabel(m_summary), QStringLiteral("lblRatio%1").arg(i + 1)),
+                         1, i * 2 + 1);
     }
     sumLayout->addLayout(drugs);
     auditLayout->addWidget(m_summary, 2);
@@ -298,8 +324,10 @@ void TFrmYB_ZYFYSH::buildLayout()
     detailLayout->addWidget(m_detailGrid);
     m_pages->addTab(detailPage, QStringLiteral("费用明细"));
     // Pages the clinical tabs and the record documents fill.
-    const QList<std::pair<QString, QString>> others = {{"TabSheet3", "病人医嘱"}, {"TabSheet4", "病人诊断"},
-                                                       {"TabSheet5", "手术信息"}, {"TabSheet6", "检验报告"},
+    const QList<std::pair<QString, QString>> others = {{"TabSheet3", "病人医嘱"},
+                                                       {"TabSheet4", "病人诊断"},
+                                                       {"TabSheet5", "手术信息"},
+                                                       {"TabSheet6", "检验报告"},
                                                        {"TabSheet7", "病历"}};
     for (const auto &[n, t] : others)
         m_pages->addTab(named(new QWidget, n), t);
@@ -315,10 +343,12 @@ void TFrmYB_ZYFYSH::buildLayout()
 
 void TFrmYB_ZYFYSH::setupLookups()
 {
-    itemOption(m_xmmc, QStringLiteral("vw_yb_xmcx"), QStringLiteral("BH0000"), QStringLiteral("项目编号"),
-               QStringLiteral("XMMC00"), QStringLiteral("项目名称"), QStringLiteral("SFXMID"));
-    itemOption(m_ypmc, QStringLiteral("vw_yb_ypcx"), QStringLiteral("YPBM00"), QStringLiteral("药品编号"),
-               QStringLiteral("YPMC00"), QStringLiteral("药品名称"), QStringLiteral("YPNM00"));
+    itemOption(m_xmmc, QStringLiteral("vw_yb_xmcx"), QStringLiteral("BH0000"),
+               QStringLiteral("项目编号"), QStringLiteral("XMMC00"), QStringLiteral("项目名称"),
+               QStringLiteral("SFXMID"));
+    itemOption(m_ypmc, QStringLiteral("vw_yb_ypcx"), QStringLiteral("YPBM00"),
+               QStringLiteral("药品编号"), QStringLiteral("YPMC00"), QStringLiteral("药品名称"),
+               QStringLiteral("YPNM00"));
     {
         TQueryOption &o = m_zzys->QueryOption();
         o.TableName = QStringLiteral("BM_YGBM00");
@@ -342,19 +372,21 @@ void TFrmYB_ZYFYSH::setupLookups()
         TQueryOption &o = m_reason->QueryOption();
         o.TableName = QStringLiteral("YB_SHJGYY");
         o.addField(QStringLiteral("SHJGYY"), QStringLiteral("审核原因"), 50, true);
-        o.InputFieldBM = o.InputFieldMC = o.InputFieldPYM = o.InputFieldWBM = QStringLiteral("SHJGYY");
+        o.InputFieldBM = o.InputFieldMC = o.InputFieldPYM = o.InputFieldWBM =
+            QStringLiteral("SHJGYY");
         o.RecordNumber = 20;
         m_reason->setDispWinWidth(200);
         m_reason->setInputFieldIndex(svBM);
     }
-    for (TInputEditBDE *e : {m_ryks, m_rybq, m_cks, m_cbq, m_zzys, m_xmmc, m_ypmc, m_ybh, m_reason}) {
+    for (TInputEditBDE *e :
+         {m_ryks, m_rybq, m_cks, m_cbq, m_zzys, m_xmmc, m_ypmc, m_ybh, m_reason}) {
         e->setPPFX(pvXHPP);
         e->setEnterBh(false);
         e->installEventFilter(this);
     }
     m_ybh->setActAsEdit(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_from, m_to, m_fee0, m_fee1, m_auditState, m_bigCentre,
-                                                       m_centre, m_category})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_from, m_to, m_fee0, m_fee1, m_auditState,
+                                                       m_bigCentre, m_centre, m_category})
         w->installEventFilter(this);
     connect(m_bigCentre, &QComboBox::activated, this, [this] { bigCentreChanged(); });
     connect(m_centre, &QComboBox::activated, this, [this] { centreChanged(); });
@@ -389,7 +421,8 @@ void TFrmYB_ZYFYSH::FormShow()
     m_share->close();
     m_share->setStatement(OperatorRowStatement(s.OperatorId));
     m_share->open();
-    m_centreList = m_share->isEmpty() ? QString() : m_share->text(QStringLiteral("YBSHQX")).trimmed();
+    m_centreList =
+        m_share->isEmpty() ? QString() : m_share->text(QStringLiteral("YBSHQX")).trimmed();
     m_detailRight = readRight(QStringLiteral("Q18"));
     m_deptRight = readRight(QStringLiteral("Q19"));
     m_allRight = readRight(QStringLiteral("Q20"));
@@ -398,7 +431,8 @@ void TFrmYB_ZYFYSH::FormShow()
         b->clearEntries();
         b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
     }
-    const bool rightControl = GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
+    const bool rightControl =
+        GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
     const SqlDialect &dialect = DialectOf(ConnectionOf(MainAlias));
     DataSet categories(MainAlias);
     categories.setStatement(FeeCategoryStatement());
@@ -408,11 +442,13 @@ void TFrmYB_ZYFYSH::FormShow()
         m_feeCategory = categories.text(QStringLiteral("FBBH00"));
         for (bool big : {false, true}) {
             list.close();
-            list.setStatement(CentreListStatement(m_feeCategory, big, rightControl, m_centreList, dialect));
+            list.setStatement(
+                CentreListStatement(m_feeCategory, big, rightControl, m_centreList, dialect));
             list.open();
             for (list.first(); !list.eof(); list.next())
                 (big ? m_bigCentre : m_centre)
-                    ->addEntry(list.text(QStringLiteral("YBMC00")), list.text(QStringLiteral("YBLB00")));
+                    ->addEntry(list.text(QStringLiteral("YBMC00")),
+                               list.text(QStringLiteral("YBLB00")));
         }
     }
     ResetConditions();
@@ -470,7 +506,8 @@ void TFrmYB_ZYFYSH::bigCentreChanged()
         m_share->setStatement(CentresOfBigCentreStatement(m_bigCentre->currentValue()));
         m_share->open();
         for (m_share->first(); !m_share->eof(); m_share->next())
-            m_centre->addEntry(m_share->text(QStringLiteral("YBMC00")), m_share->text(QStringLiteral("YBLB00")));
+            m_centre->addEntry(m_share->text(QStringLiteral("YBMC00")),
+                               m_share->text(QStringLiteral("YBLB00")));
     }
     m_centre->setCurrentIndex(0);
     m_category->setCurrentIndex(0);
@@ -485,7 +522,8 @@ void TFrmYB_ZYFYSH::centreChanged()
         m_share->setStatement(CategoriesOfCentreStatement(m_centre->currentValue()));
         m_share->open();
         for (m_share->first(); !m_share->eof(); m_share->next())
-            m_category->addEntry(m_share->text(QStringLiteral("BRLBMC")), m_share->text(QStringLiteral("YBBRLB")));
+            m_category->addEntry(m_share->text(QStringLiteral("BRLBMC")),
+                                 m_share->text(QStringLiteral("YBBRLB")));
     }
     m_category->setCurrentIndex(0);
 }
@@ -534,7 +572,8 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     c.admissionWard = m_rybqId;
     c.dischargeWard = m_cbqId;
     c.dischargeDept = m_cksId;
-    c.rightControl = GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
+    c.rightControl =
+        GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
     c.allRight = m_allRight == QStringLiteral("Y");
     c.deptRight = m_deptRight == QStringLiteral("Y");
     c.operatorDeptId = Session().DeptId;
@@ -545,8 +584,8 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     m_stays->close();
     m_stays->setStatement(StayListStatement(c, DialectOf(ConnectionOf(MainAlias))));
     m_stays->open();
-    for (const QString &f : {QStringLiteral("HJJE00"), QStringLiteral("GRZHZF"), QStringLiteral("TCJJZF"),
-                             QStringLiteral("ZFJE00")})
+    for (const QString &f : {QStringLiteral("HJJE00"), QStringLiteral("GRZHZF"),
+                             QStringLiteral("TCJJZF"), QStringLiteral("ZFJE00")})
         m_stays->setDisplayFormat(f, QStringLiteral("#,##0.00"));
     m_filter->ClearFilter();
     FitColumnWidths(m_stayGrid);
@@ -583,7 +622,8 @@ void TFrmYB_ZYFYSH::LoadCostItems()
     }
     openSummaryOnly();
     m_drugs->close();
-    m_drugs->setStatement(DrugCostStatement(m_stays->value(QStringLiteral("ZYID00")), DialectOf(ConnectionOf(MainAlias))));
+    m_drugs->setStatement(DrugCostStatement(m_stays->value(QStringLiteral("ZYID00")),
+                                            DialectOf(ConnectionOf(MainAlias))));
     m_drugs->open();
     const QStringList names = {"XYF000", "CYF000", "CAOYF0", "ZYF000"};
     double v[4] = {0, 0, 0, 0};
@@ -608,7 +648,8 @@ void TFrmYB_ZYFYSH::showDetailClicked()
 {
     if (m_showDetail->isChecked()) {
         m_summary->show();
-        if (m_stays->isOpen() && !m_stays->isEmpty() && m_stays->value(QStringLiteral("ZYID00")).toLongLong() > 0)
+        if (m_stays->isOpen() && !m_stays->isEmpty() &&
+            m_stays->value(QStringLiteral("ZYID00")).toLongLong() > 0)
             openSummaryOnly();
     } else {
         m_items->close();
@@ -618,8 +659,8 @@ void TFrmYB_ZYFYSH::showDetailClicked()
 
 void TFrmYB_ZYFYSH::detailTabShown()
 {
-    if (!m_items->isOpen() || m_items->isEmpty() || !m_stays->isOpen() || m_stays->isEmpty()
-        || m_stays->value(QStringLiteral("BRID00")).toLongLong() <= 0)
+    if (!m_items->isOpen() || m_items->isEmpty() || !m_stays->isOpen() || m_stays->isEmpty() ||
+        m_stays->value(QStringLiteral("BRID00")).toLongLong() <= 0)
         return;
     m_details->close();
     m_details->setStatement(CostDetailStatement(m_stays->value(QStringLiteral("ZYID00")),
@@ -632,13 +673,13 @@ void TFrmYB_ZYFYSH::detailTabShown()
 
 void TFrmYB_ZYFYSH::showItemHistory()
 {
-    if (m_sizeAdjust || !m_items->isOpen() || m_items->isEmpty() || !m_stays->isOpen() || m_stays->isEmpty()
-        || m_stays->value(QStringLiteral("BRID00")).toLongLong() <= 0)
+    if (m_sizeAdjust || !m_items->isOpen() || m_items->isEmpty() || !m_stays->isOpen() ||
+        m_stays->isEmpty() || m_stays->value(QStringLiteral("BRID00")).toLongLong() <= 0)
         return;
     TfrmYB_FY_OLD dialog(this);
     dialog.setFirstColumn(QStringLiteral("ZYH000"), QStringLiteral("住院号"));
-    dialog.Query_old().setStatement(
-        ItemHistoryStatement(m_stays->value(QStringLiteral("BRID00")), m_items->value(QStringLiteral("XMBH00"))));
+    dialog.Query_old().setStatement(ItemHistoryStatement(m_stays->value(QStringLiteral("BRID00")),
+                                                         m_items->value(QStringLiteral("XMBH00"))));
     dialog.Query_old().open();
     dialog.exec();
 }
@@ -670,8 +711,11 @@ void TFrmYB_ZYFYSH::btnAuditClick()
     QList<AuditSaveRow> rows;
     for (int p = 0; p < m_items->recordCount(); ++p) {
         const int row = m_items->rowAt(p);
-        const auto at = [&](const char *f) { return m_items->valueAt(row, m_items->fieldIndex(QLatin1String(f))); };
-        AuditSaveRow r{at("ZYID00"), at("XMBH00"), at("XMBZ00"), at("SHJG00").toString(), at("TCJE00")};
+        const auto at = [&](const char *f) {
+            return m_items->valueAt(row, m_items->fieldIndex(QLatin1String(f)));
+        };
+        AuditSaveRow r{at("ZYID00"), at("XMBH00"), at("XMBZ00"), at("SHJG00").toString(),
+                       at("TCJE00")};
         if (!IsValidAuditResult(r.result)) {
             m_saving = true;
             m_items->moveTo(p);
@@ -797,7 +841,9 @@ void TFrmYB_ZYFYSH::btnColumnsClick()
     TDBGridEh *grid = activeTabGrid(&title);
     if (!grid)
         return;
-    TDBgridEhAgent *agent = grid == m_itemGrid ? m_itemAgent : grid == m_detailGrid ? m_detailAgent : nullptr;
+    TDBgridEhAgent *agent = grid == m_itemGrid     ? m_itemAgent
+                            : grid == m_detailGrid ? m_detailAgent
+                                                   : nullptr;
     if (!agent) {
         agent = new TDBgridEhAgent(this);
         agent->setSource(grid);
@@ -814,11 +860,13 @@ void TFrmYB_ZYFYSH::btnPrintClick()
     if (!grid || !m_stays->isOpen() || m_stays->isEmpty())
         return;
     const SessionContext &s = Session();
-    const QString sub = QStringLiteral("住院号:") + m_stays->text(QStringLiteral("ZYH000")) + QStringLiteral(" 姓名:")
-                        + m_stays->text(QStringLiteral("XM0000")) + QStringLiteral(" 日期:")
-                        + m_stays->text(QStringLiteral("RYRQ00")) + u'-' + m_stays->text(QStringLiteral("CYRQ00"));
-    const QString footer = QStringLiteral("审核人:_________    制表人: ") + s.OperatorName + QStringLiteral("   制表时间:")
-                           + ActiveSystemClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString sub = QStringLiteral("住院号:") + m_stays->text(QStringLiteral("ZYH000")) +
+                        QStringLiteral(" 姓名:") + m_stays->text(QStringLiteral("XM0000")) +
+                        QStringLiteral(" 日期:") + m_stays->text(QStringLiteral("RYRQ00")) + u'-' +
+                        m_stays->text(QStringLiteral("CYRQ00"));
+    const QString footer = QStringLiteral("审核人:_________    制表人: ") + s.OperatorName +
+                           QStringLiteral("   制表时间:") +
+                           ActiveSystemClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
     PrintGrid(grid, s.HospitalShortName + title, sub, footer);
 }
 
@@ -858,8 +906,8 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
                 QCoreApplication::sendEvent(m_itemGrid, &tab);
                 return true;
             }
-            if (key->key() == Qt::Key_Space && m_itemGrid->currentColumnIndex() == 6 && m_items->isOpen()
-                && !m_items->isEmpty()) {
+            if (key->key() == Qt::Key_Space && m_itemGrid->currentColumnIndex() == 6 &&
+                m_items->isOpen() && !m_items->isEmpty()) {
                 m_reason->setSelectedValues({});
                 PlaceEditOverCell(m_reason, m_itemGrid, QString());
                 m_reason->setActAsEdit(false);
@@ -878,17 +926,20 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
             }
-            if (enter && watched == m_reason && (!m_reason->popup() || !m_reason->popup()->isVisible())) {
+            if (enter && watched == m_reason &&
+                (!m_reason->popup() || !m_reason->popup()->isVisible())) {
                 m_itemGrid->setFocus();
                 return true;
             }
         }
-        const bool swallowing = watched == m_bigCentre || watched == m_centre || watched == m_category
-                                || watched == m_auditState;
+        const bool swallowing = watched == m_bigCentre || watched == m_centre ||
+                                watched == m_category || watched == m_auditState;
         if (enter) {
-            static const char *chainA[] = {"Dtpstart", "Dtpend", "E_ybh0", "Com_ybzx", "Com_YBLB", "ComboBox1", "btnQuery"};
-            static const char *chainB[] = {"Edit_ryks", "Edit_rybq", "Efy000", "Efy001", "IEdtXMMC",
-                                           "Edit_cks",  "Edit_cbq",  "Edit_zzys", "IEdtYPMC", "E_ybh0"};
+            static const char *chainA[] = {"Dtpstart", "Dtpend",    "E_ybh0",  "Com_ybzx",
+                                           "Com_YBLB", "ComboBox1", "btnQuery"};
+            static const char *chainB[] = {"Edit_ryks", "Edit_rybq", "Efy000",   "Efy001",
+                                           "IEdtXMMC",  "Edit_cks",  "Edit_cbq", "Edit_zzys",
+                                           "IEdtYPMC",  "E_ybh0"};
             const QString name = watched->objectName();
             QString next;
             if (name == QStringLiteral("Com_dzx"))

@@ -111,7 +111,8 @@ private:
     QString m_allRight = QStringLiteral("N");
     QString m_feeCategory;
     double m_feeFrom = 0, m_feeTo = 0, m_itemId = 0;
-    qint64 m_drugId = 0, m_stayId = 0, m_ryksId = 0, m_cksId = 0, m_rybqId = 0, m_cbqId = 0, m_doctorId = 0;
+    qint64 m_drugId = 0, m_stayId = 0, m_ryksId = 0, m_cksId = 0, m_rybqId = 0, m_cbqId = 0,
+           m_doctorId = 0;
     double m_stayTotal = 0;
     bool m_shown = false;
     bool m_sizeAdjust = false;

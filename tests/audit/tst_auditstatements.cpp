@@ -55,7 +55,9 @@ void TestAuditStatements::stayListText_data()
     in.inHospital = true;
     in.auditState.clear();
     QTest::newRow("in hospital, no period")
-        << in << QStringLiteral(" select * from vw_yb_zyfyd1 A where BRFB00= :BRFB00\n order by CYRQ00,ZYH000 ");
+        << in
+        << QStringLiteral(
+               " select * from vw_yb_zyfyd1 A where BRFB00= :BRFB00\n order by CYRQ00,ZYH000 ");
     StayListConditions all = base;
     all.stayId = 7;
     all.feeFrom = -5;
@@ -79,8 +81,10 @@ void TestAuditStatements::stayListText_data()
                " and ZYID00= :ZYID00\n"
                " and HJJE00>= :FYE000\n"
                " and HJJE00<= :FYE001\n"
-               " and exists(select 1 from  vw_zy_ybfymx where ZYID00=A.ZYID00 and XMBZ00=1 AND XMBH00=:XMBH00)\n"
-               "  and exists(select 1 from  vw_zy_ybfymx where ZYID00=A.ZYID00 and (XMBZ00=0 or XMBZ00=2) AND XMBH00=:YPNM00)\n"
+               " and exists(select 1 from  vw_zy_ybfymx where ZYID00=A.ZYID00 and XMBZ00=1 AND "
+               "XMBH00=:XMBH00)\n"
+               "  and exists(select 1 from  vw_zy_ybfymx where ZYID00=A.ZYID00 and (XMBZ00=0 or "
+               "XMBZ00=2) AND XMBH00=:YPNM00)\n"
                " and SHJG00=:SHJG00\n"
                " and exists(select 1 from ic_ybbrlb where yblb00=a.yblb00 and ybzxlb=:YBZXLB)\n"
                " and YBLB00=:YBLB00\n"
@@ -124,8 +128,11 @@ void TestAuditStatements::rightControlFragments_data()
     QTest::addColumn<bool>("dept");
     QTest::addColumn<QString>("fragment");
     const QString centres = QStringLiteral("\n and instr(','||:YBSHQX||',',','||yblb00||',')>0 \n");
-    QTest::newRow("doctor only") << false << false << QStringLiteral("\n and ZZYS00=:CZY000") + centres;
-    QTest::newRow("department") << false << true << QStringLiteral("\n and (RZKS00=:CZYKS0 OR RYbq00=:CZYBQ0)") + centres;
+    QTest::newRow("doctor only") << false << false
+                                 << QStringLiteral("\n and ZZYS00=:CZY000") + centres;
+    QTest::newRow("department") << false << true
+                                << QStringLiteral("\n and (RZKS00=:CZYKS0 OR RYbq00=:CZYBQ0)") +
+                                       centres;
     QTest::newRow("all") << true << false << centres;
 }
 
@@ -142,18 +149,20 @@ void TestAuditStatements::rightControlFragments()
     c.deptRight = dept;
     c.auditCentreList = QStringLiteral("01,02");
     QCOMPARE(StayListStatement(c, OracleSql()).text(),
-             QStringLiteral(" select * from vw_yb_zyfyd1 A where BRFB00= :BRFB00") + fragment
-                 + QStringLiteral(" order by CYRQ00,ZYH000 "));
+             QStringLiteral(" select * from vw_yb_zyfyd1 A where BRFB00= :BRFB00") + fragment +
+                 QStringLiteral(" order by CYRQ00,ZYH000 "));
 }
 
 void TestAuditStatements::moduleRightText()
 {
     const Statement st = ModuleRightStatement(1002, QStringLiteral("Q19"));
-    QCOMPARE(st.text(),
-             QStringLiteral(" select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 A where XTDM00='Q' and ((\n"
-                            ":CZY000= 0) or (BZ0000<>'0' and MKDM00=:MKDM00\n"
-                            " and exists(select 1 from VW_XT_YHMKQX where MKDM00=A.MKDM00 and YGBH00=:YGBH00 and "
-                            "XTDM00='Q'))) "));
+    QCOMPARE(
+        st.text(),
+        QStringLiteral(
+            " select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 A where XTDM00='Q' and ((\n"
+            ":CZY000= 0) or (BZ0000<>'0' and MKDM00=:MKDM00\n"
+            " and exists(select 1 from VW_XT_YHMKQX where MKDM00=A.MKDM00 and YGBH00=:YGBH00 and "
+            "XTDM00='Q'))) "));
     QCOMPARE(st.boundValue(QStringLiteral("MKDM00")).toString(), QStringLiteral("Q19"));
 }
 
@@ -162,19 +171,23 @@ void TestAuditStatements::centreListText_data()
     QTest::addColumn<bool>("big");
     QTest::addColumn<bool>("control");
     QTest::addColumn<QString>("text");
-    QTest::newRow("centres") << false << false
-                             << QStringLiteral("select YBLB00,YBMC00 from IC_YBBRLB where FBBH00=:FBBH00 order by  YBLB00");
+    QTest::newRow("centres")
+        << false << false
+        << QStringLiteral(
+               "select YBLB00,YBMC00 from IC_YBBRLB where FBBH00=:FBBH00 order by  YBLB00");
     QTest::newRow("centres, right control")
         << false << true
         << QStringLiteral("select YBLB00,YBMC00 from IC_YBBRLB where FBBH00=:FBBH00 and "
                           "instr(','||:YBSHQX||',',','||ybzxlb||',')>0 order by  YBLB00");
-    QTest::newRow("big centres") << true << false
-                                 << QStringLiteral("select YBLB00,YBMC00 from IC_YBBRLB where FBBH00=:FBBH00 and "
-                                                   "ybzxlb=yblb00 order by  YBLB00");
+    QTest::newRow("big centres")
+        << true << false
+        << QStringLiteral("select YBLB00,YBMC00 from IC_YBBRLB where FBBH00=:FBBH00 and "
+                          "ybzxlb=yblb00 order by  YBLB00");
     QTest::newRow("big centres, right control")
         << true << true
-        << QStringLiteral("select YBLB00,YBMC00 from IC_YBBRLB where FBBH00=:FBBH00 and ybzxlb=yblb00 and "
-                          "instr(','||:YBSHQX||',',','||ybzxlb||',')>0 order by  YBLB00");
+        << QStringLiteral(
+               "select YBLB00,YBMC00 from IC_YBBRLB where FBBH00=:FBBH00 and ybzxlb=yblb00 and "
+               "instr(','||:YBSHQX||',',','||ybzxlb||',')>0 order by  YBLB00");
 }
 
 void TestAuditStatements::centreListText()
@@ -182,7 +195,10 @@ void TestAuditStatements::centreListText()
     QFETCH(bool, big);
     QFETCH(bool, control);
     QFETCH(QString, text);
-    QCOMPARE(CentreListStatement(QStringLiteral("3"), big, control, QStringLiteral("01"), OracleSql()).text(), text);
+    QCOMPARE(
+        CentreListStatement(QStringLiteral("3"), big, control, QStringLiteral("01"), OracleSql())
+            .text(),
+        text);
 }
 
 void TestAuditStatements::costTexts_data()
@@ -191,39 +207,56 @@ void TestAuditStatements::costTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("cost summary")
         << CostSummaryStatement(7)
-        << QStringLiteral("select B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,sum(B.XMSL00)  XMSL00,"
-                          "sum(B.HJJE00)  HJJE00,XMBZ00, SHJG00, ZFBL00,Sum(nvl(TCJE00,0)) AS TCJE00  from vw_zy_ybfymx B "
-                          "where ZYID00=:ZYID00 group by B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,B.XMDJ00,"
-                          "XMBZ00,SHJG00,ZFBL00 ORDER BY XMBZ00 ");
+        << QStringLiteral(
+               "select B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,sum(B.XMSL00)  XMSL00,"
+               "sum(B.HJJE00)  HJJE00,XMBZ00, SHJG00, ZFBL00,Sum(nvl(TCJE00,0)) AS TCJE00  from "
+               "vw_zy_ybfymx B "
+               "where ZYID00=:ZYID00 group by "
+               "B.ZYID00,B.BRID00,B.XMBH00,B.XMMC00,B.XMGG00,B.XMDW00,B.XMDJ00,"
+               "XMBZ00,SHJG00,ZFBL00 ORDER BY XMBZ00 ");
     QTest::newRow("drug costs")
         << DrugCostStatement(7, OracleSql())
-        << QStringLiteral(
-               "select xyf000,cyf000,caoyf0,zyf000 from (select nvl(round(sum(xyf000),2),0) xyf000,nvl(round(sum(cyf000),2),0) "
-               "cyf000,nvl(round(sum(caoyf0),2),0) caoyf0,nvl(round(sum(zyf000),2),0) zyf000 from(  select nvl(b.hjje00,0) "
-               "xyf000,0 cyf000,0 caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='西药费' "
-               "and a.zyid00=:ZYID01 union select 0 xyf000,nvl(b.hjje00,0) cyf000,0 caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 "
-               "b where a.djh000=b.djh000 and b.xmmc00='成药费' and a.zyid00=:ZYID02 union select 0 xyf000,0 cyf000,"
-               "nvl(b.hjje00,0) caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 b where a.djh000=b.djh000 and b.xmmc00='草药费' and "
-               "a.zyid00=:ZYID03 union select 0 xyf000,0 cyf000,0 caoyf0,nvl(b.hjje00,0) zyf000 from zy_brfy00 a,zy_fymx00 b "
-               "where a.djh000=b.djh000 and b.xmmc00 in('西药费','成药费','草药费') and a.zyid00=:ZYID04 ))");
+        << QStringLiteral("select xyf000,cyf000,caoyf0,zyf000 from (select "
+                          "nvl(round(sum(xyf000),2),0) xyf000,nvl(round(sum(cyf000),2),0) "
+                          "cyf000,nvl(round(sum(caoyf0),2),0) caoyf0,nvl(round(sum(zyf000),2),0) "
+                          "zyf000 from(  select nvl(b.hjje00,0) "
+                          "xyf000,0 cyf000,0 caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 b where "
+                          "a.djh000=b.djh000 and b.xmmc00='西药费' "
+                          "and a.zyid00=:ZYID01 union select 0 xyf000,nvl(b.hjje00,0) cyf000,0 "
+                          "caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 "
+                          "b where a.djh000=b.djh000 and b.xmmc00='成药费' and a.zyid00=:ZYID02 "
+                          "union select 0 xyf000,0 cyf000,"
+                          "nvl(b.hjje00,0) caoyf0,0 zyf000 from zy_brfy00 a,zy_fymx00 b where "
+                          "a.djh000=b.djh000 and b.xmmc00='草药费' and "
+                          "a.zyid00=:ZYID03 union select 0 xyf000,0 cyf000,0 "
+                          "caoyf0,nvl(b.hjje00,0) zyf000 from zy_brfy00 a,zy_fymx00 b "
+                          "where a.djh000=b.djh000 and b.xmmc00 in('西药费','成药费','草药费') and "
+                          "a.zyid00=:ZYID04 ))");
     QTest::newRow("cost rows of an item")
         << CostDetailStatement(7, 5001, OracleSql())
-        << QStringLiteral(" select a.XMMC00,a.XMSL00,a.HJJE00,a.CZRQ00,b.bh0000 from vw_zy_ybfymx A,bm_yysfxm B where "
+        << QStringLiteral(" select a.XMMC00,a.XMSL00,a.HJJE00,a.CZRQ00,b.bh0000 from vw_zy_ybfymx "
+                          "A,bm_yysfxm B where "
                           "a.xmbh00=b.sfxmid(+) and a.ZYID00= :ZYID00 AND a.XMBH00=:XMBH00");
-    QTest::newRow("item history")
-        << ItemHistoryStatement(1, 5001)
-        << QStringLiteral(" select (SELECT ZYH000 from ZY_BRXXB0 where ZYID00=A.ZYID00) AS ZYH000,XMMC00,XMSL00,HJJE00,"
-                          "(select RYRQ00 FROM ZY_BRXXB0 WHERE ZYID00=A.ZYID00) CZRQ00 from vw_yb_oldfyqk A where "
-                          "BRID00= :BRID00 AND XMBH00=:XMBH00");
-    QTest::newRow("inpatient number") << StayByNumberStatement(QStringLiteral("Z'1"))
-                                      << QStringLiteral("select * from ZY_BRXXB0 WHERE ZYH000=:ZYH000");
+    QTest::newRow("item history") << ItemHistoryStatement(1, 5001)
+                                  << QStringLiteral(
+                                         " select (SELECT ZYH000 from ZY_BRXXB0 where "
+                                         "ZYID00=A.ZYID00) AS ZYH000,XMMC00,XMSL00,HJJE00,"
+                                         "(select RYRQ00 FROM ZY_BRXXB0 WHERE ZYID00=A.ZYID00) "
+                                         "CZRQ00 from vw_yb_oldfyqk A where "
+                                         "BRID00= :BRID00 AND XMBH00=:XMBH00");
+    QTest::newRow("inpatient number")
+        << StayByNumberStatement(QStringLiteral("Z'1"))
+        << QStringLiteral("select * from ZY_BRXXB0 WHERE ZYH000=:ZYH000");
     QTest::newRow("centres of a big centre")
         << CentresOfBigCentreStatement(QStringLiteral("01"))
-        << QStringLiteral("SELECT YBLB00,YBMC00 from IC_YBBRLB where  ybzxlb=:YBZXLB order by  YBLB00");
+        << QStringLiteral(
+               "SELECT YBLB00,YBMC00 from IC_YBBRLB where  ybzxlb=:YBZXLB order by  YBLB00");
     QTest::newRow("categories of a centre")
         << CategoriesOfCentreStatement(QStringLiteral("0101"))
-        << QStringLiteral("SELECT A.YBBRLB,A.BRLBMC FROM BM_YBBRLB A,IC_YBBRLB B WHERE B.FBBH00='3' and B.YBLB00=:YBLB00 "
-                          "AND A.YBZXLB=B.YBZXLB AND A.FBBH00=B.FBBH00 ORDER BY  A.YBZXLB,A.YBBRLB ");
+        << QStringLiteral(
+               "SELECT A.YBBRLB,A.BRLBMC FROM BM_YBBRLB A,IC_YBBRLB B WHERE B.FBBH00='3' and "
+               "B.YBLB00=:YBLB00 "
+               "AND A.YBZXLB=B.YBZXLB AND A.FBBH00=B.FBBH00 ORDER BY  A.YBZXLB,A.YBBRLB ");
 }
 
 void TestAuditStatements::costTexts()
@@ -294,15 +327,20 @@ void TestAuditStatements::saveStatementsOneStatementPerTable()
 {
     QList<AuditSaveRow> rows;
     for (int i = 0; i < 200; ++i)
-        rows << AuditSaveRow{7, 1000 + i, i % 2 ? 1 : 0, i % 3 ? QStringLiteral("正常") : QStringLiteral("异常--O'Neil"), 0};
+        rows << AuditSaveRow{7, 1000 + i, i % 2 ? 1 : 0,
+                             i % 3 ? QStringLiteral("正常") : QStringLiteral("异常--O'Neil"), 0};
     const QList<Statement> ora = AuditSaveStatements(7, rows, OracleSql());
     QCOMPARE(ora.size(), 6);
-    QVERIFY(ora[0].text().startsWith(QStringLiteral(" Update ZY_FYMX00 set SHJG00=case XMBH00 when :FK0 then :FR0")));
-    QVERIFY(ora[1].text().contains(QStringLiteral("WHERE CFLSH0 IN(select CFLSH0 from YF_ZYCF00 where ZYID00=:ZYID00)")));
+    QVERIFY(ora[0].text().startsWith(
+        QStringLiteral(" Update ZY_FYMX00 set SHJG00=case XMBH00 when :FK0 then :FR0")));
+    QVERIFY(ora[1].text().contains(
+        QStringLiteral("WHERE CFLSH0 IN(select CFLSH0 from YF_ZYCF00 where ZYID00=:ZYID00)")));
     QVERIFY(ora[2].text().startsWith(QStringLiteral(" Update YF_YZYPSQ set SHJG00=case YPNM00")));
-    QVERIFY(ora[3].text().startsWith(QStringLiteral("begin SP_YB_UPDATETCJE(VZYID00=>:Z0,VXMBH00=>:X0,VXMBZ00=>:B0,VTCJE00=>:T0);")));
+    QVERIFY(ora[3].text().startsWith(QStringLiteral(
+        "begin SP_YB_UPDATETCJE(VZYID00=>:Z0,VXMBH00=>:X0,VXMBZ00=>:B0,VTCJE00=>:T0);")));
     QVERIFY(ora[4].text().startsWith(QStringLiteral("begin SP_YB_SHJGYY(VSHJGYY=>:Y0);")));
-    QCOMPARE(ora[5].text(), QStringLiteral(" Update ZY_BRXXB0 set SHJG00=:SHJG00 Where ZYID00=:ZYID00"));
+    QCOMPARE(ora[5].text(),
+             QStringLiteral(" Update ZY_BRXXB0 set SHJG00=:SHJG00 Where ZYID00=:ZYID00"));
     QCOMPARE(ora[5].boundValue(QStringLiteral("SHJG00")).toString(), QStringLiteral("异常"));
     for (const Statement &s : ora)
         QVERIFY(!s.text().contains(QStringLiteral("O'Neil")));

@@ -2,16 +2,16 @@
 
 #include "app/Messages.h"
 #include "app/SessionContext.h"
-#include "audit/InpatientAuditStatements.h"
 #include "audit/AuditWindows.h"
+#include "audit/InpatientAuditStatements.h"
 #include "audit/TFrmYB_ZYFYSH.h"
-#include "shell/ChildWindows.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/Parameters.h"
 #include "db/SqlDialect.h"
 #include "db/SystemClock.h"
+#include "shell/ChildWindows.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
 #include "widgets/InputEditBDE.h"
@@ -107,7 +107,8 @@ private slots:
 private:
     std::unique_ptr<TFrmYB_ZYFYSH> openWindow(qint64 operatorId, qint64 deptId);
     void queryMarch(TFrmYB_ZYFYSH &w, const QString &state = QStringLiteral("3-全部"));
-    void setResult(TFrmYB_ZYFYSH &w, int position, const QString &result, const QVariant &deducted = QVariant());
+    void setResult(TFrmYB_ZYFYSH &w, int position, const QString &result,
+                   const QVariant &deducted = QVariant());
     // Counts read over the superuser's own connection, past the window's transaction.
     QVariant scalar(const QString &sql) const { return m_database.scalar(sql); }
     QStringList resultsOf(const QString &sql) const;
@@ -124,7 +125,8 @@ void TestInpatientAudit::initTestCase()
     QVERIFY2(m_database.create(&error), qPrintable(error));
     QStringList fixture = InpatientFixture();
     fixture.prepend(QStringLiteral("set search_path=vm_hospital,oracle,public"));
-    QVERIFY2(m_database.exec(QStringList{fixture.join(QStringLiteral(";\n"))}, &error), qPrintable(error));
+    QVERIFY2(m_database.exec(QStringList{fixture.join(QStringLiteral(";\n"))}, &error),
+             qPrintable(error));
     m_module = std::make_unique<TfrmDB>();
     m_module->openMain(m_database.superuser());
     SetMessagePresenter(recordMessage);
@@ -144,11 +146,12 @@ void TestInpatientAudit::init()
 {
     shownMessages().clear();
     QString error;
-    QVERIFY2(m_database.exec(QStringLiteral(
-                                 "set search_path=vm_hospital,oracle,public; "
-                                 "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update YF_ZYCFMX set SHJG00=null, TCJE00=null; "
-                                 "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 set SHJG00=case ZYID00 when 2 then '正常' end; "
-                                 "delete from YB_SHJGYY; delete from YB_ZYTCJL"),
+    QVERIFY2(m_database.exec(QStringLiteral("set search_path=vm_hospital,oracle,public; "
+                                            "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update "
+                                            "YF_ZYCFMX set SHJG00=null, TCJE00=null; "
+                                            "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 "
+                                            "set SHJG00=case ZYID00 when 2 then '正常' end; "
+                                            "delete from YB_SHJGYY; delete from YB_ZYTCJL"),
                              &error),
              qPrintable(error));
     setRightControl(false);
@@ -156,10 +159,13 @@ void TestInpatientAudit::init()
 
 void TestInpatientAudit::setRightControl(bool on)
 {
-    QVERIFY(m_database.exec(QStringLiteral("update vm_hospital.XT_XTCS00 set VALUE0='%1' where NAME00='YB_FYSHJMSFQYQXKZ'")
-                                .arg(on ? QStringLiteral("Y") : QStringLiteral("N"))));
+    QVERIFY(m_database.exec(
+        QStringLiteral(
+            "update vm_hospital.XT_XTCS00 set VALUE0='%1' where NAME00='YB_FYSHJMSFQYQXKZ'")
+            .arg(on ? QStringLiteral("Y") : QStringLiteral("N"))));
     CreateParameters(QStringLiteral("Q"));
-    QCOMPARE(GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")), on ? QStringLiteral("Y") : QStringLiteral("N"));
+    QCOMPARE(GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")),
+             on ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
 QStringList TestInpatientAudit::resultsOf(const QString &sql) const
@@ -192,7 +198,8 @@ void TestInpatientAudit::queryMarch(TFrmYB_ZYFYSH &w, const QString &state)
     w.btnQueryClick();
 }
 
-void TestInpatientAudit::setResult(TFrmYB_ZYFYSH &w, int position, const QString &result, const QVariant &deducted)
+void TestInpatientAudit::setResult(TFrmYB_ZYFYSH &w, int position, const QString &result,
+                                   const QVariant &deducted)
 {
     DataSet *q = w.Qry_fydmx0();
     const int row = q->rowAt(position);
@@ -215,43 +222,69 @@ void TestInpatientAudit::stayListLive_data()
         return c;
     };
     QTest::newRow("discharged in March") << base << QStringList{"Z001", "Z002", "Z004"};
-    QTest::newRow("discharge period excludes") << with([](auto &c) { c.dateTo = "20240312"; }) << QStringList{"Z001"};
-    QTest::newRow("admission period, discharge order")
-        << with([](auto &c) { c.byDischargeDate = false; c.dateFrom = "20240305"; }) << QStringList{"Z002", "Z004"};
-    QTest::newRow("in hospital ignores the period")
-        << with([](auto &c) { c.inHospital = true; c.dateTo = "20240301"; }) << QStringList{"Z003"};
+    QTest::newRow("discharge period excludes")
+        << with([](auto &c) { c.dateTo = "20240312"; }) << QStringList{"Z001"};
+    QTest::newRow("admission period, discharge order") << with([](auto &c) {
+        c.byDischargeDate = false;
+        c.dateFrom = "20240305";
+    }) << QStringList{"Z002", "Z004"};
+    QTest::newRow("in hospital ignores the period") << with([](auto &c) {
+        c.inHospital = true;
+        c.dateTo = "20240301";
+    }) << QStringList{"Z003"};
     QTest::newRow("stay id") << with([](auto &c) { c.stayId = 2; }) << QStringList{"Z002"};
-    QTest::newRow("fee from") << with([](auto &c) { c.feeFrom = 200; }) << QStringList{"Z001", "Z002"};
+    QTest::newRow("fee from") << with([](auto &c) { c.feeFrom = 200; })
+                              << QStringList{"Z001", "Z002"};
     QTest::newRow("negative fee to") << with([](auto &c) { c.feeTo = -1; }) << QStringList{};
     QTest::newRow("item") << with([](auto &c) { c.itemId = 5001; }) << QStringList{"Z001"};
     QTest::newRow("herbal drug") << with([](auto &c) { c.drugId = 8002; }) << QStringList{"Z001"};
-    QTest::newRow("unaudited") << with([](auto &c) { c.auditState = "未审"; }) << QStringList{"Z001", "Z004"};
+    QTest::newRow("unaudited") << with([](auto &c) { c.auditState = "未审"; })
+                               << QStringList{"Z001", "Z004"};
     QTest::newRow("normal") << with([](auto &c) { c.auditState = "正常"; }) << QStringList{"Z002"};
     QTest::newRow("big centre") << with([](auto &c) { c.bigCentre = "01"; }) << QStringList{"Z001"};
-    QTest::newRow("big centre and other centre")
-        << with([](auto &c) { c.bigCentre = "01"; c.centre = "0201"; }) << QStringList{};
+    QTest::newRow("big centre and other centre") << with([](auto &c) {
+        c.bigCentre = "01";
+        c.centre = "0201";
+    }) << QStringList{};
     QTest::newRow("centre") << with([](auto &c) { c.centre = "0201"; }) << QStringList{"Z002"};
     QTest::newRow("category") << with([](auto &c) { c.category = "11"; }) << QStringList{"Z001"};
-    QTest::newRow("admission department") << with([](auto &c) { c.admissionDept = 202; }) << QStringList{"Z002", "Z004"};
+    QTest::newRow("admission department")
+        << with([](auto &c) { c.admissionDept = 202; }) << QStringList{"Z002", "Z004"};
     QTest::newRow("doctor") << with([](auto &c) { c.doctorId = 1002; }) << QStringList{"Z002"};
-    QTest::newRow("wards and discharge department")
-        << with([](auto &c) { c.admissionWard = 301; c.dischargeWard = 301; c.dischargeDept = 201; }) << QStringList{"Z001"};
-    QTest::newRow("name as typed") << with([](auto &c) { c.patientName = "张三"; }) << QStringList{"Z001", "Z004"};
-    QTest::newRow("name untrimmed") << with([](auto &c) { c.patientName = "张三 "; }) << QStringList{};
-    QTest::newRow("name with a quote")
-        << with([](auto &c) { c.inHospital = true; c.patientName = "O'Neil 王"; }) << QStringList{"Z003"};
-    QTest::newRow("right control: all")
-        << with([](auto &c) { c.rightControl = true; c.allRight = true; c.auditCentreList = "0101,0201"; })
-        << QStringList{"Z001", "Z002"};
-    QTest::newRow("right control: department")
-        << with([](auto &c) { c.rightControl = true; c.deptRight = true; c.operatorDeptId = 201; c.auditCentreList = "0101,0201"; })
-        << QStringList{"Z001"};
-    QTest::newRow("right control: own patients")
-        << with([](auto &c) { c.rightControl = true; c.operatorId = 1002; c.auditCentreList = "0101,0201"; })
-        << QStringList{"Z002"};
-    QTest::newRow("right control: centre list")
-        << with([](auto &c) { c.rightControl = true; c.allRight = true; c.auditCentreList = "01,02,03"; })
-        << QStringList{};
+    QTest::newRow("wards and discharge department") << with([](auto &c) {
+        c.admissionWard = 301;
+        c.dischargeWard = 301;
+        c.dischargeDept = 201;
+    }) << QStringList{"Z001"};
+    QTest::newRow("name as typed")
+        << with([](auto &c) { c.patientName = "张三"; }) << QStringList{"Z001", "Z004"};
+    QTest::newRow("name untrimmed")
+        << with([](auto &c) { c.patientName = "张三 "; }) << QStringList{};
+    QTest::newRow("name with a quote") << with([](auto &c) {
+        c.inHospital = true;
+        c.patientName = "O'Neil 王";
+    }) << QStringList{"Z003"};
+    QTest::newRow("right control: all") << with([](auto &c) {
+        c.rightControl = true;
+        c.allRight = true;
+        c.auditCentreList = "0101,0201";
+    }) << QStringList{"Z001", "Z002"};
+    QTest::newRow("right control: department") << with([](auto &c) {
+        c.rightControl = true;
+        c.deptRight = true;
+        c.operatorDeptId = 201;
+        c.auditCentreList = "0101,0201";
+    }) << QStringList{"Z001"};
+    QTest::newRow("right control: own patients") << with([](auto &c) {
+        c.rightControl = true;
+        c.operatorId = 1002;
+        c.auditCentreList = "0101,0201";
+    }) << QStringList{"Z002"};
+    QTest::newRow("right control: centre list") << with([](auto &c) {
+        c.rightControl = true;
+        c.allRight = true;
+        c.auditCentreList = "01,02,03";
+    }) << QStringList{};
 }
 
 void TestInpatientAudit::stayListLive()
@@ -269,8 +302,10 @@ void TestInpatientAudit::rights_data()
     QTest::addColumn<qint64>("operatorId");
     QTest::addColumn<QString>("rights");
     QTest::addColumn<QString>("centres");
-    QTest::newRow("administrator") << qint64(1001) << QStringLiteral("YYY") << QStringLiteral("01,02,03");
-    QTest::newRow("restricted auditor") << qint64(1002) << QStringLiteral("YNN") << QStringLiteral("01");
+    QTest::newRow("administrator")
+        << qint64(1001) << QStringLiteral("YYY") << QStringLiteral("01,02,03");
+    QTest::newRow("restricted auditor")
+        << qint64(1002) << QStringLiteral("YNN") << QStringLiteral("01");
     QTest::newRow("operator 0 holds all") << qint64(0) << QStringLiteral("YYY") << QString();
 }
 
@@ -291,7 +326,8 @@ void TestInpatientAudit::centreLists_data()
     QTest::addColumn<QStringList>("centres");
     QTest::addColumn<QStringList>("bigCentres");
     QTest::newRow("without right control")
-        << false << QStringList{"全部", "外省医保", "市医保中心", "市医保在职", "省医保中心", "省医保在职", "异地医保", "异地在职"}
+        << false << QStringList{"全部",       "外省医保",   "市医保中心", "市医保在职",
+                                "省医保中心", "省医保在职", "异地医保",   "异地在职"}
         << QStringList{"全部", "外省医保", "市医保中心", "省医保中心", "异地医保"};
     QTest::newRow("with right control") << true << QStringList{"全部", "市医保中心", "市医保在职"}
                                         << QStringList{"全部", "市医保中心"};
@@ -344,16 +380,19 @@ void TestInpatientAudit::resetConditions()
     w->findChild<QLineEdit *>(QStringLiteral("EdtXM0000"))->setText(QStringLiteral("张三"));
     w->ResetConditions();
     QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("Efy000"))->text(), QString());
-    QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("0-未审"));
+    QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(),
+             QStringLiteral("0-未审"));
     QCOMPARE(w->findChild<QDateEdit *>(QStringLiteral("Dtpstart"))->date(), QDate(2024, 3, 31));
-    QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("EdtXM0000"))->text(), QStringLiteral("张三")); // kept
+    QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("EdtXM0000"))->text(),
+             QStringLiteral("张三")); // kept
 }
 
 void TestInpatientAudit::costSummaryAndFooter()
 {
     auto w = openWindow(1001, 102);
     queryMarch(*w);
-    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")), (QStringList{"Z001", "Z002", "Z004"}));
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")),
+             (QStringList{"Z001", "Z002", "Z004"}));
     DataSet *items = w->Qry_fydmx0();
     QVERIFY(items->isOpen());
     // charge item 5001 at two prices makes two rows; charge items before drugs by kind
@@ -365,7 +404,7 @@ void TestInpatientAudit::costSummaryAndFooter()
     QCOMPARE(w->Qry_fyd000()->displayText(QStringLiteral("HJJE00")), QStringLiteral("225.00"));
     // moving to the next stay loads its items
     QVERIFY(w->Qry_fyd000()->next());
-    QCOMPARE(column(*items, QStringLiteral("XMMC00")), (QStringList{"阿莫西林", "床位费"}) );
+    QCOMPARE(column(*items, QStringLiteral("XMMC00")), (QStringList{"阿莫西林", "床位费"}));
 }
 
 void TestInpatientAudit::drugPanel_data()
@@ -373,9 +412,12 @@ void TestInpatientAudit::drugPanel_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QStringList>("costs");
     QTest::addColumn<QStringList>("ratios");
-    QTest::newRow("stay 1") << 0 << QStringList{"30.00", "20.00", "10.00", "60.00"} << QStringList{"27%", "50%", "33%", "17%"};
-    QTest::newRow("half to even") << 1 << QStringList{"25.00", "0.00", "0.00", "25.00"} << QStringList{"12%", "100%", "0%", "0%"};
-    QTest::newRow("total 0") << 2 << QStringList{"50.00", "0.00", "0.00", "50.00"} << QStringList{"", "100%", "0%", "0%"};
+    QTest::newRow("stay 1") << 0 << QStringList{"30.00", "20.00", "10.00", "60.00"}
+                            << QStringList{"27%", "50%", "33%", "17%"};
+    QTest::newRow("half to even") << 1 << QStringList{"25.00", "0.00", "0.00", "25.00"}
+                                  << QStringList{"12%", "100%", "0%", "0%"};
+    QTest::newRow("total 0") << 2 << QStringList{"50.00", "0.00", "0.00", "50.00"}
+                             << QStringList{"", "100%", "0%", "0%"};
 }
 
 void TestInpatientAudit::drugPanel()
@@ -389,7 +431,8 @@ void TestInpatientAudit::drugPanel()
     const QStringList names = {"XYF000", "CYF000", "CAOYF0", "ZYF000"};
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbl") + names[i])->text(), costs[i]);
-        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lblRatio%1").arg(i + 1))->text(), ratios[i]);
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lblRatio%1").arg(i + 1))->text(),
+                 ratios[i]);
     }
 }
 
@@ -409,10 +452,22 @@ void TestInpatientAudit::conditionMessages_data()
     QTest::addColumn<QString>("feeTo");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("message");
-    QTest::newRow("fee from not a number") << "12x" << "" << "3-全部" << "费用输入错误!";
-    QTest::newRow("fee to not a number") << "" << "abc" << "3-全部" << "费用输入错误!";
-    QTest::newRow("no stay") << "100000" << "" << "3-全部" << "对不起,没有您所需的数据,请检查输入条件!";
-    QTest::newRow("no abnormal stay") << "" << "" << "2-异常" << "对不起,没有您所需的数据,请检查输入条件!";
+    QTest::newRow("fee from not a number") << "12x"
+                                           << ""
+                                           << "3-全部"
+                                           << "费用输入错误!";
+    QTest::newRow("fee to not a number") << ""
+                                         << "abc"
+                                         << "3-全部"
+                                         << "费用输入错误!";
+    QTest::newRow("no stay") << "100000"
+                             << ""
+                             << "3-全部"
+                             << "对不起,没有您所需的数据,请检查输入条件!";
+    QTest::newRow("no abnormal stay") << ""
+                                      << ""
+                                      << "2-异常"
+                                      << "对不起,没有您所需的数据,请检查输入条件!";
 }
 
 void TestInpatientAudit::conditionMessages()
@@ -495,12 +550,18 @@ void TestInpatientAudit::enterChains_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("to date -> inpatient number") << "Dtpend" << "E_ybh0";
-    QTest::newRow("inpatient number -> centre") << "E_ybh0" << "Com_ybzx";
-    QTest::newRow("audit state -> toolbar") << "ComboBox1" << "btnQuery";
-    QTest::newRow("fee to -> item") << "Efy001" << "IEdtXMMC";
-    QTest::newRow("drug -> inpatient number") << "IEdtYPMC" << "E_ybh0";
-    QTest::newRow("big centre -> centre") << "Com_dzx" << "Com_ybzx";
+    QTest::newRow("to date -> inpatient number") << "Dtpend"
+                                                 << "E_ybh0";
+    QTest::newRow("inpatient number -> centre") << "E_ybh0"
+                                                << "Com_ybzx";
+    QTest::newRow("audit state -> toolbar") << "ComboBox1"
+                                            << "btnQuery";
+    QTest::newRow("fee to -> item") << "Efy001"
+                                    << "IEdtXMMC";
+    QTest::newRow("drug -> inpatient number") << "IEdtYPMC"
+                                              << "E_ybh0";
+    QTest::newRow("big centre -> centre") << "Com_dzx"
+                                          << "Com_ybzx";
 }
 
 void TestInpatientAudit::enterChains()
@@ -533,7 +594,8 @@ void TestInpatientAudit::departmentFieldOnLeaving()
     auto *edit = w->findChild<TInputEditBDE *>(QStringLiteral("Edit_ryks"));
     QFocusEvent out(QEvent::FocusOut);
     edit->setText(QStringLiteral("0202"));
-    edit->setSelectedValues({QStringLiteral("0202"), QStringLiteral("呼吸内科"), QStringLiteral("202")});
+    edit->setSelectedValues(
+        {QStringLiteral("0202"), QStringLiteral("呼吸内科"), QStringLiteral("202")});
     QCoreApplication::sendEvent(edit, &out);
     QCOMPARE(edit->text(), QStringLiteral("呼吸内科"));
     queryMarch(*w);
@@ -586,12 +648,15 @@ void TestInpatientAudit::saveWritesEveryTable()
     for (int p = 0; p < items->recordCount(); ++p)
         setResult(*w, p, QStringLiteral("正常 "), 0);
     // the second row of item 5001 decides its result; a quote and a reason on a drug
-    setResult(*w, ids.lastIndexOf(QStringLiteral("5001")), QStringLiteral("异常--O'Neil 重复收费"), 5);
+    setResult(*w, ids.lastIndexOf(QStringLiteral("5001")), QStringLiteral("异常--O'Neil 重复收费"),
+              5);
     setResult(*w, ids.indexOf(QStringLiteral("8001")), QStringLiteral("异常--超治疗范围"), 7.5);
     w->btnAuditClick();
     QCOMPARE(messageTexts(), QStringList{"保存成功！"});
-    QCOMPARE(resultsOf("select distinct SHJG00 from ZY_FYMX00 where XMBH00=5001"), QStringList{"异常--O'Neil 重复收费"});
-    QCOMPARE(resultsOf("select SHJG00 from ZY_FYMX00 where XMBH00=5002 and ZYID00=1"), QStringList{"正常 "});
+    QCOMPARE(resultsOf("select distinct SHJG00 from ZY_FYMX00 where XMBH00=5001"),
+             QStringList{"异常--O'Neil 重复收费"});
+    QCOMPARE(resultsOf("select SHJG00 from ZY_FYMX00 where XMBH00=5002 and ZYID00=1"),
+             QStringList{"正常 "});
     QCOMPARE(resultsOf("select CFMXID||':'||coalesce(SHJG00,'-') from YF_ZYCFMX order by CFMXID"),
              (QStringList{"21:-", "711:异常--超治疗范围", "712:正常 ", "713:正常 ", "721:-"}));
     QCOMPARE(resultsOf("select SQID00||':'||coalesce(SHJG00,'-') from YF_YZYPSQ order by SQID00"),
@@ -600,9 +665,11 @@ void TestInpatientAudit::saveWritesEveryTable()
              (QStringList{"1:异常", "2:正常", "3:-", "4:-"}));
     QCOMPARE(resultsOf("select SHJGYY from YB_SHJGYY order by 1"),
              (QStringList{"异常--O'Neil 重复收费", "异常--超治疗范围"}));
-    QCOMPARE(resultsOf("select sum(TCJE00) from vw_zy_ybfymx where ZYID00=1"), QStringList{"12.50"});
+    QCOMPARE(resultsOf("select sum(TCJE00) from vw_zy_ybfymx where ZYID00=1"),
+             QStringList{"12.50"});
     // queried again with every state, the saved stay shows its result
-    QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("3-全部"));
+    QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(),
+             QStringLiteral("3-全部"));
     QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("SHJG00")), QStringLiteral("异常"));
 }
 
@@ -616,8 +683,10 @@ void TestInpatientAudit::saveRefusesInvalidResult()
     setResult(*w, 3, QStringLiteral("异常"));
     w->btnAuditClick();
     QCOMPARE(messageTexts(), QStringList{"审核结果的格式不对!"});
-    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_FYMX00 where SHJG00 is not null").toInt(), 0);
-    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_BRXXB0 where SHJG00 is not null").toInt(), 1);
+    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_FYMX00 where SHJG00 is not null").toInt(),
+             0);
+    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_BRXXB0 where SHJG00 is not null").toInt(),
+             1);
 }
 
 void TestInpatientAudit::saveNeedsShowDetail()
@@ -638,11 +707,13 @@ void TestInpatientAudit::twoSavesLeaveTheLastResult()
         DataSet *items = w->Qry_fydmx0();
         QVERIFY(w->Qry_fyd000()->first());
         for (int p = 0; p < items->recordCount(); ++p)
-            setResult(*w, p, round == 0 ? QStringLiteral("异常--错帐剔除") : QStringLiteral("正常"), round == 0 ? 3 : 0);
+            setResult(*w, p, round == 0 ? QStringLiteral("异常--错帐剔除") : QStringLiteral("正常"),
+                      round == 0 ? 3 : 0);
         w->btnAuditClick();
     }
     QCOMPARE(messageTexts(), (QStringList{"保存成功！", "保存成功！"}));
-    QCOMPARE(resultsOf("select distinct coalesce(SHJG00,'-') from vw_zy_ybfymx where ZYID00=1"), QStringList{"正常"});
+    QCOMPARE(resultsOf("select distinct coalesce(SHJG00,'-') from vw_zy_ybfymx where ZYID00=1"),
+             QStringList{"正常"});
     QCOMPARE(resultsOf("select SHJG00 from ZY_BRXXB0 where ZYID00=1"), QStringList{"正常"});
     QCOMPARE(resultsOf("select sum(TCJE00) from vw_zy_ybfymx where ZYID00=1"), QStringList{"0.00"});
 }
@@ -652,7 +723,8 @@ void TestInpatientAudit::failingStatementWritesNothing()
     QVERIFY(m_database.exec(QStringLiteral(
         "create function rz_test.refuse() returns trigger language plpgsql as $$ begin "
         "raise exception 'request % refused', NEW.SQID00; end $$; "
-        "create trigger refuse before update on vm_hospital.YF_YZYPSQ for each row when (NEW.SQID00 = 2) "
+        "create trigger refuse before update on vm_hospital.YF_YZYPSQ for each row when "
+        "(NEW.SQID00 = 2) "
         "execute function rz_test.refuse()")));
     auto w = openWindow(1001, 102);
     queryMarch(*w);
@@ -663,9 +735,14 @@ void TestInpatientAudit::failingStatementWritesNothing()
     QVERIFY(m_database.exec(QStringLiteral("drop trigger refuse on vm_hospital.YF_YZYPSQ")));
     QCOMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
-    QVERIFY2(shownMessages().first().text.contains(QStringLiteral("request 2 refused")), qPrintable(shownMessages().first().text));
-    QCOMPARE(scalar("select count(*) from vm_hospital.vw_zy_ybfymx where SHJG00 is not null or TCJE00 is not null").toInt(), 0);
-    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_BRXXB0 where SHJG00 is not null").toInt(), 1);
+    QVERIFY2(shownMessages().first().text.contains(QStringLiteral("request 2 refused")),
+             qPrintable(shownMessages().first().text));
+    QCOMPARE(scalar("select count(*) from vm_hospital.vw_zy_ybfymx where SHJG00 is not null or "
+                    "TCJE00 is not null")
+                 .toInt(),
+             0);
+    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_BRXXB0 where SHJG00 is not null").toInt(),
+             1);
     QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHJGYY").toInt(), 0);
     // the connection goes on working
     queryMarch(*w);
@@ -691,8 +768,12 @@ void TestInpatientAudit::terminatedServerWritesNothing()
     w->btnAuditClick();
     QCOMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
-    QCOMPARE(scalar("select count(*) from vm_hospital.vw_zy_ybfymx where SHJG00 is not null or TCJE00 is not null").toInt(), 0);
-    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_BRXXB0 where SHJG00 is not null").toInt(), 1);
+    QCOMPARE(scalar("select count(*) from vm_hospital.vw_zy_ybfymx where SHJG00 is not null or "
+                    "TCJE00 is not null")
+                 .toInt(),
+             0);
+    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_BRXXB0 where SHJG00 is not null").toInt(),
+             1);
     w.reset();
     m_module->openMain(m_database.superuser());
 }
