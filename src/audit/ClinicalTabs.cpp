@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -221,17 +222,17 @@ void TClinicalTabs::buildOrders()
     QPalette palette = m_ordersGrid->palette();
     palette.setColor(QPalette::Text, QColor(0, 128, 128)); // teal
     m_ordersGrid->setPalette(palette);
-    const QColor navy(0, 0, 128);
+    QPalette titles = m_ordersGrid->horizontalHeader()->palette();
+    titles.setColor(QPalette::ButtonText, QColor(0, 0, 128)); // navy
+    m_ordersGrid->horizontalHeader()->setPalette(titles);
     const struct { const char *field; QString title; int width; } columns[] = {
         {"CLBZ00", QStringLiteral("长/短嘱标志"), 91}, {"YZNR00", QStringLiteral("医嘱信息"), 328},
         {"YZNR01", QStringLiteral("      "), 88},       {"QYRQ00", QStringLiteral("启用日期"), 74},
         {"ZXRQ00", QStringLiteral("执行日期"), 64},    {"TZRQ00", QStringLiteral("停止日期"), 69},
         {"QYYSHS", QStringLiteral("医生/录入/核对"), 154}, {"TYYSHS", QStringLiteral("停医生/停操作"), 96},
     };
-    for (const auto &c : columns) {
-        const int index = m_ordersGrid->addColumn(QString::fromLatin1(c.field), c.title, c.width);
-        m_ordersGrid->changeColumn(index, [&](GridColumn &column) { column.titleColor = navy; });
-    }
+    for (const auto &c : columns)
+        m_ordersGrid->addColumn(QString::fromLatin1(c.field), c.title, c.width);
     layout->addWidget(m_ordersGrid);
     addTab(page, QStringLiteral("病人医嘱"));
 }
@@ -337,5 +338,6 @@ void TClinicalTabs::buildLab()
     m_linesGrid->setItemDelegateForColumn(3, new TextColorDelegate(Qt::red, m_linesGrid));
     rightLayout->addWidget(m_linesGrid, 1);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 900});
     addTab(page, QStringLiteral("检验报告"));
 }

@@ -261,5 +261,7 @@ bool CopyFallbackDocument(const QString &fallbackPath, const QString &localPath)
     QFile in(fallbackPath);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    return SaveDocumentContents(in.readAll(), localPath) || (in.size() == 0 && QFile(localPath).open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray contents = in.readAll();
+    QSaveFile out(localPath);
+    return out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size() && out.commit();
 }
