@@ -95,6 +95,7 @@ private slots:
     void enterChains();
     void comboSwallowsKeys();
     void departmentFieldOnLeaving();
+    void columnOptionsStoreTheLayout();
     void costDetailTab();
     void itemHistoryOfThePatient();
     void saveWritesEveryTable();
@@ -605,6 +606,21 @@ void TestInpatientAudit::departmentFieldOnLeaving()
     QCoreApplication::sendEvent(edit, &out);
     queryMarch(*w);
     QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
+}
+
+void TestInpatientAudit::columnOptionsStoreTheLayout()
+{
+    auto w = openWindow(1001, 102);
+    const QString count = QStringLiteral("select count(*) from vm_hospital.XT_ZDYLXS where "
+                                         "CTMC00='FrmYB_ZYFYSH' and DBGRIN='DBGridEh1'");
+    const int before = scalar(count).toInt();
+    // the dialog is cancelled: the layout is stored all the same
+    QTimer::singleShot(0, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    w->btnColumnsClick();
+    QVERIFY(scalar(count).toInt() > before);
 }
 
 void TestInpatientAudit::costDetailTab()
