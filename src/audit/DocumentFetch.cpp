@@ -9,6 +9,13 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <libsmbclient.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <mutex>
 
@@ -162,8 +169,124 @@ FetchResult FetchFromFtp(const DocumentSource &source, const QString &remoteDire
 
 QString ShareMountRoot()
 {
-    const QString root = ReadLoginIniKey(QStringLiteral("LOCAL"), QStringLiteral("SHAREROOT"), QStringLiteral("/mnt")).trimmed();
-    return root.isEmpty() ? QStringLiteral("/mnt") : root;
+    return ReadLoginIniKey(QStringLiteral("LOCAL"), QStringLiteral("SHAREROOT"), QString()).trimmed();
+}
+
+std::unique_ptr<ShareAccess> DefaultShareAccess()
+{
+    const QString root = ShareMountRoot();
+    if (root.isEmpty())
+        return std::make_unique<SmbShare>();
+    return std::make_unique<MountedShare>(root);
+}
+
+struct SmbShare::Context
+{
+    SMBCCTX *context = nullptr;
+    std::pair<QByteArray, QByteArray> credentials; // user, password: handed to the library only
+};
+
+namespace {
+
+void CopyText(char *target, int size, const QByteArray &text)
+{
+    if (size <= 0)
+        return;
+    const int n = std::min(int(text.size()), size - 1);
+    std::memcpy(target, text.constData(), std::size_t(n));
+    target[n] = 0;
+}
+
+void SmbCredentials(SMBCCTX *context, const char *, const char *, char *, int, char *user, int userSize,
+                    char *password, int passwordSize)
+{
+    const auto *data = static_cast<const std::pair<QByteArray, QByteArray> *>(smbc_getOptionUserData(context));
+    if (!data)
+        return;
+    CopyText(user, userSize, data->first);
+    CopyText(password, passwordSize, data->second);
+}
+
+} // namespace
+
+SmbShare::SmbShare(int port) : m_port(port) {}
+
+SmbShare::~SmbShare() { disconnectShare(QString()); }
+
+QByteArray SmbShare::urlOf(const QString &uncPath)
+{
+    QString path = uncPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QByteArray url("smb:/");
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        url += '/' + QUrl::toPercentEncoding(part);
+    return url;
+}
+
+bool SmbShare::connectShare(const QString &sharePath, const QString &user, const QString &password)
+{
+    disconnectShare(sharePath);
+    auto context = std::make_unique<Context>();
+    context->credentials = {user.toUtf8(), password.toUtf8()};
+    context->context = smbc_new_context();
+    if (!context->context)
+        return false;
+    m_context = std::move(context);
+    SMBCCTX *c = m_context->context;
+    smbc_setOptionUserData(c, &m_context->credentials);
+    smbc_setFunctionAuthDataWithContext(c, &SmbCredentials);
+    smbc_setOptionNoAutoAnonymousLogin(c, true);
+    smbc_setTimeout(c, 10000);
+    if (m_port > 0)
+        smbc_setPort(c, uint16_t(m_port));
+    if (!smbc_init_context(c)) {
+        disconnectShare(sharePath);
+        return false;
+    }
+    SMBCFILE *dir = smbc_getFunctionOpendir(c)(c, urlOf(sharePath).constData());
+    if (!dir)
+        return false;
+    smbc_getFunctionClosedir(c)(c, dir);
+    return true;
+}
+
+void SmbShare::disconnectShare(const QString &)
+{
+    if (m_context && m_context->context)
+        smbc_free_context(m_context->context, 1);
+    m_context.reset();
+}
+
+bool SmbShare::exists(const QString &remotePath)
+{
+    if (!m_context)
+        return false;
+    SMBCCTX *c = m_context->context;
+    struct stat st = {};
+    return smbc_getFunctionStat(c)(c, urlOf(remotePath).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SmbShare::copyTo(const QString &remotePath, const QString &localPath)
+{
+    if (!m_context)
+        return false;
+    SMBCCTX *c = m_context->context;
+    SMBCFILE *in = smbc_getFunctionOpen(c)(c, urlOf(remotePath).constData(), O_RDONLY, 0);
+    if (!in)
+        return false;
+    QSaveFile out(localPath);
+    bool ok = out.open(QIODevice::WriteOnly);
+    char buffer[64 * 1024];
+    while (ok) {
+        const ssize_t n = smbc_getFunctionRead(c)(c, in, buffer, sizeof buffer);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = out.write(buffer, n) == n;
+    }
+    smbc_getFunctionClose(c)(c, in);
+    return ok && out.commit();
 }
 
 QString MountedShare::localPathOf(const QString &uncPath) const

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // Where the medical record documents of the hospital are kept, as configured in the database:
 // an FTP server (ZS_FTPXX0), a network share (ZS_BLLJMS) or neither (the documents' own
@@ -83,8 +84,32 @@ private:
     QString m_root;
 };
 
-// The mount root of network shares: Login.INI [LOCAL] SHAREROOT, "/mnt" by default.
+// A share reached with libsmbclient: \\server\share\a\b is smb://server/share/a/b, opened
+// with the fetch account; a connection lives from connectShare to disconnectShare.
+class SmbShare : public ShareAccess
+{
+public:
+    explicit SmbShare(int port = 0); // 0: the library's ports
+    ~SmbShare() override;
+    SmbShare(const SmbShare &) = delete;
+    SmbShare &operator=(const SmbShare &) = delete;
+    bool connectShare(const QString &sharePath, const QString &user, const QString &password) override;
+    void disconnectShare(const QString &sharePath) override;
+    bool exists(const QString &remotePath) override;
+    bool copyTo(const QString &remotePath, const QString &localPath) override;
+    static QByteArray urlOf(const QString &uncPath);
+
+private:
+    struct Context;
+    std::unique_ptr<Context> m_context;
+    int m_port = 0;
+};
+
+// Where mounted network shares are: Login.INI [LOCAL] SHAREROOT; empty when shares are
+// reached through SmbShare instead.
 QString ShareMountRoot();
+// MountedShare under ShareMountRoot() when it is set, else SmbShare.
+std::unique_ptr<ShareAccess> DefaultShareAccess();
 
 // Copies `fileName` from the share's stay directory into `localPath`: connect, cancel and
 // connect again (failure: "连接服务器失败！"), copy with up to six attempts (all failing:

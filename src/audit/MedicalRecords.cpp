@@ -132,7 +132,7 @@ TMedicalRecordPanel::TMedicalRecordPanel(QWidget *parent) : QWidget(parent)
         m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
     });
     m_opener = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    m_share = std::make_unique<MountedShare>(ShareMountRoot());
+    m_share = DefaultShareAccess();
 }
 
 TMedicalRecordPanel::~TMedicalRecordPanel() = default;

@@ -158,6 +158,9 @@ private slots:
     void mountedShareWithoutTheDocumentFallsBack();
     void shareConnectionFailureWarns();
     void shareCopyGivesUpAfterSixAttempts();
+    void smbUrlOfUncPath_data();
+    void smbUrlOfUncPath();
+    void smbConnectionFailureWarns();
 
 private:
     void setSource(const QStringList &statements);
@@ -568,6 +571,37 @@ void TestMedicalRecord::shareCopyGivesUpAfterSixAttempts()
     QCOMPARE(m_opened, QStringList());
     QCOMPARE(g_shown.size(), 1);
     QCOMPARE(g_shown[0].text, QStringLiteral("复制文件失败，请与系统管理员联系！"));
+}
+
+void TestMedicalRecord::smbUrlOfUncPath_data()
+{
+    QTest::addColumn<QString>("unc");
+    QTest::addColumn<QByteArray>("url");
+    QTest::newRow("file") << "\\\\srv\\docs\\RZ\\20260301\\a.doc" << QByteArray("smb://srv/docs/RZ/20260301/a.doc");
+    QTest::newRow("blanks and Chinese") << "\\\\10.0.0.6\\病 历" << QByteArray("smb://10.0.0.6/%E7%97%85%20%E5%8E%86");
+    QTest::newRow("url characters") << "\\\\srv\\a#b?c%d" << QByteArray("smb://srv/a%23b%3Fc%25d");
+}
+
+void TestMedicalRecord::smbUrlOfUncPath()
+{
+    QFETCH(QString, unc);
+    QFETCH(QByteArray, url);
+    QCOMPARE(SmbShare::urlOf(unc), url);
+}
+
+void TestMedicalRecord::smbConnectionFailureWarns()
+{
+    QTcpServer probe; // a free loopback port, closed again
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const int port = probe.serverPort();
+    probe.close();
+    setSource({QStringLiteral("insert into ZS_BLLJMS values ('127.0.0.1', 'bl', 'gx', 'gxmm', null, null)")});
+    auto panel = newPanel();
+    panel->setShareAccess(std::make_unique<SmbShare>(port));
+    QCOMPARE(panel->showDocument(documentNode(*panel, QStringLiteral("1"), QStringLiteral("1"))), QString());
+    QCOMPARE(m_opened, QStringList());
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown[0].text, QStringLiteral("连接服务器失败！"));
 }
 
 QTEST_MAIN(TestMedicalRecord)
