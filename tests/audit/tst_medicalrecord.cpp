@@ -150,6 +150,7 @@ private slots:
     void hostileFileNameStaysInTheWorkFolder();
 
     void ftpFetchesTheDocument();
+    void ftpWithoutTheDocumentFallsBackToTheDatabase_data();
     void ftpWithoutTheDocumentFallsBackToTheDatabase();
     void ftpConnectionFailureWarnsTwice_data();
     void ftpConnectionFailureWarnsTwice();
@@ -467,10 +468,18 @@ void TestMedicalRecord::ftpFetchesTheDocument()
     QCOMPARE(g_shown.size(), 0);
 }
 
+void TestMedicalRecord::ftpWithoutTheDocumentFallsBackToTheDatabase_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("stay's folder without the file") << Instance + QStringLiteral("/20260301");
+    QTest::newRow("no folder for the admission date") << Instance + QStringLiteral("/20250101");
+}
+
 void TestMedicalRecord::ftpWithoutTheDocumentFallsBackToTheDatabase()
 {
+    QFETCH(QString, folder);
     QTemporaryDir root;
-    QVERIFY(QDir(root.path()).mkpath(Instance + QStringLiteral("/20260301")));
+    QVERIFY(WriteFile(root.filePath(folder + QStringLiteral("/other.doc")), "OTHER"));
     FtpServer server;
     QString error;
     QVERIFY2(server.start(root.path(), &error), qPrintable(error));
