@@ -2,8 +2,11 @@
 
 #include "app/Messages.h"
 #include "app/SessionContext.h"
+#include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
+#include "audit/MedicalRecords.h"
 #include "db/Connections.h"
+#include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
 #include "db/Parameters.h"
@@ -323,17 +326,29 @@ void TFrmYB_ZYFYSH::buildLayout()
     m_detailGrid->setFooterSum(3);
     detailLayout->addWidget(m_detailGrid);
     m_pages->addTab(detailPage, QStringLiteral("费用明细"));
-    // Pages the clinical tabs and the record documents fill.
-    const QList<std::pair<QString, QString>> others = {{"TabSheet3", "病人医嘱"},
-                                                       {"TabSheet4", "病人诊断"},
-                                                       {"TabSheet5", "手术信息"},
-                                                       {"TabSheet6", "检验报告"},
-                                                       {"TabSheet7", "病历"}};
-    for (const auto &[n, t] : others)
-        m_pages->addTab(named(new QWidget, n), t);
-    connect(m_pages, &QTabWidget::currentChanged, this, [this, detailPage](int) {
+    // The clinical pages stand beside the cost pages: they are taken over from the clinical
+    // tab set, which keeps their queries and loads a page for the current stay when shown.
+    m_clinical = new TClinicalTabs(this);
+    disconnect(m_clinical, &QTabWidget::currentChanged, m_clinical, nullptr);
+    m_clinical->hide();
+    m_firstClinicalPage = m_pages->count();
+    for (const char *name : {"TabSheet3", "TabSheet4", "TabSheet5", "TabSheet6"}) {
+        QWidget *page = m_clinical->widget(0);
+        const QString title = m_clinical->tabText(0);
+        m_clinical->removeTab(0);
+        m_pages->addTab(named(page, QString::fromLatin1(name)), title);
+    }
+    m_recordPage = named(new QWidget, QStringLiteral("TabSheet7"));
+    auto *recordLayout = new QVBoxLayout(m_recordPage);
+    recordLayout->setContentsMargins(0, 0, 0, 0);
+    m_records = new TMedicalRecordPanel(m_recordPage);
+    recordLayout->addWidget(m_records);
+    m_pages->addTab(m_recordPage, QStringLiteral("病历"));
+    connect(m_pages, &QTabWidget::currentChanged, this, [this, detailPage](int index) {
         if (m_pages->currentWidget() == detailPage)
             detailTabShown();
+        else
+            clinicalPageShown(index);
     });
     root->addWidget(m_pages, 1);
 
@@ -414,9 +429,56 @@ QString TFrmYB_ZYFYSH::readRight(const QString &module)
     return m_share->isEmpty() ? QStringLiteral("N") : QStringLiteral("Y");
 }
 
+// A clinical page or the record tab loads the stay that is current when it is shown.
+void TFrmYB_ZYFYSH::clinicalPageShown(int index)
+{
+    const bool hasStay = m_stays->isOpen() && !m_stays->isEmpty() && !m_stays->eof();
+    if (index >= m_firstClinicalPage && index < m_firstClinicalPage + 4) {
+        m_clinical->setCurrentStay(
+            hasStay ? std::optional<qint64>(m_stays->value(QStringLiteral("ZYID00")).toLongLong())
+                    : std::nullopt);
+        m_clinical->loadPage(index - m_firstClinicalPage);
+    } else if (m_pages->widget(index) == m_recordPage) {
+        std::optional<RecordStay> stay;
+        if (hasStay) {
+            stay = RecordStay{m_stays->value(QStringLiteral("ZYID00")).toLongLong(),
+                              m_stays->text(QStringLiteral("XM0000")).trimmed(),
+                              m_stays->text(QStringLiteral("RYRQ00")).trimmed(),
+                              m_stays->text(QStringLiteral("CYRQ00")).trimmed()};
+        }
+        try {
+            m_records->showStay(stay);
+        } catch (const AppError &e) {
+            ShowError(e.text());
+        }
+    }
+}
+
+// The documents are read on the second connection, opened once for the process; where it
+// cannot be opened they are read on the main one.
+void TFrmYB_ZYFYSH::openDocumentConnection()
+{
+    bool open = IsConnectionOpen(SecondAlias);
+    if (!open) {
+        try {
+            open = OpenAdoConnection(SecondAlias, *m_share, Session().ServerName,
+                                     Session().SchemaUser);
+        } catch (const AppError &) {
+            open = false;
+        }
+    }
+    m_records->setDocumentConnection(open ? SecondAlias : MainAlias);
+    try {
+        m_records->loadDocumentSource();
+    } catch (const AppError &e) {
+        ShowError(e.text());
+    }
+}
+
 void TFrmYB_ZYFYSH::FormShow()
 {
     m_shown = true;
+    openDocumentConnection();
     const SessionContext &s = Session();
     m_share->close();
     m_share->setStatement(OperatorRowStatement(s.OperatorId));

@@ -15,8 +15,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class TClinicalTabs;
 class TDBGridEh;
 class TDBgridEhAgent;
+class TMedicalRecordPanel;
 class TDbGridEhFilter;
 class TExpandComboBox;
 class TInputEditBDE;
@@ -80,6 +82,8 @@ private:
     bool rowCheck();
     TDBGridEh *activeTabGrid(QString *title) const;
     QString readRight(const QString &module);
+    void clinicalPageShown(int index);
+    void openDocumentConnection();
 
     DataSet *m_stays;
     DataSet *m_items;
@@ -97,6 +101,10 @@ private:
     TExpandComboBox *m_auditState, *m_bigCentre, *m_centre, *m_category;
     QCheckBox *m_inHospital, *m_showDetail;
     QTabWidget *m_pages;
+    TClinicalTabs *m_clinical = nullptr; // owns the clinical pages' queries; pages sit in m_pages
+    int m_firstClinicalPage = -1;
+    QWidget *m_recordPage = nullptr;
+    TMedicalRecordPanel *m_records = nullptr;
     TDBGridEh *m_stayGrid, *m_itemGrid, *m_detailGrid;
     QGroupBox *m_summary;
     QLabel *m_drugValues[4];

@@ -3,6 +3,8 @@
 #include "app/Messages.h"
 #include "app/SessionContext.h"
 #include "audit/AuditWindows.h"
+#include "audit/ClinicalTabs.h"
+#include "audit/MedicalRecords.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/TFrmYB_ZYFYSH.h"
 #include "common/TestDatabase.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -97,6 +100,7 @@ private slots:
     void departmentFieldOnLeaving();
     void columnOptionsStoreTheLayout();
     void costDetailTab();
+    void clinicalPagesShowTheCurrentStay();
     void itemHistoryOfThePatient();
     void saveWritesEveryTable();
     void saveRefusesInvalidResult();
@@ -641,6 +645,57 @@ void TestInpatientAudit::costDetailTab()
     QCOMPARE(column(*w->Qry_dtfymx(), QStringLiteral("BH0000")), (QStringList{"S1", "S1"}));
     auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh4"));
     QCOMPARE(grid->footerDisplayText(3), QStringLiteral("65.00"));
+}
+
+void TestInpatientAudit::clinicalPagesShowTheCurrentStay()
+{
+    QString error;
+    QVERIFY2(m_database.exec(
+                 QStringLiteral(
+                     "set search_path=vm_hospital,oracle,public; "
+                     "insert into ZY_BQYZ00 (ZYID00, XMBZ00, YZID00, YZMXID, CQLS00, YZNR00, QYRQ00) "
+                     "values (1, 2, 1, 1, '0', '头孢''呋辛', '20240302'), "
+                     "(2, 2, 1, 1, '0', '其他病人', '20240302'); "
+                     "insert into ZS_BLZC00 (BLXMID, BLXMMC, FZDYMC, XSXH00) "
+                     "values (91, '入院记录', 'RYJL', 1); "
+                     "insert into ZS_BLJL00 (LSH000, BLXMID, XH0000, WJMC00, CJYS00, JLNR00) "
+                     "values (1, 91, 1, 'ry.doc', 1001, 'RY1')"),
+                 &error),
+             qPrintable(error));
+    auto w = openWindow(1001, 102);
+    queryMarch(*w);
+    DataSet *stays = w->Qry_fyd000();
+    for (stays->first(); !stays->eof(); stays->next())
+        if (stays->value(QStringLiteral("ZYID00")).toLongLong() == 1)
+            break;
+    QVERIFY(!stays->eof());
+
+    auto *pages = w->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    auto *clinical = w->findChild<TClinicalTabs *>();
+    QVERIFY(clinical);
+    QWidget *orders = w->findChild<QWidget *>(QStringLiteral("TabSheet3"));
+    QCOMPARE(pages->tabText(pages->indexOf(orders)), QStringLiteral("病人医嘱"));
+    pages->setCurrentWidget(orders);
+    QCOMPARE(clinical->qryYzxx().recordCount(), 1);
+    QCOMPARE(clinical->qryYzxx().text(QStringLiteral("YZNR00")), QStringLiteral("头孢'呋辛"));
+
+    pages->setCurrentWidget(w->findChild<QWidget *>(QStringLiteral("TabSheet7")));
+    auto *records = w->findChild<TMedicalRecordPanel *>();
+    QVERIFY(records);
+    QStringList texts;
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
+        texts << item->text(0);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    for (int i = 0; i < records->tree()->topLevelItemCount(); ++i)
+        walk(records->tree()->topLevelItem(i));
+    QVERIFY2(texts.join(u'|').contains(QStringLiteral("入院记录")), qPrintable(texts.join(u'|')));
+    QVERIFY(shownMessages().isEmpty());
+    QVERIFY(m_database.exec(QStringLiteral(
+        "set search_path=vm_hospital,oracle,public; delete from ZY_BQYZ00 where YZNR00 in "
+        "('头孢''呋辛', '其他病人'); delete from ZS_BLJL00 where BLXMID=91; "
+        "delete from ZS_BLZC00 where BLXMID=91")));
 }
 
 void TestInpatientAudit::itemHistoryOfThePatient()
