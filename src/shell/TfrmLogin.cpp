@@ -230,7 +230,12 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent), m_qryCmd(BootstrapAlias
     connect(qApp, &QApplication::focusChanged, this, &TfrmLogin::focusChanged);
 }
 
-TfrmLogin::~TfrmLogin() = default;
+TfrmLogin::~TfrmLogin()
+{
+    // The base class deletes the fields after this destructor, and the focus leaves them
+    // then: no focus change may reach a dialog that is already half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TfrmLogin::buildLayout()
 {
