@@ -1,6 +1,7 @@
 #include "audit/TFrmYB_ZYFYSH.h"
 
 #include "app/Messages.h"
+#include "app/Startup.h"
 #include "app/SessionContext.h"
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
@@ -175,7 +176,7 @@ void TFrmYB_ZYFYSH::buildLayout()
     m_from = named(new QDateEdit(this), QStringLiteral("Dtpstart"));
     m_to = named(new QDateEdit(this), QStringLiteral("Dtpend"));
     for (QDateEdit *d : {m_from, m_to}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setDisplayFormat(ShortDateFormat); // the program's date format
         d->setCalendarPopup(true);
         d->setMinimumWidth(120);
     }
@@ -928,7 +929,7 @@ void TFrmYB_ZYFYSH::btnPrintClick()
                         m_stays->text(QStringLiteral("CYRQ00"));
     const QString footer = QStringLiteral("审核人:_________    制表人: ") + s.OperatorName +
                            QStringLiteral("   制表时间:") +
-                           ActiveSystemClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+                           FormatDate(ActiveSystemClock().now().date());
     PrintGrid(grid, s.HospitalShortName + title, sub, footer);
 }
 

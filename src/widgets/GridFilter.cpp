@@ -1,6 +1,7 @@
 #include "widgets/GridFilter.h"
 
 #include "app/Messages.h"
+#include "app/Startup.h"
 #include "db/DataSet.h"
 #include "db/SystemClock.h"
 #include "widgets/DataGrid.h"
@@ -334,7 +335,7 @@ TFrmLookFor_GridEh::TFrmLookFor_GridEh(QWidget *parent)
     m_dtpHigh->setObjectName(QStringLiteral("dtpHigh"));
     for (QDateEdit *d : {m_dtpLow, m_dtpHigh}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setDisplayFormat(ShortDateFormat); // the program's date format
     }
     m_edtLow->setGeometry(42, 48, 130, 24);
     m_dtpLow->setGeometry(42, 48, 130, 24);
