@@ -105,6 +105,12 @@ void DataSet::setStatement(const Statement &statement)
     m_parameters = statement.binds();
 }
 
+void DataSet::prepareFor(const Statement &statement)
+{
+    close();
+    setStatement(statement);
+}
+
 Statement DataSet::statement() const
 {
     return Statement(m_sql, m_parameters);

@@ -67,6 +67,9 @@ public:
     void addSql(const QString &line);
     // Text and parameters at once.
     void setStatement(const Statement &statement);
+    // Closes the data set and gives it a new statement (text and parameters): how a shared
+    // query object is taken up for the next statement.
+    void prepareFor(const Statement &statement);
     Statement statement() const;
 
     // Named parameters (":name" in the text; the name is given without its colon).

@@ -10,13 +10,6 @@
 
 namespace {
 
-void prepare(DataSet &query, const Statement &statement)
-{
-    query.close();
-    query.clearSql();
-    query.clearParameters();
-    query.setStatement(statement);
-}
 
 } // namespace
 
@@ -27,7 +20,7 @@ void ExecSql(const QString &sql)
 
 void ExecSqlOn(DataSet &query, const QString &sql)
 {
-    prepare(query, Statement(sql));
+    query.prepareFor(Statement(sql));
     query.execute();
 }
 
@@ -38,7 +31,7 @@ qint64 NextSequenceValue(const QString &sequenceName)
 
 qint64 NextSequenceValueOn(DataSet &query, const QString &sequenceName)
 {
-    prepare(query, NextSequenceStatement(query.dialect(), sequenceName));
+    query.prepareFor(NextSequenceStatement(query.dialect(), sequenceName));
     query.open();
     const QVariant value = query.isEmpty() ? QVariant() : query.value(QStringLiteral("Val"));
     const auto exact = DecimalFromVariant(value);
@@ -54,7 +47,7 @@ void SyncClockWithServer()
 
 void SyncClockWithServerOn(DataSet &query)
 {
-    prepare(query, ServerTimeStatement(query.dialect()));
+    query.prepareFor(ServerTimeStatement(query.dialect()));
     query.open();
     const QDateTime server = query.isEmpty() ? QDateTime()
                                              : query.value(QStringLiteral("SYSDATE")).toDateTime();

@@ -9,13 +9,6 @@
 
 namespace {
 
-void prepare(DataSet &query, const Statement &statement)
-{
-    query.close();
-    query.clearSql();
-    query.clearParameters();
-    query.setStatement(statement);
-}
 
 std::unique_ptr<Tparameter> &processParameters()
 {
@@ -60,7 +53,7 @@ void Tparameter::LoadParameter(const QString &systemCode)
 
 void Tparameter::LoadParameterOn(DataSet &query, const QString &systemCode)
 {
-    prepare(query, SystemParametersStatement(query.dialect(), systemCode));
+    query.prepareFor(SystemParametersStatement(query.dialect(), systemCode));
     query.open();
     QList<TCS> pairs;
     pairs.reserve(query.recordCount());
@@ -120,11 +113,11 @@ NoticePollSettings ReadNoticePollSettings(DataSet &query)
 {
     NoticePollSettings settings;
     try {
-        prepare(query, NoticeSwitchStatement());
+        query.prepareFor(NoticeSwitchStatement());
         query.open();
         settings.enabled = query.isEmpty() ? QStringLiteral("N")
                                            : query.text(QStringLiteral("VALUE0")).trimmed();
-        prepare(query, NoticeIntervalStatement());
+        query.prepareFor(NoticeIntervalStatement());
         query.open();
         if (!query.isEmpty()) {
             bool ok = false;
@@ -219,7 +212,7 @@ void runAll(const QList<Statement> &statements)
 {
     DataSet &query = frmDB().qryGeneral();
     for (const Statement &s : statements) {
-        prepare(query, s);
+        query.prepareFor(s);
         query.open();
     }
     query.close();

@@ -22,13 +22,6 @@ DataSet &generalQuery()
     return frmDB().qryGeneral();
 }
 
-void prepare(DataSet &query, const Statement &statement)
-{
-    query.close();
-    query.clearSql();
-    query.clearParameters();
-    query.setStatement(statement);
-}
 
 void rollBack()
 {
@@ -44,7 +37,7 @@ bool writeAndCommit(const std::function<Statement(const SqlDialect &)> &build)
 {
     try {
         DataSet &query = generalQuery();
-        prepare(query, build(query.dialect()));
+        query.prepareFor(build(query.dialect()));
         query.execute();
         ExecSql(QStringLiteral("Commit"));
         return true;
@@ -80,30 +73,29 @@ bool OpenSessionLog()
         const SqlDialect &dialect = query.dialect();
 
         // 1. The main connection's session number.
-        prepare(query, SessionIdStatement(dialect));
+        query.prepareFor(SessionIdStatement(dialect));
         query.open();
         session.OracleSessionId =
             query.isEmpty() ? QString() : query.text(QStringLiteral("PROCESS")).trimmed();
         query.close();
 
         // 2. The session serial.
-        prepare(query, SessionSerialStatement(dialect));
+        query.prepareFor(SessionSerialStatement(dialect));
         query.open();
         session.SessionSerial = query.isEmpty() ? 0 : integerOf(query.value(QStringLiteral("SID")));
         query.close();
 
         // 3. The connection remark from this session's row of the connection log.
-        prepare(query, ConnectionRemarkStatement(dialect));
+        query.prepareFor(ConnectionRemarkStatement(dialect));
         query.open();
         const QString remark =
             query.isEmpty() ? QString() : query.text(QStringLiteral("BZ0000")).left(100).trimmed();
         query.close();
 
         // 4. The session row.
-        prepare(query,
-                SessionInsertStatement(dialect, {session.SessionSerial, session.OperatorId,
-                                                 session.WorkstationName, session.SystemCode,
-                                                 session.OracleSessionId, remark, session.DeptId}));
+        query.prepareFor(SessionInsertStatement(
+            dialect, {session.SessionSerial, session.OperatorId, session.WorkstationName,
+                      session.SystemCode, session.OracleSessionId, remark, session.DeptId}));
         query.execute();
         ExecSql(QStringLiteral("Commit"));
     } catch (const AppError &e) {
@@ -119,7 +111,7 @@ bool OpenSessionLog()
     // 5. The department's hospital.
     try {
         DataSet &query = generalQuery();
-        prepare(query, DeptHospitalStatement(query.dialect(), session.DeptId));
+        query.prepareFor(DeptHospitalStatement(query.dialect(), session.DeptId));
         query.open();
         session.DeptHospitalId = query.isEmpty() ? QString() : query.value(0).toString();
         query.close();
@@ -164,8 +156,8 @@ void LogWindowStateChange(const QString &windowNo, const QString &oldState, cons
         const QString content =
             WindowStateChangeText(session.SystemCode, session.OperatorName, session.WorkstationIp,
                                   windowNo, oldState, newState);
-        prepare(query,
-                OperationLogStatement(query.dialect(), session.OperatorId, content, windowNo));
+        query.prepareFor(
+            OperationLogStatement(query.dialect(), session.OperatorId, content, windowNo));
         query.execute();
         ExecSql(QStringLiteral("Commit"));
     } catch (const AppError &) {

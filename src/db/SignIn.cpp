@@ -49,23 +49,15 @@ bool askYesNo(const QString &text, const QString &caption)
     return prompts().askYesNo ? prompts().askYesNo(text, caption) : false;
 }
 
-void prepare(DataSet &query, const Statement &statement)
-{
-    query.close();
-    query.clearSql();
-    query.clearParameters();
-    query.setStatement(statement);
-}
-
 void openOn(DataSet &query, const Statement &statement)
 {
-    prepare(query, statement);
+    query.prepareFor(statement);
     query.open();
 }
 
 void executeOn(DataSet &query, const Statement &statement)
 {
-    prepare(query, statement);
+    query.prepareFor(statement);
     query.execute();
 }
 
