@@ -91,6 +91,7 @@ private slots:
     void conditionMessages();
     void stayNumberLookup();
     void rowCheckVetoesMove();
+    void resultsTypedRowByRow();
     void registeredByName();
     void withoutDetailRight();
     void hospital220035HidesSizeAndPrint();
@@ -519,6 +520,49 @@ void TestInpatientAudit::rowCheckVetoesMove()
     QCOMPARE(messageTexts(), QStringList{"审核结果格式不对!"});
     setResult(*w, 0, QStringLiteral("异常--"));
     QVERIFY(items->next());
+}
+
+// Chinese text as an input method delivers it (QTest only types ASCII).
+static void typeText(QWidget *target, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+// An auditor types a result, Enter takes him to the deducted amount, Down to the next item.
+void TestInpatientAudit::resultsTypedRowByRow()
+{
+    auto w = openWindow(1001, 102);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    queryMarch(*w);
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    DataSet *items = w->Qry_fydmx0();
+    QVERIFY(items->recordCount() > 2);
+    grid->setFocus();
+    items->first();
+    grid->setCurrentColumnIndex(6);
+    for (int p = 0; p < items->recordCount(); ++p) {
+        QCOMPARE(items->currentPosition(), p);
+        QCOMPARE(grid->currentColumnIndex(), 6);
+        QTest::keyClick(grid, Qt::Key_Space); // the reason list over the cell
+        QWidget *reason = QApplication::focusWidget();
+        QVERIFY(reason && reason != grid);
+        QTest::keyClick(reason, Qt::Key_Escape);
+        grid->setFocus();
+        typeText(grid, QStringLiteral("正")); // the first key opens the cell's editor
+        typeText(QApplication::focusWidget(), QStringLiteral("常"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(grid->currentColumnIndex(), 7);
+        QCOMPARE(items->text(QStringLiteral("SHJG00")), QStringLiteral("正常"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QVERIFY(shownMessages().isEmpty());
 }
 
 void TestInpatientAudit::registeredByName()
