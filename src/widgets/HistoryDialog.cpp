@@ -25,6 +25,8 @@ TfrmYB_FY_OLD::TfrmYB_FY_OLD(QWidget *parent) : QDialog(parent)
     m_grid->setFooterText(name, QStringLiteral("合计"));
     m_grid->setFooterSum(quantity);
     m_grid->setFooterSum(amount);
+    // Money as everywhere else, in the rows and in the sum below them.
+    m_grid->changeColumn(amount, [](GridColumn &c) { c.displayFormat = QStringLiteral("#,##0.00"); });
     m_grid->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

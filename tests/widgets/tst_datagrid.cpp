@@ -638,8 +638,9 @@ void TestDataGrid::historyDialogSumsAndEsc_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("amount");
-    QTest::newRow("rows") << "ID0000 in (1,2)" << "3.5" << "0.3";
-    QTest::newRow("no rows: sums 0") << "1=0" << "0" << "0";
+    // the amount is money: "#,##0.00" in its rows and in its sum
+    QTest::newRow("rows") << "ID0000 in (1,2)" << "3.5" << "0.30";
+    QTest::newRow("no rows: sums 0") << "1=0" << "0" << "0.00";
 }
 
 void TestDataGrid::historyDialogSumsAndEsc()
