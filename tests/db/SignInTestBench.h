@@ -11,14 +11,35 @@
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
 #include "db/PasswordForms.h"
 #include "db/SignIn.h"
+#include "db/SqlDialect.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+
+// A statement builder of the tests' tables: the statement in a dialect's words.
+using Builder = std::function<Statement(const SqlDialect &)>;
+Q_DECLARE_METATYPE(Builder)
+
+// Runs statements as the superuser on the bench's database; a failure fails the test.
+#define EXEC(...)                                                                                  \
+    do {                                                                                           \
+        QString execError_;                                                                        \
+        QVERIFY2(m_bench.exec(QStringList{__VA_ARGS__}, &execError_), qPrintable(execError_));     \
+    } while (0)
+
+// A text as an SQL literal, for the tests' own set-up statements.
+inline QString sqlText(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
 
 struct RecordedPrompt
 {
@@ -40,6 +61,24 @@ public:
     QString schemaPassword() const { return qEnvironmentVariable("RZ_TEST_SCHEMA_PASSWORD"); }
     QString bootPassword() const { return qEnvironmentVariable("RZ_TEST_BOOT_PASSWORD"); }
     TestDatabase &database() { return *m_database; }
+
+    // Runs the statement `build` makes on PostgreSQL as the schema owner (opened or executed
+    // by its first word); the database's error text with the statement, or empty.
+    QString runAsSchemaOwner(const Builder &build)
+    {
+        frmDB().openMain(database().as(QStringLiteral("vm_Hospital"), schemaPassword()));
+        DataSet query(MainAlias);
+        query.setStatement(build(query.dialect()));
+        try {
+            if (query.sql().trimmed().startsWith(u"select", Qt::CaseInsensitive))
+                query.open();
+            else
+                query.execute();
+        } catch (const DbError &e) {
+            return e.text() + QStringLiteral("\n  in: ") + e.statement();
+        }
+        return {};
+    }
     QString appDir() const { return m_appDir ? m_appDir->path() : QString(); }
 
     // A fresh database, app folder, session and prompts. False with the reason on failure.

@@ -16,24 +16,6 @@
 
 #include <functional>
 
-using Builder = std::function<Statement(const SqlDialect &)>;
-Q_DECLARE_METATYPE(Builder)
-
-#define EXEC(...)                                                                                  \
-    do {                                                                                           \
-        QString execError_;                                                                        \
-        QVERIFY2(m_bench.exec(QStringList{__VA_ARGS__}, &execError_), qPrintable(execError_));     \
-    } while (0)
-
-namespace {
-
-QString sqlText(const QString &text)
-{
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
-} // namespace
-
 class TestSessionLog : public QObject
 {
     Q_OBJECT
@@ -204,18 +186,8 @@ void TestSessionLog::postgresText()
 void TestSessionLog::runsOnPostgres()
 {
     QFETCH(Builder, build);
-    frmDB().openMain(
-        m_bench.database().as(QStringLiteral("vm_Hospital"), m_bench.schemaPassword()));
-    DataSet query(MainAlias);
-    query.setStatement(build(query.dialect()));
-    try {
-        if (query.sql().trimmed().startsWith(u"select", Qt::CaseInsensitive))
-            query.open();
-        else
-            query.execute();
-    } catch (const DbError &e) {
-        QFAIL(qPrintable(e.text() + QStringLiteral("\n  in: ") + e.statement()));
-    }
+    const QString error = m_bench.runAsSchemaOwner(build);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestSessionLog::windowStateChangeText()

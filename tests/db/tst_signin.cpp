@@ -14,23 +14,9 @@
 
 #include <functional>
 
-using Builder = std::function<Statement(const SqlDialect &)>;
-Q_DECLARE_METATYPE(Builder)
-
-#define EXEC(...)                                                                                  \
-    do {                                                                                           \
-        QString execError_;                                                                        \
-        QVERIFY2(m_bench.exec(QStringList{__VA_ARGS__}, &execError_), qPrintable(execError_));     \
-    } while (0)
-
 namespace {
 
 const QString Title = ApplicationTitle;
-
-QString sqlText(const QString &text)
-{
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
 
 } // namespace
 
@@ -376,19 +362,8 @@ void TestSignIn::postgresText()
 void TestSignIn::runsOnPostgres()
 {
     QFETCH(Builder, build);
-    frmDB().openMain(
-        m_bench.database().as(QStringLiteral("vm_Hospital"), m_bench.schemaPassword()));
-    DataSet query(MainAlias);
-    query.setStatement(build(query.dialect()));
-    const QString text = query.sql().trimmed().toLower();
-    try {
-        if (text.startsWith(u"select"))
-            query.open();
-        else
-            query.execute();
-    } catch (const DbError &e) {
-        QFAIL(qPrintable(e.text() + QStringLiteral("\n  in: ") + e.statement()));
-    }
+    const QString error = m_bench.runAsSchemaOwner(build);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 // --------------------------------------------------------------------------- own values
