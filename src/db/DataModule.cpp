@@ -86,11 +86,7 @@ bool HasDataModule()
 bool OpenAdoConnection(const QString &connectionName, DataSet &query, const QString &serverName,
                        const QString &userName)
 {
-    query.close();
-    query.clearSql();
-    query.clearParameters();
-    query.setStatement(SchemaPasswordStatement(query.dialect(), userName));
-    query.open();
+    query.open(SchemaPasswordStatement(query.dialect(), userName));
     const QString scrambled = query.isEmpty() ? QString() : query.text(QStringLiteral("SJKKL0")).trimmed();
     const QSqlDatabase source = query.database();
     query.close();

@@ -111,6 +111,18 @@ void DataSet::prepareFor(const Statement &statement)
     setStatement(statement);
 }
 
+void DataSet::open(const Statement &statement)
+{
+    prepareFor(statement);
+    open();
+}
+
+void DataSet::execute(const Statement &statement)
+{
+    prepareFor(statement);
+    execute();
+}
+
 Statement DataSet::statement() const
 {
     return Statement(m_sql, m_parameters);

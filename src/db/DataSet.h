@@ -80,6 +80,9 @@ public:
     // --- running
     void open();
     void execute();
+    // The same for a new statement: prepareFor(statement), then open / execute.
+    void open(const Statement &statement);
+    void execute(const Statement &statement);
     void close();
     bool isOpen() const { return m_open; }
     // Rows changed by the last execute().

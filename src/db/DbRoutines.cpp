@@ -20,8 +20,7 @@ void ExecSql(const QString &sql)
 
 void ExecSqlOn(DataSet &query, const QString &sql)
 {
-    query.prepareFor(Statement(sql));
-    query.execute();
+    query.execute(Statement(sql));
 }
 
 qint64 NextSequenceValue(const QString &sequenceName)
@@ -31,8 +30,7 @@ qint64 NextSequenceValue(const QString &sequenceName)
 
 qint64 NextSequenceValueOn(DataSet &query, const QString &sequenceName)
 {
-    query.prepareFor(NextSequenceStatement(query.dialect(), sequenceName));
-    query.open();
+    query.open(NextSequenceStatement(query.dialect(), sequenceName));
     const QVariant value = query.isEmpty() ? QVariant() : query.value(QStringLiteral("Val"));
     const auto exact = DecimalFromVariant(value);
     const qint64 next = exact ? exact->toInteger() : qint64(std::trunc(value.toDouble()));
@@ -47,8 +45,7 @@ void SyncClockWithServer()
 
 void SyncClockWithServerOn(DataSet &query)
 {
-    query.prepareFor(ServerTimeStatement(query.dialect()));
-    query.open();
+    query.open(ServerTimeStatement(query.dialect()));
     const QDateTime server = query.isEmpty() ? QDateTime()
                                              : query.value(QStringLiteral("SYSDATE")).toDateTime();
     query.close();

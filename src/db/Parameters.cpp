@@ -53,8 +53,7 @@ void Tparameter::LoadParameter(const QString &systemCode)
 
 void Tparameter::LoadParameterOn(DataSet &query, const QString &systemCode)
 {
-    query.prepareFor(SystemParametersStatement(query.dialect(), systemCode));
-    query.open();
+    query.open(SystemParametersStatement(query.dialect(), systemCode));
     QList<TCS> pairs;
     pairs.reserve(query.recordCount());
     for (query.first(); !query.eof(); query.next())
@@ -113,12 +112,10 @@ NoticePollSettings ReadNoticePollSettings(DataSet &query)
 {
     NoticePollSettings settings;
     try {
-        query.prepareFor(NoticeSwitchStatement());
-        query.open();
+        query.open(NoticeSwitchStatement());
         settings.enabled = query.isEmpty() ? QStringLiteral("N")
                                            : query.text(QStringLiteral("VALUE0")).trimmed();
-        query.prepareFor(NoticeIntervalStatement());
-        query.open();
+        query.open(NoticeIntervalStatement());
         if (!query.isEmpty()) {
             bool ok = false;
             const int interval = query.text(QStringLiteral("VALUE0")).trimmed().toInt(&ok);
@@ -212,8 +209,7 @@ void runAll(const QList<Statement> &statements)
 {
     DataSet &query = frmDB().qryGeneral();
     for (const Statement &s : statements) {
-        query.prepareFor(s);
-        query.open();
+        query.open(s);
     }
     query.close();
 }

@@ -37,8 +37,7 @@ bool writeAndCommit(const std::function<Statement(const SqlDialect &)> &build)
 {
     try {
         DataSet &query = generalQuery();
-        query.prepareFor(build(query.dialect()));
-        query.execute();
+        query.execute(build(query.dialect()));
         ExecSql(QStringLiteral("Commit"));
         return true;
     } catch (const AppError &) {
@@ -73,30 +72,26 @@ bool OpenSessionLog()
         const SqlDialect &dialect = query.dialect();
 
         // 1. The main connection's session number.
-        query.prepareFor(SessionIdStatement(dialect));
-        query.open();
+        query.open(SessionIdStatement(dialect));
         session.OracleSessionId =
             query.isEmpty() ? QString() : query.text(QStringLiteral("PROCESS")).trimmed();
         query.close();
 
         // 2. The session serial.
-        query.prepareFor(SessionSerialStatement(dialect));
-        query.open();
+        query.open(SessionSerialStatement(dialect));
         session.SessionSerial = query.isEmpty() ? 0 : integerOf(query.value(QStringLiteral("SID")));
         query.close();
 
         // 3. The connection remark from this session's row of the connection log.
-        query.prepareFor(ConnectionRemarkStatement(dialect));
-        query.open();
+        query.open(ConnectionRemarkStatement(dialect));
         const QString remark =
             query.isEmpty() ? QString() : query.text(QStringLiteral("BZ0000")).left(100).trimmed();
         query.close();
 
         // 4. The session row.
-        query.prepareFor(SessionInsertStatement(
+        query.execute(SessionInsertStatement(
             dialect, {session.SessionSerial, session.OperatorId, session.WorkstationName,
                       session.SystemCode, session.OracleSessionId, remark, session.DeptId}));
-        query.execute();
         ExecSql(QStringLiteral("Commit"));
     } catch (const AppError &e) {
         rollBack();
@@ -111,8 +106,7 @@ bool OpenSessionLog()
     // 5. The department's hospital.
     try {
         DataSet &query = generalQuery();
-        query.prepareFor(DeptHospitalStatement(query.dialect(), session.DeptId));
-        query.open();
+        query.open(DeptHospitalStatement(query.dialect(), session.DeptId));
         session.DeptHospitalId = query.isEmpty() ? QString() : query.value(0).toString();
         query.close();
     } catch (const AppError &) {
@@ -156,9 +150,8 @@ void LogWindowStateChange(const QString &windowNo, const QString &oldState, cons
         const QString content =
             WindowStateChangeText(session.SystemCode, session.OperatorName, session.WorkstationIp,
                                   windowNo, oldState, newState);
-        query.prepareFor(
+        query.execute(
             OperationLogStatement(query.dialect(), session.OperatorId, content, windowNo));
-        query.execute();
         ExecSql(QStringLiteral("Commit"));
     } catch (const AppError &) {
         // Ignored: the operation log must not stop the program.

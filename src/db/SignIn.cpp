@@ -49,18 +49,6 @@ bool askYesNo(const QString &text, const QString &caption)
     return prompts().askYesNo ? prompts().askYesNo(text, caption) : false;
 }
 
-void openOn(DataSet &query, const Statement &statement)
-{
-    query.prepareFor(statement);
-    query.open();
-}
-
-void executeOn(DataSet &query, const Statement &statement)
-{
-    query.prepareFor(statement);
-    query.execute();
-}
-
 // "RollBack" after a failed write; a failure of the roll-back itself changes nothing more.
 void rollBackOn(DataSet &query)
 {
@@ -75,7 +63,7 @@ bool writeAndCommit(const Statement &statement)
 {
     DataSet &query = frmDB().qryGeneral();
     try {
-        executeOn(query, statement);
+        query.execute(statement);
         ExecSqlOn(query, QStringLiteral("Commit"));
         return true;
     } catch (const AppError &) {
@@ -118,7 +106,7 @@ struct SessionRow
 
 SessionRow readSessionRow(DataSet &query)
 {
-    openOn(query, SessionRowStatement(query.dialect()));
+    query.open(SessionRowStatement(query.dialect()));
     SessionRow row{firstText(query, QStringLiteral("SID")),
                    firstText(query, QStringLiteral("serial#")),
                    firstText(query, QStringLiteral("PROGRAM"))};
@@ -227,11 +215,11 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
 
     // 6. The connection log through the bootstrap connection.
     try {
-        executeOn(bootstrapQuery,
-                  ConnectionLogStatement(bootstrapQuery.dialect(),
-                                         {ip, systemCode, bootRow.program, description.trimmed(),
-                                          bootRow.sid, bootRow.serial, bootRemark.trimmed()},
-                                         schemaUser));
+        bootstrapQuery.execute(
+            ConnectionLogStatement(bootstrapQuery.dialect(),
+                                   {ip, systemCode, bootRow.program, description.trimmed(),
+                                    bootRow.sid, bootRow.serial, bootRemark.trimmed()},
+                                   schemaUser));
         // The bootstrap connection commits each statement by itself; its "Commit" has
         // nothing left to end unless a transaction is open.
         if (IsInTransaction(bootstrapQuery.database()))
@@ -249,7 +237,7 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
     QString stored;
     bool legacyForm = false;
     try {
-        openOn(bootstrapQuery, SchemaPasswordsStatement(bootstrapQuery.dialect(), schemaUser));
+        bootstrapQuery.open(SchemaPasswordsStatement(bootstrapQuery.dialect(), schemaUser));
         stored = firstText(bootstrapQuery, QStringLiteral("SJKKL0"));
         if (stored.isEmpty()) {
             stored = firstText(bootstrapQuery, QStringLiteral("SJKMM0"));
@@ -257,8 +245,8 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
         }
     } catch (const AppError &) {
         try {
-            openOn(bootstrapQuery,
-                   LegacySchemaPasswordStatement(bootstrapQuery.dialect(), schemaUser));
+            bootstrapQuery.open(
+                LegacySchemaPasswordStatement(bootstrapQuery.dialect(), schemaUser));
             stored = firstText(bootstrapQuery, QStringLiteral("SJKKL0"));
             legacyForm = true;
         } catch (const AppError &e) {
@@ -291,7 +279,7 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
     if (!legacyForm) {
         bool found = false;
         try {
-            openOn(mainQuery, HospitalOfSaltStatement(dialect, hospitalSalt.trimmed()));
+            mainQuery.open(HospitalOfSaltStatement(dialect, hospitalSalt.trimmed()));
             found = !mainQuery.isEmpty();
         } catch (const AppError &) {
         }
@@ -305,7 +293,7 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
     if (loginName.trimmed() != u"0") {
         qint64 operatorId = 0;
         try {
-            openOn(mainQuery, EmployeeOfLoginStatement(dialect, loginName));
+            mainQuery.open(EmployeeOfLoginStatement(dialect, loginName));
         } catch (const AppError &) {
             mainQuery.close();
             return failConnection(description, QStringLiteral("无法连接数据库！"));
@@ -326,7 +314,7 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
     // 12., 13. The connection log through the main connection.
     try {
         const SessionRow mainRow = readSessionRow(mainQuery);
-        executeOn(mainQuery, ConnectionLogStatement(
+        mainQuery.execute(ConnectionLogStatement(
                                  dialect, {ip, systemCode, mainRow.program, description.trimmed(),
                                            mainRow.sid, mainRow.serial, mainRemark.trimmed()}));
         mainQuery.close();
@@ -341,7 +329,7 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
     // Pruning of the connection log, guarded by the server's time of day.
     QString timeOfDay;
     try {
-        openOn(mainQuery, ServerTimeOfDayStatement(dialect));
+        mainQuery.open(ServerTimeOfDayStatement(dialect));
         timeOfDay = firstText(mainQuery, QStringLiteral("SJ"));
     } catch (const AppError &) {
         timeOfDay.clear(); // no time text: no pruning
@@ -363,9 +351,9 @@ int VerifyOperator(DataSet &query, const QString &systemCode, const QString &log
 
     // 1., 2. Login mode and algorithm flag.
     try {
-        openOn(query, LoginModeStatement(dialect, systemCode));
+        query.open(LoginModeStatement(dialect, systemCode));
     } catch (const AppError &) {
-        openOn(query, LoginModeWithoutFlagStatement(dialect, systemCode)); // raises to the caller
+        query.open(LoginModeWithoutFlagStatement(dialect, systemCode)); // raises to the caller
     }
     if (query.isEmpty()) {
         query.close();
@@ -394,7 +382,7 @@ int VerifyOperator(DataSet &query, const QString &systemCode, const QString &log
     QString hash;
     QString legacy;
     try {
-        openOn(query, lookup);
+        query.open(lookup);
         if (query.isEmpty()) {
             query.close();
             return notFound;
@@ -428,7 +416,7 @@ int VerifyOperator(DataSet &query, const QString &systemCode, const QString &log
     // 10. The hashed form from now on.
     if (flag != u"-1" && flag != u"1") {
         try {
-            executeOn(query, AlgorithmFlagStatement(dialect, systemCode));
+            query.execute(AlgorithmFlagStatement(dialect, systemCode));
             ExecSqlOn(query, QStringLiteral("COMMIT"));
         } catch (const AppError &) {
             rollBackOn(query);
@@ -441,9 +429,8 @@ int VerifyOperator(DataSet &query, const QString &systemCode, const QString &log
                                                      : QString();
         bool stored = false;
         try {
-            executeOn(query,
-                      StoreOperatorHashStatement(dialect, operatorId,
-                                                 OperatorPasswordHash(operatorId, newPassword)));
+            query.execute(StoreOperatorHashStatement(
+                dialect, operatorId, OperatorPasswordHash(operatorId, newPassword)));
             ExecSqlOn(query, QStringLiteral("commit"));
             stored = true;
         } catch (const AppError &) {
@@ -470,7 +457,7 @@ void LoadOperatorContext(const QStringList &deptNames, const QList<qint64> &dept
     const SqlDialect &dialect = query.dialect();
 
     // 1. The operator.
-    openOn(query, OperatorNameStatement(dialect, session.OperatorId));
+    query.open(OperatorNameStatement(dialect, session.OperatorId));
     session.OperatorName = firstText(query, QStringLiteral("ZWXM00"));
     session.OperatorCardNo = firstText(query, QStringLiteral("XKH000"));
     query.close();
@@ -486,7 +473,7 @@ void LoadOperatorContext(const QStringList &deptNames, const QList<qint64> &dept
     }
 
     // 3. The hospital.
-    openOn(query, HospitalStatement(dialect));
+    query.open(HospitalStatement(dialect));
     if (query.isEmpty()) {
         session.HospitalId = DefaultHospitalId;
         session.HospitalName = DefaultHospitalName;
@@ -517,7 +504,7 @@ bool CheckWorkstation()
     // 2. Registration.
     bool registered = false;
     try {
-        openOn(query, WorkstationStatement(dialect, session.WorkstationIp.trimmed()));
+        query.open(WorkstationStatement(dialect, session.WorkstationIp.trimmed()));
         registered = !query.isEmpty();
         session.MachineNo =
             registered ? firstText(query, QStringLiteral("JQBH00")) : QStringLiteral("0");
@@ -531,7 +518,7 @@ bool CheckWorkstation()
     QString required;
     QString rule = QStringLiteral("Y");
     try {
-        openOn(query, WorkstationParametersStatement(dialect));
+        query.open(WorkstationParametersStatement(dialect));
         const int name = query.fieldIndex(QStringLiteral("NAME00"));
         const int value = query.fieldIndex(QStringLiteral("VALUE0"));
         for (int row = 0; row < query.loadedRowCount(); ++row) {
@@ -563,10 +550,9 @@ bool CheckWorkstation()
     const QString previousName = session.WindowName;
     const QString previousState = session.WindowState;
     try {
-        openOn(query,
-               ServiceWindowStatement(dialect, session.DeptId, LoginIni().otherMrckbh,
-                                      previousNo.isEmpty() ? QStringLiteral("0") : previousNo,
-                                      session.MachineNo));
+        query.open(ServiceWindowStatement(dialect, session.DeptId, LoginIni().otherMrckbh,
+                                          previousNo.isEmpty() ? QStringLiteral("0") : previousNo,
+                                          session.MachineNo));
     } catch (const AppError &) {
         query.close();
         return true;
@@ -646,7 +632,7 @@ bool PruneConnectionLog(DataSet &mainQuery, const QString &timeOfDay)
     if (!ConnectionLogPruningDue(timeOfDay))
         return true;
     try {
-        executeOn(mainQuery, PruneConnectionLogStatement(mainQuery.dialect()));
+        mainQuery.execute(PruneConnectionLogStatement(mainQuery.dialect()));
         ExecSqlOn(mainQuery, QStringLiteral("Commit"));
         return true;
     } catch (const AppError &) {

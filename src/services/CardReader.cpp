@@ -205,21 +205,12 @@ int CheckReadCardNumber(const QString &cardNo)
 
 namespace {
 
-void runQuery(DataSet &q, const Statement &s)
-{
-    q.close();
-    q.clearSql();
-    q.clearParameters();
-    q.setStatement(s);
-    q.open();
-}
-
 void display(const QString &text) { ReportError(text, ActiveCardSettings().displayMode); }
 
 bool checkVersion(DataSet &q, const CardReaderLibrary &reader)
 {
     const int version = reader.version();
-    runQuery(q, Statement(QStringLiteral("select Value0 from XT_XTCS00 where NAME00 = 'IC_BBH'")));
+    q.open(Statement(QStringLiteral("select Value0 from XT_XTCS00 where NAME00 = 'IC_BBH'")));
     if (q.isEmpty()) {
         q.close();
         try {
@@ -265,7 +256,7 @@ bool readNumbers(DataSet &q, const CardReaderLibrary &reader, const CardSettings
             const QString kind = settings.staffKinds[k];
             if (kind == QLatin1String("END"))
                 break;
-            runQuery(q, CardKindStatement(q.dialect(), kind));
+            q.open(CardKindStatement(q.dialect(), kind));
             if (q.isEmpty()) {
                 q.close();
                 continue;
@@ -319,11 +310,11 @@ bool checkCard(DataSet &q, const KindRow &kind, QString *cardNo, QString *innerN
             return false;
         }
         if (code != Session().HospitalId && !cardNo->startsWith(QLatin1String("OLD"))) {
-            runQuery(q, CardHospitalStatement(q.dialect(), code));
+            q.open(CardHospitalStatement(q.dialect(), code));
             const bool known = !q.isEmpty();
             q.close();
             if (!known) {
-                runQuery(q, Statement(QStringLiteral(
+                q.open(Statement(QStringLiteral(
                                 "select VALUE0 from XT_XTCS00 where NAME00 = 'SF_BRWJKSFQYXTS'")));
                 const QString ask = q.isEmpty() ? QStringLiteral("N")
                                                 : q.text(QStringLiteral("VALUE0")).trimmed();
@@ -393,7 +384,7 @@ bool readStaffCard(StaffCard &card)
         return false;
 
     try {
-        runQuery(q, CardRegisterStatement(q.dialect(), cardNo, innerNo));
+        q.open(CardRegisterStatement(q.dialect(), cardNo, innerNo));
     } catch (const AppError &) {
         display(QStringLiteral("在数据库中不存在此IC卡,请入库登记！"));
         return false;

@@ -251,13 +251,6 @@ void BuildPermittedMenu(Tfrmmain &main, DataSet &query)
     QMenuBar *bar = main.MMenu();
     QWidget *owner = &main;
 
-    auto run = [&query](const Statement &s) {
-        query.close();
-        query.clearSql();
-        query.clearParameters();
-        query.setStatement(s);
-        query.open();
-    };
 
     for (QAction *top : bar->actions()) {
         top->setVisible(true);
@@ -273,7 +266,7 @@ void BuildPermittedMenu(Tfrmmain &main, DataSet &query)
     main.loadBackgroundPicture();
 
     // 2. Granted modules.
-    run(GrantedModulesStatement(dialect, systemCode, operatorId));
+    query.open(GrantedModulesStatement(dialect, systemCode, operatorId));
     QSet<QString> granted;
     for (query.first(); !query.eof(); query.next())
         granted.insert(query.text(QStringLiteral("MKNBMC")).trimmed());
@@ -293,7 +286,7 @@ void BuildPermittedMenu(Tfrmmain &main, DataSet &query)
     // 5. Print templates (the template tables may be missing: no template items then).
     bool reportMenuFound = false;
     try {
-        run(PrintTemplateStatement(dialect, systemCode));
+        query.open(PrintTemplateStatement(dialect, systemCode));
     } catch (const AppError &) {
         query.close();
     }
@@ -346,7 +339,7 @@ void BuildPermittedMenu(Tfrmmain &main, DataSet &query)
     query.close();
 
     // 6. Integrated reports.
-    run(IntegratedReportCountStatement(dialect, operatorId));
+    query.open(IntegratedReportCountStatement(dialect, operatorId));
     const qint64 reportCount = query.isEmpty() ? 0 : query.value(0).toLongLong();
     query.close();
     if (reportCount > 0) {
@@ -397,7 +390,7 @@ void BuildPermittedMenu(Tfrmmain &main, DataSet &query)
     }
 
     // 8. Public modules.
-    run(PublicModulesStatement(dialect));
+    query.open(PublicModulesStatement(dialect));
     if (!query.isEmpty()) {
         QAction *publicMenu = firstTopContaining(bar, QStringLiteral("公共"));
         if (publicMenu)
@@ -437,7 +430,7 @@ void BuildPermittedMenu(Tfrmmain &main, DataSet &query)
         }
     }
     const bool libraryPresent = PublicModuleLibraryAvailable();
-    run(GrantedPublicModulesStatement(dialect, operatorId));
+    query.open(GrantedPublicModulesStatement(dialect, operatorId));
     for (query.first(); !query.eof(); query.next()) {
         const QString name = query.text(QStringLiteral("MKNBMC")).trimmed();
         for (QAction *top : std::as_const(publicMenus)) {

@@ -162,15 +162,6 @@ void UseMessageBoxesForSignIn()
 
 namespace {
 
-void runQuery(DataSet &q, const Statement &s)
-{
-    q.close();
-    q.clearSql();
-    q.clearParameters();
-    q.setStatement(s);
-    q.open();
-}
-
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
@@ -423,10 +414,10 @@ void TfrmLogin::afterCheck()
 {
     SyncClockWithServer();
     DataSet &q = frmDB().qryCmd();
-    runQuery(q, InstanceStatement(q.dialect()));
+    q.open(InstanceStatement(q.dialect()));
     if (!q.isEmpty())
         Session().DbInstanceName = q.text(QStringLiteral("INSTANCE_NAME"));
-    runQuery(q, SystemRowStatement(q.dialect(), Session().SystemCode));
+    q.open(SystemRowStatement(q.dialect(), Session().SystemCode));
     if (!q.isEmpty())
         m_deptKinds = q.text(QStringLiteral("BMXZ00")).trimmed();
     q.close();
@@ -498,7 +489,7 @@ void TfrmLogin::TimerCheckICTimer()
         }
         session.OperatorId = card.operatorId;
         DataSet &q = frmDB().qryCmd();
-        runQuery(q, CardHolderStatement(q.dialect(), session.OperatorId));
+        q.open(CardHolderStatement(q.dialect(), session.OperatorId));
         if (!q.isEmpty()) {
             m_edtUser->setText(q.text(QStringLiteral("XKH000")).trimmed());
             setUserEditable(false);
@@ -679,7 +670,7 @@ void TfrmLogin::loadDeptList()
     m_cmbDept->clear();
     m_deptIds.clear();
     DataSet &q = frmDB().qryCmd();
-    runQuery(q, DeptListStatement(q.dialect(), c));
+    q.open(DeptListStatement(q.dialect(), c));
     for (bool more = q.first(); more && !q.eof(); more = q.next()) {
         m_cmbDept->addItem(q.text(QStringLiteral("BMMC00")));
         m_deptIds << q.value(QStringLiteral("BMBH00")).toLongLong();
@@ -727,7 +718,7 @@ void TfrmLogin::confirm()
         return;
     }
     DataSet &q = frmDB().qryCmd();
-    runQuery(q, SystemRightStatement(q.dialect(), session.SystemCode, user));
+    q.open(SystemRightStatement(q.dialect(), session.SystemCode, user));
     const bool allowed = !q.isEmpty();
     q.close();
     if (!allowed) {
@@ -751,7 +742,7 @@ void TfrmLogin::confirm()
     QString count;
     DataSet &general = frmDB().qryGeneral();
     try {
-        runQuery(general, DeptHospitalCountStatement(general.dialect(), session.DeptHospitalId));
+        general.open(DeptHospitalCountStatement(general.dialect(), session.DeptHospitalId));
         count = general.isEmpty() ? QString() : general.value(0).toString();
         general.close();
     } catch (const AppError &) {
