@@ -1,5 +1,7 @@
 #include "db/ColumnStore.h"
 
+#include <cmath>
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -116,6 +118,42 @@ QByteArrayView TextVector::entry(std::size_t entryIndex) const
 QByteArray TextVector::at(std::size_t index) const
 {
     return entry(m_dictionary ? m_ids[index] : index).toByteArray();
+}
+
+int TextVector::gbkBytesBound(std::size_t index) const
+{
+    // GBK takes one byte for ASCII and at most two for any other character it has; one
+    // ("?") for a character it lacks
+    int bytes = 0;
+    for (const char c : entry(m_dictionary ? m_ids[index] : index)) {
+        const auto b = uchar(c);
+        if (b < 0x80)
+            bytes += 1;
+        else if (b >= 0xF0)
+            bytes += 1; // four-byte UTF-8: outside the code page
+        else if (b >= 0xC0)
+            bytes += 2; // the lead byte of a two- or three-byte character
+    }
+    return bytes;
+}
+
+bool TextVector::firstRowOfEachValue(std::vector<int> &rows) const
+{
+    if (!m_dictionary)
+        return false;
+    std::vector<int> first(m_ends.size(), -1);
+    std::size_t found = 0;
+    for (std::size_t row = 0; row < m_ids.size() && found < first.size(); ++row) {
+        int &f = first[m_ids[row]];
+        if (f < 0) {
+            f = int(row);
+            ++found;
+        }
+    }
+    for (int row : first)
+        if (row >= 0)
+            rows.push_back(row);
+    return true;
 }
 
 void TextVector::leaveDictionary()
@@ -366,6 +404,61 @@ QMetaType StoredColumn::valueType() const
         return QMetaType::fromType<bool>();
     }
     return m_fieldType;
+}
+
+bool StoredColumn::rowsOfLongestPrint(std::vector<int> &rows) const
+{
+    rows.clear();
+    // the non-null rows holding the smallest and the largest of `values`
+    auto extremes = [&](auto at) {
+        int low = -1;
+        int high = -1;
+        for (std::size_t row = 0; row < m_nulls.size(); ++row) {
+            if (m_nulls[row])
+                continue;
+            if (low < 0 || at(row) < at(std::size_t(low)))
+                low = int(row);
+            if (high < 0 || at(std::size_t(high)) < at(row))
+                high = int(row);
+        }
+        if (low >= 0)
+            rows.push_back(low);
+        if (high >= 0 && high != low)
+            rows.push_back(high);
+        return true;
+    };
+    switch (m_kind) {
+    case Kind::Undecided:
+        return true;
+    case Kind::Integer:
+    case Kind::Decimal: // one scale for the whole column
+    case Kind::Date:
+    case Kind::DateTime:
+    case Kind::Time:
+    case Kind::Bool:
+        return extremes([this](std::size_t row) { return m_ints.at(row); });
+    case Kind::Double:
+        for (std::size_t row = 0; row < m_doubles.size(); ++row)
+            if (!m_nulls[row] && std::isnan(m_doubles[row]))
+                return false;
+        return extremes([this](std::size_t row) { return m_doubles[row]; });
+    case Kind::Text:
+        if (!m_texts.firstRowOfEachValue(rows))
+            return false;
+        std::erase_if(rows, [this](int row) { return m_nulls[std::size_t(row)]; });
+        return true;
+    case Kind::Bytes:
+    case Kind::Variant:
+        return false;
+    }
+    return false;
+}
+
+int StoredColumn::textGbkBound(std::size_t row) const
+{
+    if (m_kind != Kind::Text || m_nulls[row])
+        return -1;
+    return m_texts.gbkBytesBound(row);
 }
 
 QVariant StoredColumn::value(std::size_t row) const

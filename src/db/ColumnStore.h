@@ -37,6 +37,11 @@ public:
     void push(const QByteArray &utf8);
     QByteArray at(std::size_t index) const;
     std::size_t size() const { return m_dictionary ? m_ids.size() : m_ends.size(); }
+    // No fewer than the bytes of one value in the GBK code page (exact for ASCII and the
+    // common ideographs), read from its UTF-8 bytes without copying them.
+    int gbkBytesBound(std::size_t index) const;
+    // While the values are held in a dictionary: the first row of each distinct value.
+    bool firstRowOfEachValue(std::vector<int> &rows) const;
     std::size_t bytes() const;
     void shrink();
 
@@ -72,6 +77,15 @@ public:
     bool isNull(std::size_t row) const { return m_nulls[row]; }
     // The type of the values value() returns.
     QMetaType valueType() const;
+    // Rows whose values, printed, include the longest text the column can print, when the
+    // column can tell without reading every row: the smallest and the largest value of a
+    // number, date or time (the longest text belongs to one of them), one row per distinct
+    // value of a text held in a dictionary, nothing when every value is null. False when
+    // every row has to be read (other texts, bytes, mixed values).
+    bool rowsOfLongestPrint(std::vector<int> &rows) const;
+    // No fewer than the GBK bytes of a text value (see TextVector); -1 for a null or a column
+    // not held as text.
+    int textGbkBound(std::size_t row) const;
     std::size_t bytes() const;
     void shrink();
 

@@ -108,6 +108,20 @@ public:
     QVariant originalValueAt(int row, int column) const;
     QString displayTextAt(int row, int column) const;
 
+    // For finding a column's longest printed value without reading every row (see
+    // StoredColumn): only the loaded values count, so the caller must look at edited rows
+    // itself. False when every row has to be read.
+    bool rowsOfLongestPrint(int column, std::vector<int> &rows) const
+    {
+        return m_store.column(column).rowsOfLongestPrint(rows);
+    }
+    // No fewer than the GBK bytes of a loaded text value; -1 for a null or a field not held
+    // as text.
+    int storedTextGbkBound(int row, int column) const
+    {
+        return m_store.column(column).textGbkBound(std::size_t(row));
+    }
+
     // --- navigation
     int recordCount() const { return int(m_mapped ? m_visible.size() : m_store.rowCount()); }
     bool isEmpty() const { return recordCount() == 0; }

@@ -6,6 +6,11 @@
 #include "widgets/DataGrid.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +18,81 @@ bool isFloatingPoint(const QVariant &value)
 {
     const int t = value.typeId();
     return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::fromType<Decimal>().id();
+}
+
+QString cellText(const QVariant &value)
+{
+    return (isFloatingPoint(value) ? FormatMoney(value) : value.toString()).trimmed();
+}
+
+// The longest texts of one column by GBK bytes: the byte count sets the width the rule asks
+// for, the few longest texts are measured with the grid's font so that they fit whatever
+// the font's glyphs are.
+class LongestTexts
+{
+public:
+    static constexpr std::size_t Kept = 4;
+
+    // GBK bytes a text must exceed to change anything.
+    int threshold() const { return m_texts.size() < Kept ? -1 : m_texts.back().first; }
+    int longest() const { return m_longest; }
+
+    void start(int titleBytes) { m_longest = titleBytes; }
+
+    void consider(const QString &text)
+    {
+        // a character takes at most two bytes
+        if (int(text.size()) * 2 <= threshold())
+            return;
+        const int bytes = GbkLength(text);
+        m_longest = std::max(m_longest, bytes);
+        if (bytes <= threshold())
+            return;
+        for (const auto &kept : m_texts)
+            if (kept.second == text)
+                return;
+        const auto at = std::find_if(m_texts.begin(), m_texts.end(),
+                                     [bytes](const auto &kept) { return kept.first < bytes; });
+        m_texts.insert(at, {bytes, text});
+        if (m_texts.size() > Kept)
+            m_texts.pop_back();
+    }
+
+    int widestPixels(const QFontMetrics &metrics) const
+    {
+        int widest = 0;
+        for (const auto &kept : m_texts)
+            widest = std::max(widest, metrics.horizontalAdvance(kept.second));
+        return widest;
+    }
+
+private:
+    int m_longest = -1;
+    std::vector<std::pair<int, QString>> m_texts; // longest first
+};
+
+// Reads one field's values into `texts`: the rows that can hold the longest print when the
+// data set can name them, else every row in view (a text column skips the rows whose stored
+// text cannot be among the longest).
+void readField(const DataSet &data, int field, LongestTexts &texts)
+{
+    std::vector<int> rows;
+    const bool wholeData = !data.isFiltered();
+    if (wholeData && data.rowsOfLongestPrint(field, rows)) {
+        for (int row : rows)
+            texts.consider(cellText(data.valueAt(row, field)));
+        for (int row : data.modifiedRows())
+            texts.consider(cellText(data.valueAt(row, field)));
+        return;
+    }
+    const int records = data.recordCount();
+    for (int p = 0; p < records; ++p) {
+        const int row = data.rowAt(p);
+        const int bound = data.storedTextGbkBound(row, field);
+        if (bound >= 0 && bound <= texts.threshold() && !data.isFieldModified(row, field))
+            continue;
+        texts.consider(cellText(data.valueAt(row, field)));
+    }
 }
 
 } // namespace
@@ -39,40 +119,29 @@ void FitColumnWidths(QWidget *widget)
     auto *grid = qobject_cast<TDBGridEh *>(widget);
     if (!grid || !grid->dataSet() || !grid->dataSet()->isOpen())
         return;
-    DataSet &data = *grid->dataSet();
-    const int columns = grid->columnCount();
-    std::vector<int> needed(std::size_t(columns), -1);
-    std::vector<int> fields(std::size_t(columns), -1);
-    for (int c = 0; c < columns; ++c) {
-        if (!grid->isColumnVisible(c))
-            continue;
-        needed[std::size_t(c)] = GbkLength(grid->column(c).title.trimmed());
-        fields[std::size_t(c)] = grid->fieldOfColumn(c);
-    }
-    // every record once, straight from the rows (the current record does not move)
-    const int records = data.recordCount();
-    for (int p = 0; p < records; ++p) {
-        const int row = data.rowAt(p);
-        for (int c = 0; c < columns; ++c) {
-            const int f = fields[std::size_t(c)];
-            if (f < 0)
-                continue;
-            const QVariant v = data.valueAt(row, f);
-            const QString text = (isFloatingPoint(v) ? FormatMoney(v) : v.toString()).trimmed();
-            int &n = needed[std::size_t(c)];
-            // a text can take at most two bytes a character: only a possible winner is counted
-            if (int(text.size()) * 2 <= n)
-                continue;
-            n = std::max(n, GbkLength(text));
-        }
-    }
+    const DataSet &data = *grid->dataSet();
     const QFontInfo info(grid->font());
     const int points = grid->font().pointSize() > 0 ? grid->font().pointSize()
                                                     : int(info.pointSizeF() + 0.5);
-    for (int c = 0; c < columns; ++c) {
-        if (needed[std::size_t(c)] < 0)
+    const QFontMetrics cellMetrics(grid->font());
+    const QFontMetrics titleMetrics(grid->horizontalHeader()->font());
+    // the room a cell and a title leave around their text
+    const int cellMargin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    const int titleMargin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 4;
+
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (!grid->isColumnVisible(c))
             continue;
-        const int width = points * needed[std::size_t(c)] * 75 / 100;
+        const QString title = grid->column(c).title.trimmed();
+        LongestTexts texts;
+        texts.start(GbkLength(title));
+        if (const int field = grid->fieldOfColumn(c); field >= 0)
+            readField(data, field, texts);
+        // a two-level title shares its upper part with its neighbours
+        const QString ownTitle = title.section(u'|', -1).trimmed();
+        const int width = std::max({points * texts.longest() * 75 / 100,
+                                    texts.widestPixels(cellMetrics) + cellMargin,
+                                    titleMetrics.horizontalAdvance(ownTitle) + titleMargin});
         if (grid->columnWidth(c) < width)
             grid->setColumnWidth(c, width);
     }

@@ -1,9 +1,13 @@
 // The compact store behind DataSet: kinds, NULLs, fall-backs and its size.
+#include "app/Gbk.h"
 #include "db/ColumnStore.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 class TestColumnStore : public QObject
 {
@@ -16,6 +20,9 @@ private slots:
     void decimalFallsBackToText();
     void integersWiden();
     void manyDistinctTexts();
+    void rowsOfLongestPrint_data();
+    void rowsOfLongestPrint();
+    void textGbkBoundIsNeverBelow();
     void millionRowsStayCompact();
 };
 
@@ -113,6 +120,71 @@ void TestColumnStore::manyDistinctTexts()
     QCOMPARE(column.value(0).toString(), QStringLiteral("t0"));
     QCOMPARE(column.value(65535).toString(), QStringLiteral("t65535"));
     QCOMPARE(column.value(rows - 1).toString(), QStringLiteral("t%1").arg((rows - 1) % 66000));
+}
+
+void TestColumnStore::rowsOfLongestPrint_data()
+{
+    QTest::addColumn<QMetaType>("fieldType");
+    QTest::addColumn<QVariantList>("values"); // an invalid QVariant stands for null
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QList<int>>("rows");
+    const QMetaType integer = QMetaType::fromType<qlonglong>();
+    const QMetaType real = QMetaType::fromType<double>();
+    const QMetaType text = QMetaType::fromType<QString>();
+    QTest::newRow("integers: smallest and largest") << integer
+        << QVariantList{qlonglong(5), qlonglong(-300), QVariant(), qlonglong(42), qlonglong(-300)}
+        << true << QList<int>{1, 3};
+    QTest::newRow("decimals of growing scale") << real
+        << QVariantList{QStringLiteral("2.5"), QStringLiteral("-0.125"), QStringLiteral("100.01")}
+        << true << QList<int>{1, 2};
+    QTest::newRow("one value") << integer << QVariantList{QVariant(), qlonglong(9)} << true
+                               << QList<int>{1};
+    QTest::newRow("only nulls") << integer << QVariantList{QVariant(), QVariant()} << true
+                                << QList<int>{};
+    QTest::newRow("dates") << QMetaType::fromType<QDate>()
+        << QVariantList{QDate(2024, 5, 1), QDate(1999, 12, 31), QDate(2030, 1, 1)} << true
+        << QList<int>{1, 2};
+    QTest::newRow("texts: one row per distinct value") << text
+        << QVariantList{QStringLiteral("内科"), QStringLiteral("ICU"), QStringLiteral("内科"),
+                        QVariant(), QStringLiteral("O'Neil")}
+        << true << QList<int>{0, 1, 4};
+    QTest::newRow("double with NaN: read every row") << real
+        << QVariantList{1.5, std::nan("")} << false << QList<int>{};
+}
+
+void TestColumnStore::rowsOfLongestPrint()
+{
+    QFETCH(QMetaType, fieldType);
+    QFETCH(QVariantList, values);
+    QFETCH(bool, known);
+    QFETCH(QList<int>, rows);
+    StoredColumn column(QStringLiteral("F"), fieldType);
+    for (const QVariant &v : values)
+        column.append(v, !v.isValid());
+    std::vector<int> found{99};
+    QCOMPARE(column.rowsOfLongestPrint(found), known);
+    if (known) {
+        std::sort(found.begin(), found.end());
+        QCOMPARE(QList<int>(found.begin(), found.end()), rows);
+    }
+}
+
+void TestColumnStore::textGbkBoundIsNeverBelow()
+{
+    StoredColumn column(QStringLiteral("T"), QMetaType::fromType<QString>());
+    const QStringList texts{QStringLiteral("abc"), QStringLiteral("阿莫西林"), QStringLiteral("Ω é"),
+                            QStringLiteral("😀x"), QStringLiteral("O'Neil; 胶囊")};
+    for (const QString &t : texts)
+        column.append(t, false);
+    column.append(QVariant(), true);
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(column.textGbkBound(std::size_t(i)) >= gbk::byteLength(texts[i]), qPrintable(texts[i]));
+    QCOMPARE(column.textGbkBound(0), 3);
+    QCOMPARE(column.textGbkBound(1), 8); // exact for ASCII and ideographs
+    QCOMPARE(column.textGbkBound(std::size_t(texts.size())), -1);
+    StoredColumn numbers(QStringLiteral("N"), QMetaType::fromType<qlonglong>());
+    numbers.append(qlonglong(12), false);
+    QCOMPARE(numbers.textGbkBound(0), -1);
 }
 
 void TestColumnStore::millionRowsStayCompact()

@@ -35,6 +35,7 @@ private slots:
     void fitColumnWidths_data();
     void fitColumnWidths();
     void fitLeavesHiddenColumns();
+    void fitManyRowsAsReadingEveryRow();
 
     void saveAndLoadLayout();
     void saveReplacesOnlyItsOwnRows();
@@ -228,39 +229,57 @@ void TestDataGrid::fitColumnWidths_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("atLeast");
     // 9 points: the longest text 阿莫西林胶囊 is 12 GBK bytes -> 9*12*75/100 = 81
     QTest::newRow("widened to the longest cell") << "名称" << 30 << 81;
     QTest::newRow("wide enough stays") << "名称" << 200 << 200;
-    // a 16 byte title wins: 9*16*75/100 = 108
+    // a 16 byte title: 9*16*75/100 = 108
     QTest::newRow("title longer than cells") << "药品项目名称名称" << 30 << 108;
+}
+
+// Every text of a column is drawn in full in it.
+static void verifyTextsFit(const TDBGridEh &grid, int column, const QStringList &texts)
+{
+    const QFontMetrics metrics(grid.font());
+    for (const QString &text : texts)
+        QVERIFY2(metrics.horizontalAdvance(text) < grid.columnWidth(column),
+                 qPrintable(QStringLiteral("%1 does not fit in %2 pixels").arg(text).arg(grid.columnWidth(column))));
+    const QFontMetrics titleMetrics(grid.horizontalHeader()->font());
+    QVERIFY(titleMetrics.horizontalAdvance(grid.column(column).title) < grid.columnWidth(column));
+}
+
+static TDBGridEh *ninePointGrid(TDBGridEh &grid, DataSet &q)
+{
+    QFont f = grid.font();
+    f.setPointSize(9);
+    grid.setFont(f);
+    grid.setDataSet(&q);
+    return &grid;
 }
 
 void TestDataGrid::fitColumnWidths()
 {
     QFETCH(QString, title);
     QFETCH(int, width);
-    QFETCH(int, expected);
+    QFETCH(int, atLeast);
     DataSet q;
     TDBGridEh grid;
-    QFont f = grid.font();
-    f.setPointSize(9);
-    grid.setFont(f);
-    grid.setDataSet(&q);
+    ninePointGrid(grid, q);
     grid.addColumn(QStringLiteral("XMMC00"), title, width);
     openAmounts(q);
     FitColumnWidths(&grid);
-    QCOMPARE(grid.columnWidth(0), expected);
+    QVERIFY2(grid.columnWidth(0) >= atLeast, qPrintable(QString::number(grid.columnWidth(0))));
+    verifyTextsFit(grid, 0, {QStringLiteral("青霉素"), QStringLiteral("Aspirin"),
+                             QStringLiteral("阿莫西林胶囊"), QStringLiteral("O'Neil")});
+    if (width == atLeast) // wide enough already
+        QCOMPARE(grid.columnWidth(0), width);
 }
 
 void TestDataGrid::fitLeavesHiddenColumns()
 {
     DataSet q;
     TDBGridEh grid;
-    QFont f = grid.font();
-    f.setPointSize(9);
-    grid.setFont(f);
-    grid.setDataSet(&q);
+    ninePointGrid(grid, q);
     grid.addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 10);
     const int amount = grid.addColumn(QStringLiteral("JE0000"), QStringLiteral("金额"), 10);
     grid.setColumnVisible(0, false);
@@ -268,7 +287,58 @@ void TestDataGrid::fitLeavesHiddenColumns()
     FitColumnWidths(&grid);
     QCOMPARE(grid.columnWidth(0), 10);
     // "99,999,999.99" is 13 bytes in money format: 9*13*75/100 = 87
-    QCOMPARE(grid.columnWidth(amount), 87);
+    QVERIFY(grid.columnWidth(amount) >= 87);
+    verifyTextsFit(grid, amount, {QStringLiteral("99,999,999.99")});
+}
+
+// The columns of many rows are read from their extremes and distinct values, and a text column
+// of many distinct values by skipping the rows that cannot be the longest: the widths must be
+// those of reading every row (a filter letting every row through forces that), edits count.
+void TestDataGrid::fitManyRowsAsReadingEveryRow()
+{
+    QString error;
+    QVERIFY2(m_database.exec({QStringLiteral(
+        "create table rz_test.T_MANY as select i as ID0000, "
+        "case when i = 41234 then 'O''Neil; 阿莫西林胶囊 ∑' else 'N' || i end as XMMC00, "
+        "case when i = 777 then -12345678.91 else i / 100.0 end::numeric(12,2) as JE0000, "
+        "case i % 3 when 0 then '内科' when 1 then 'ICU' else '心血管内科病区' end as KSMC00, "
+        "date '2024-01-01' + i % 400 as RQ0000 from generate_series(1, 70000) i")}, &error),
+        qPrintable(error));
+    const QStringList fields{QStringLiteral("XMMC00"), QStringLiteral("JE0000"),
+                             QStringLiteral("KSMC00"), QStringLiteral("RQ0000"),
+                             QStringLiteral("ID0000")};
+    auto widths = [&](bool filtered, const QString &edit) {
+        DataSet q;
+        TDBGridEh grid;
+        ninePointGrid(grid, q);
+        for (const QString &field : fields)
+            grid.addColumn(field, QStringLiteral("名"), 10);
+        q.setSql(QStringLiteral("select * from rz_test.T_MANY order by ID0000"));
+        q.open();
+        if (filtered)
+            q.setFilter([](const DataSetRecord &) { return true; });
+        if (!edit.isEmpty()) {
+            q.moveTo(5);
+            q.setValue(QStringLiteral("KSMC00"), edit);
+        }
+        FitColumnWidths(&grid);
+        QList<int> w;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            w << grid.columnWidth(c);
+        if (!filtered && edit.isEmpty()) {
+            verifyTextsFit(grid, 0, {QStringLiteral("O'Neil; 阿莫西林胶囊 ∑")});
+            verifyTextsFit(grid, 1, {QStringLiteral("-12,345,678.91")});
+            verifyTextsFit(grid, 2, {QStringLiteral("心血管内科病区")});
+            // "-12,345,678.91" is 14 bytes: 9*14*75/100 = 94
+            [&] { QVERIFY(w[1] >= 94); }();
+        }
+        return w;
+    };
+    QCOMPARE(widths(false, QString()), widths(true, QString()));
+    const QString longer = QStringLiteral("心血管内科病区（监护）特需");
+    const QList<int> edited = widths(false, longer);
+    QCOMPARE(edited, widths(true, longer));
+    QVERIFY(edited[2] > widths(false, QString())[2]);
 }
 
 // --- layouts ---------------------------------------------------------------------------
