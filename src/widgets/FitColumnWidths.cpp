@@ -6,11 +6,12 @@
 #include "widgets/DataGrid.h"
 
 #include <QFontInfo>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,12 +59,12 @@ public:
             m_texts.pop_back();
     }
 
-    int widestPixels(const QFontMetrics &metrics) const
+    int widestPixels(const QFontMetricsF &metrics) const
     {
-        int widest = 0;
+        qreal widest = 0;
         for (const auto &kept : m_texts)
             widest = std::max(widest, metrics.horizontalAdvance(kept.second));
-        return widest;
+        return int(std::ceil(widest)); // the text is laid out in fractions of a pixel
     }
 
 private:
@@ -123,9 +124,10 @@ void FitColumnWidths(QWidget *widget)
     const QFontInfo info(grid->font());
     const int points = grid->font().pointSize() > 0 ? grid->font().pointSize()
                                                     : int(info.pointSizeF() + 0.5);
-    const QFontMetrics cellMetrics(grid->font());
-    const QFontMetrics titleMetrics(grid->horizontalHeader()->font());
-    // the room a cell and a title leave around their text
+    const QFontMetricsF cellMetrics(grid->font());
+    const QFontMetricsF titleMetrics(grid->horizontalHeader()->font());
+    // the room a cell and a title leave around their text (a cell: the style's margins and
+    // the grid line)
     const int cellMargin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
     const int titleMargin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 4;
 
@@ -141,7 +143,7 @@ void FitColumnWidths(QWidget *widget)
         const QString ownTitle = title.section(u'|', -1).trimmed();
         const int width = std::max({points * texts.longest() * 75 / 100,
                                     texts.widestPixels(cellMetrics) + cellMargin,
-                                    titleMetrics.horizontalAdvance(ownTitle) + titleMargin});
+                                    int(std::ceil(titleMetrics.horizontalAdvance(ownTitle))) + titleMargin});
         if (grid->columnWidth(c) < width)
             grid->setColumnWidth(c, width);
     }

@@ -11,6 +11,7 @@
 #include "widgets/InputEditBDE.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -240,11 +241,13 @@ void TestDataGrid::fitColumnWidths_data()
 // Every text of a column is drawn in full in it.
 static void verifyTextsFit(const TDBGridEh &grid, int column, const QStringList &texts)
 {
-    const QFontMetrics metrics(grid.font());
+    // the text as laid out (fractions of a pixel) and the style's room on either side
+    const QFontMetricsF metrics(grid.font());
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
     for (const QString &text : texts)
-        QVERIFY2(metrics.horizontalAdvance(text) < grid.columnWidth(column),
+        QVERIFY2(metrics.horizontalAdvance(text) + margins <= grid.columnWidth(column) - 1,
                  qPrintable(QStringLiteral("%1 does not fit in %2 pixels").arg(text).arg(grid.columnWidth(column))));
-    const QFontMetrics titleMetrics(grid.horizontalHeader()->font());
+    const QFontMetricsF titleMetrics(grid.horizontalHeader()->font());
     QVERIFY(titleMetrics.horizontalAdvance(grid.column(column).title) < grid.columnWidth(column));
 }
 
@@ -310,7 +313,10 @@ void TestDataGrid::fitManyRowsAsReadingEveryRow()
     auto widths = [&](bool filtered, const QString &edit) {
         DataSet q;
         TDBGridEh grid;
-        ninePointGrid(grid, q);
+        QFont windowFont(QStringLiteral("宋体")); // as the windows set it
+        windowFont.setPixelSize(15);
+        grid.setFont(windowFont);
+        grid.setDataSet(&q);
         for (const QString &field : fields)
             grid.addColumn(field, QStringLiteral("名"), 10);
         q.setSql(QStringLiteral("select * from rz_test.T_MANY order by ID0000"));
@@ -329,8 +335,9 @@ void TestDataGrid::fitManyRowsAsReadingEveryRow()
             verifyTextsFit(grid, 0, {QStringLiteral("O'Neil; 阿莫西林胶囊 ∑")});
             verifyTextsFit(grid, 1, {QStringLiteral("-12,345,678.91")});
             verifyTextsFit(grid, 2, {QStringLiteral("心血管内科病区")});
-            // "-12,345,678.91" is 14 bytes: 9*14*75/100 = 94
-            [&] { QVERIFY(w[1] >= 94); }();
+            // "-12,345,678.91" is 14 bytes; 15 pixels are 11 points: 11*14*75/100 = 115
+            [&] { QVERIFY(w[1] >= 115); }();
+            verifyTextsFit(grid, 3, {QStringLiteral("2025-02-03")});
         }
         return w;
     };
