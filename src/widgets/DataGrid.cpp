@@ -4,7 +4,10 @@
 #include "db/DisplayFormat.h"
 
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -73,9 +76,11 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         const QString text = index.data(Qt::EditRole).toString();
-        if (auto *box = qobject_cast<QComboBox *>(editor))
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
             box->setEditText(text);
-        else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            if (box->lineEdit()) // typing replaces the value, as in a plain cell
+                box->lineEdit()->selectAll();
+        } else if (auto *edit = qobject_cast<QLineEdit *>(editor))
             edit->setText(text);
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model,
@@ -87,6 +92,30 @@ public:
         else if (auto *edit = qobject_cast<QLineEdit *>(editor))
             text = edit->text();
         model->setData(index, text.isEmpty() ? QVariant() : QVariant(text), Qt::EditRole);
+    }
+
+protected:
+    // Enter in a cell's editor keeps what the editor shows (a pick list's completion
+    // included), ends the edit and reaches the grid as Enter on the grid itself, so whatever
+    // the grid does with Enter it does the same while editing. (Left to the editor, a
+    // completion being accepted would swallow the key and the grid would never see it.)
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & ~Qt::KeypadModifier)) {
+                if (auto *box = qobject_cast<QComboBox *>(editor); box && box->view()->isVisible())
+                    return QStyledItemDelegate::eventFilter(object, event); // choosing from the list
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(m_grid, &again);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:

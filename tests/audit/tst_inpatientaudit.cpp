@@ -534,6 +534,8 @@ static void typeText(QWidget *target, const QString &text)
 }
 
 // An auditor types a result, Enter takes him to the deducted amount, Down to the next item.
+// "异常" is completed from the pick list to "异常--", and Enter still moves on; on the second
+// pass the results are typed again over the first ones, with an amount after them.
 void TestInpatientAudit::resultsTypedRowByRow()
 {
     auto w = openWindow(1001, 102);
@@ -544,23 +546,41 @@ void TestInpatientAudit::resultsTypedRowByRow()
     DataSet *items = w->Qry_fydmx0();
     QVERIFY(items->recordCount() > 2);
     grid->setFocus();
-    items->first();
-    grid->setCurrentColumnIndex(6);
-    for (int p = 0; p < items->recordCount(); ++p) {
-        QCOMPARE(items->currentPosition(), p);
-        QCOMPARE(grid->currentColumnIndex(), 6);
-        QTest::keyClick(grid, Qt::Key_Space); // the reason list over the cell
-        QWidget *reason = QApplication::focusWidget();
-        QVERIFY(reason && reason != grid);
-        QTest::keyClick(reason, Qt::Key_Escape);
-        grid->setFocus();
-        typeText(grid, QStringLiteral("正")); // the first key opens the cell's editor
-        typeText(QApplication::focusWidget(), QStringLiteral("常"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(grid->currentColumnIndex(), 7);
-        QCOMPARE(items->text(QStringLiteral("SHJG00")), QStringLiteral("正常"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    for (int pass = 0; pass < 2; ++pass) {
+        items->first();
+        grid->setCurrentColumnIndex(6);
+        for (int p = 0; p < items->recordCount(); ++p) {
+            QCOMPARE(items->currentPosition(), p);
+            QCOMPARE(grid->currentColumnIndex(), 6);
+            QTest::keyClick(grid, Qt::Key_Space); // the reason list over the cell
+            QWidget *reason = QApplication::focusWidget();
+            QVERIFY(reason && reason != grid);
+            QTest::keyClick(reason, Qt::Key_Escape);
+            grid->setFocus();
+            const bool abnormal = (p + pass) % 2 == 1;
+            const QString typed = abnormal ? QStringLiteral("异常") : QStringLiteral("正常");
+            typeText(grid, typed.left(1)); // the first key opens the cell's editor
+            typeText(QApplication::focusWidget(), typed.mid(1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(grid->currentColumnIndex(), 7);
+            QCOMPARE(items->text(QStringLiteral("SHJG00")),
+                     abnormal ? QStringLiteral("异常--") : QStringLiteral("正常"));
+            if (pass == 1) {
+                typeText(grid, QStringLiteral("3"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                const int row = items->rowAt(p);
+                QCOMPARE(items->valueAt(row, items->fieldIndex(QStringLiteral("TCJE00"))).toString(),
+                         QStringLiteral("3"));
+                if (p + 1 == items->recordCount())
+                    break;
+                // Enter on the last column goes on to the next item's first column
+                QTRY_COMPARE(items->currentPosition(), p + 1);
+                grid->setCurrentColumnIndex(6);
+                continue;
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        }
     }
     QVERIFY(shownMessages().isEmpty());
 }
