@@ -639,6 +639,8 @@ QString TDBGridEh::footerDisplayText(int index) const
     case FooterKind::Text:
         return c.footerText;
     case FooterKind::Sum: {
+        if (!m_dataSet || !m_dataSet->isOpen()) // nothing queried yet: no sum to show
+            return QString();
         const Decimal sum = footerSum(index);
         QString pattern = c.displayFormat;
         const int field = fieldOfColumn(index);

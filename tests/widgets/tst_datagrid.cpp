@@ -135,10 +135,13 @@ void TestDataGrid::emptyDataSetSumsToZero()
     grid.setDataSet(&q);
     const int amount = grid.addColumn(QStringLiteral("JE0000"));
     grid.setFooterSum(amount);
+    QCOMPARE(grid.footerDisplayText(amount), QString()); // closed: nothing to sum
     q.setSql(QStringLiteral("select JE0000 from rz_test.T_AMT where 1=0"));
     q.open();
     QCOMPARE(grid.footerSum(amount), Decimal());
     QCOMPARE(grid.footerDisplayText(amount), QStringLiteral("0"));
+    q.close();
+    QCOMPARE(grid.footerDisplayText(amount), QString());
 }
 
 void TestDataGrid::sortReordersLocallyAndKeepsTheCurrentRow_data()
