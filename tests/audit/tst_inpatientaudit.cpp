@@ -311,7 +311,7 @@ void TestInpatientAudit::rights_data()
     QTest::newRow("administrator")
         << qint64(1001) << QStringLiteral("YYY") << QStringLiteral("01,02,03");
     QTest::newRow("restricted auditor")
-        << qint64(1002) << QStringLiteral("YNN") << QStringLiteral("01");
+        << qint64(1002) << QStringLiteral("YNY") << QStringLiteral("01");
     QTest::newRow("operator 0 holds all") << qint64(0) << QStringLiteral("YYY") << QString();
 }
 

@@ -109,6 +109,8 @@ SELECT y.ygbh, 'Q', m.dm
   FROM (VALUES (1002), (1004)) AS y(ygbh),
        (VALUES ('Q02'), ('Q03'), ('Q04'), ('Q05'), ('Q06'), ('Q13'), ('Q14'), ('Q18'))
          AS m(dm);
+-- The demo auditor audits every stay of his centres (not only his own patients).
+INSERT INTO XT_YHMKQX (YGBH00, XTDM00, MKDM00) VALUES (1002, 'Q', 'Q20');
 
 -- System parameters.
 INSERT INTO XT_XTCS00 (NAME00, VALUE0, SYXT00, BZ0000) VALUES
