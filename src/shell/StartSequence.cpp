@@ -8,6 +8,7 @@
 #include "db/DataModule.h"
 #include "db/PasswordForms.h"
 #include "services/TfrmMessage.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/TfrmLogin.h"
 
 #include "shell/Tfrmmain.h"
@@ -46,7 +47,7 @@ Outcome SignInAndRun()
 
 int RunProgram(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv); // shows the errors no window catches
     // Qt's own buttons and dialogs ("是"/"否", print dialogs) speak the operators' language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
