@@ -480,6 +480,8 @@ QString DataSet::displayFormat(int column) const
 
 void DataSet::setFilter(RecordFilter filter)
 {
+    if (!filter && !m_filter)
+        return; // no filter to remove: the rows and the current row stay as they are
     m_filter = std::move(filter);
     if (!m_open) {
         m_filtered = bool(m_filter);

@@ -281,6 +281,14 @@ void TestDataSet::filterLimitsTheRecords()
     QCOMPARE(q.positionOf(1), -1);
     q.clearFilter();
     QCOMPARE(q.recordCount(), 4);
+    QCOMPARE(q.currentPosition(), 0); // the filter's removal starts at the first row again
+    // removing a filter that is not there changes nothing: no move, no reset
+    q.moveTo(2);
+    QSignalSpy moves(&q, &DataSet::afterMove);
+    QSignalSpy resets(&q, &DataSet::rowsReset);
+    q.clearFilter();
+    QCOMPARE(q.currentPosition(), 2);
+    QCOMPARE(moves.size() + resets.size(), 0);
 }
 
 void TestDataSet::displayFormats()
