@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -107,7 +108,10 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     buildLayout();
     setupLookups();
 
-    connect(m_stays, &DataSet::afterMove, this, [this] { LoadCostItems(); });
+    connect(m_stays, &DataSet::afterMove, this, [this] {
+        if (!m_listing)
+            LoadCostItems();
+    });
     m_items->setBeforeMove([this](int, int) { return m_saving || rowCheck(); });
 
     m_itemAgent = new TDBgridEhAgent(this);
@@ -288,6 +292,10 @@ void TFrmYB_ZYFYSH::buildLayout()
     m_itemGrid->setToolTip(
         QStringLiteral("审核结果格式\n        正常\n        异常--\n按 <空格>键 可以查询选择"));
     m_itemGrid->installEventFilter(this);
+    // Space typed while a result is being edited opens the reason list all the same
+    m_itemGrid->setEditorKeysToGrid([this](const QKeyEvent &key) {
+        return key.key() == Qt::Key_Space && m_itemGrid->currentColumnIndex() == 6;
+    });
     m_itemGrid->viewport()->installEventFilter(this);
     m_stayGrid->viewport()->installEventFilter(this);
     sumLayout->addWidget(m_itemGrid);
@@ -595,6 +603,9 @@ void TFrmYB_ZYFYSH::btnQueryClick()
 {
     if (QWidget *f = focusWidget())
         f->clearFocus(); // the leaving handler of the field being edited runs first
+    // the list's moves while it is queried and its filter removed load nothing: the cost items
+    // of the first stay are loaded once at the end
+    const QScopedValueRollback listing(m_listing, true);
     m_feeFrom = m_feeTo = 0;
     m_filter->ClearFilter();
     m_pages->setCurrentIndex(0);
@@ -937,7 +948,11 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
 {
     auto *lookupEdit = qobject_cast<TInputEditBDE *>(watched);
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_xmmc || watched == m_ypmc)
+        // entering the field, not the focus coming back from its list or another window:
+        // a mode chosen with F2 stays while the auditor picks from the list
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((watched == m_xmmc || watched == m_ypmc) && reason != Qt::PopupFocusReason &&
+            reason != Qt::ActiveWindowFocusReason)
             SetInputMode(static_cast<TInputEditBDE *>(watched), m_info, true);
     } else if (event->type() == QEvent::FocusOut && lookupEdit) {
         if (lookupEdit->popup() && lookupEdit->popup()->isVisible())

@@ -95,17 +95,16 @@ public:
     }
 
 protected:
-    // Enter in a cell's editor keeps what the editor shows (a pick list's completion
-    // included), ends the edit and reaches the grid as Enter on the grid itself, so whatever
-    // the grid does with Enter it does the same while editing. (Left to the editor, a
-    // completion being accepted would swallow the key and the grid would never see it.)
+    // Enter in a cell's editor (and any key the grid names) keeps what the editor shows, a
+    // pick list's completion included, ends the edit and reaches the grid as that key on the
+    // grid itself, so the grid's key handling acts the same while editing. (Left to the
+    // editor, a completion being accepted would swallow Enter and the grid never see it.)
     bool eventFilter(QObject *object, QEvent *event) override
     {
         auto *editor = qobject_cast<QWidget *>(object);
         if (editor && event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (m_grid->editorKeyGoesToGrid(*key)) {
                 if (auto *box = qobject_cast<QComboBox *>(editor); box && box->view()->isVisible())
                     return QStyledItemDelegate::eventFilter(object, event); // choosing from the list
                 emit commitData(editor);
@@ -701,6 +700,14 @@ void TDBGridEh::setTitleFont(const QFont &font)
 {
     m_titleFont = font;
     m_header->setFont(font);
+}
+
+bool TDBGridEh::editorKeyGoesToGrid(const QKeyEvent &key) const
+{
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+        !(key.modifiers() & ~Qt::KeypadModifier))
+        return true;
+    return m_editorKeysToGrid && m_editorKeysToGrid(key);
 }
 
 void TDBGridEh::setReadOnly(bool readOnly)

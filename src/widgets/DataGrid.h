@@ -5,11 +5,13 @@
 #include "db/Decimal.h"
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -142,6 +144,12 @@ public:
     // --- editing (read-only unless switched on; columns may stay read-only)
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
+    // Keys that, typed into a cell's editor, end the edit (keeping its text) and reach the
+    // grid itself, where the window's key handling sees them as it sees keys on the grid.
+    // Enter always does; `keys` names more (e.g. Space in a column with a look-up).
+    using EditorKeyTest = std::function<bool(const QKeyEvent &)>;
+    void setEditorKeysToGrid(EditorKeyTest keys) { m_editorKeysToGrid = std::move(keys); }
+    bool editorKeyGoesToGrid(const QKeyEvent &key) const;
 
     // Row numbers in the row indicator start at this number (shown when the vertical header is).
     void setRowNumberBase(int base) { m_rowNumberBase = base; }
@@ -195,6 +203,7 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_readOnly = true;
+    EditorKeyTest m_editorKeysToGrid;
     bool m_applying = false;
     bool m_inGeometry = false;
     QFont m_titleFont;

@@ -98,6 +98,7 @@ private slots:
     void enterChains_data();
     void enterChains();
     void comboSwallowsKeys();
+    void itemFieldInputModes();
     void departmentFieldOnLeaving();
     void columnOptionsStoreTheLayout();
     void costDetailTab();
@@ -396,10 +397,18 @@ void TestInpatientAudit::resetConditions()
 void TestInpatientAudit::costSummaryAndFooter()
 {
     auto w = openWindow(1001, 102);
+    DataSet *items = w->Qry_fydmx0();
+    QSignalSpy loads(items, &DataSet::opened);
     queryMarch(*w);
+    QCOMPARE(loads.size(), 1); // the first stay's items, once
+    // a query over a filtered list removes the filter and still loads the items once
+    w->Qry_fyd000()->setFilter([](const DataSetRecord &) { return true; });
+    loads.clear();
+    queryMarch(*w);
+    QCOMPARE(loads.size(), 1);
+    QVERIFY(!w->Qry_fyd000()->isFiltered());
     QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")),
              (QStringList{"Z001", "Z002", "Z004"}));
-    DataSet *items = w->Qry_fydmx0();
     QVERIFY(items->isOpen());
     // charge item 5001 at two prices makes two rows; charge items before drugs by kind
     QCOMPARE(column(*items, QStringLiteral("XMBH00")).count(QStringLiteral("5001")), 2);
@@ -557,6 +566,16 @@ void TestInpatientAudit::resultsTypedRowByRow()
             QVERIFY(reason && reason != grid);
             QTest::keyClick(reason, Qt::Key_Escape);
             grid->setFocus();
+            if (pass == 1 && p == 0) {
+                // Space while the result is being typed opens the reason list as well
+                typeText(grid, QStringLiteral("异"));
+                QWidget *editor = QApplication::focusWidget();
+                QVERIFY(editor && editor != grid && grid->isAncestorOf(editor));
+                QTest::keyClick(editor, Qt::Key_Space);
+                QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("InputEditBDE1"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                grid->setFocus();
+            }
             const bool abnormal = (p + pass) % 2 == 1;
             const QString typed = abnormal ? QStringLiteral("异常") : QStringLiteral("正常");
             typeText(grid, typed.left(1)); // the first key opens the cell's editor
@@ -655,6 +674,34 @@ void TestInpatientAudit::comboSwallowsKeys()
     QTest::keyClick(box, Qt::Key_Down);
     QTest::keyClick(box, Qt::Key_3);
     QCOMPARE(box->currentText(), QStringLiteral("0-未审"));
+}
+
+// Entering the item field starts name input, F2 cycles the input field, the list taking the
+// focus and giving it back keeps the mode, leaving clears the hint.
+void TestInpatientAudit::itemFieldInputModes()
+{
+    auto w = openWindow(1001, 102);
+    auto *edit = w->findChild<TInputEditBDE *>(QStringLiteral("IEdtXMMC"));
+    auto *info = w->findChild<QLabel *>(QStringLiteral("lblInfo"));
+    const auto focusIn = [&](Qt::FocusReason reason) {
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(edit, &in);
+    };
+    focusIn(Qt::TabFocusReason);
+    QCOMPARE(info->text(), QStringLiteral("当前框输入提示：名称输入"));
+    QTest::keyClick(edit, Qt::Key_F2);
+    QCOMPARE(info->text(), QStringLiteral("当前框输入提示：编码输入"));
+    QTest::keyClick(edit, Qt::Key_F2);
+    QCOMPARE(info->text(), QStringLiteral("当前框输入提示：拼音输入"));
+    focusIn(Qt::PopupFocusReason);
+    focusIn(Qt::ActiveWindowFocusReason);
+    QCOMPARE(info->text(), QStringLiteral("当前框输入提示：拼音输入"));
+    QCOMPARE(edit->InputFieldIndex(), svPYM);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+    QCOMPARE(info->text(), QString());
+    focusIn(Qt::MouseFocusReason);
+    QCOMPARE(edit->InputFieldIndex(), svMC);
 }
 
 void TestInpatientAudit::departmentFieldOnLeaving()
