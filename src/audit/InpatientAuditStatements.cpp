@@ -298,6 +298,8 @@ QString StayAuditResult(const QStringList &results)
 
 namespace {
 
+constexpr qsizetype MaxInListValues = 1000;
+
 // "set SHJG00=case <key> when :K0 then :R0 ... end" and "<key> in (:I0, ...)" for the items
 // of one table, the last row of an item deciding its result.
 struct CaseUpdate
@@ -322,8 +324,12 @@ CaseUpdate caseUpdate(Statement &st, const QString &prefix, const QString &key,
         st.bind(r, items[i].second);
         st.bind(n, items[i].first);
     }
+    // Oracle takes at most 1000 values in one IN list: a stay with more items gets several
+    QStringList lists;
+    for (qsizetype from = 0; from < in.size(); from += MaxInListValues)
+        lists << key + QStringLiteral(" in (") + in.mid(from, MaxInListValues).join(u',') + u')';
     return {QStringLiteral("SHJG00=case ") + key + when + QStringLiteral(" end"),
-            key + QStringLiteral(" in (") + in.join(u',') + u')'};
+            lists.size() == 1 ? lists.first() : u'(' + lists.join(QStringLiteral(" or ")) + u')'};
 }
 
 } // namespace

@@ -120,6 +120,9 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_detailAgent = new TDBgridEhAgent(this);
     m_detailAgent->setSource(m_detailGrid);
     m_detailAgent->AgentCreate();
+    m_ordersAgent = new TDBgridEhAgent(this);
+    m_ordersAgent->setSource(m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3")));
+    m_ordersAgent->AgentCreate();
     m_filter = named(new TDbGridEhFilter(this), QStringLiteral("DbGridEhFilter1"));
     m_filter->setDbGridEh(m_stayGrid);
     try {
@@ -917,12 +920,7 @@ void TFrmYB_ZYFYSH::btnColumnsClick()
         return;
     TDBgridEhAgent *agent = grid == m_itemGrid     ? m_itemAgent
                             : grid == m_detailGrid ? m_detailAgent
-                                                   : nullptr;
-    if (!agent) {
-        agent = new TDBgridEhAgent(this);
-        agent->setSource(grid);
-        agent->AgentCreate();
-    }
+                                                   : m_ordersAgent;
     agent->ShowColumnDialog();
     SaveGridLayout(grid, SystemName, objectName(), QStringLiteral("0"));
 }
@@ -940,7 +938,7 @@ void TFrmYB_ZYFYSH::btnPrintClick()
                         m_stays->text(QStringLiteral("CYRQ00"));
     const QString footer = QStringLiteral("审核人:_________    制表人: ") + s.OperatorName +
                            QStringLiteral("   制表时间:") +
-                           FormatDate(ActiveSystemClock().now().date());
+                           ActiveSystemClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
     PrintGrid(grid, s.HospitalShortName + title, sub, footer);
 }
 

@@ -110,7 +110,7 @@ private:
     QLabel *m_drugValues[4];
     QLabel *m_ratios[4];
     QPushButton *m_btnSize, *m_btnPrint;
-    TDBgridEhAgent *m_itemAgent, *m_detailAgent;
+    TDBgridEhAgent *m_itemAgent, *m_detailAgent, *m_ordersAgent;
     TDbGridEhFilter *m_filter;
 
     QString m_centreList;

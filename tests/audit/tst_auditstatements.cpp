@@ -25,6 +25,7 @@ private slots:
     void stayResult_data();
     void stayResult();
     void saveStatementsOneStatementPerTable();
+    void saveStatementsSplitLongInLists();
     void saveStatementsLastRowOfAnItemCounts();
 };
 
@@ -345,6 +346,23 @@ void TestAuditStatements::saveStatementsOneStatementPerTable()
     for (const Statement &s : ora)
         QVERIFY(!s.text().contains(QStringLiteral("O'Neil")));
     QCOMPARE(AuditSaveStatements(7, rows, PostgresSql()).size(), 6);
+}
+
+// Oracle refuses more than 1000 values in one IN list: a stay with 2500 charge items selects
+// its rows through three lists.
+void TestAuditStatements::saveStatementsSplitLongInLists()
+{
+    QList<AuditSaveRow> rows;
+    for (int i = 0; i < 2500; ++i)
+        rows << AuditSaveRow{7, 1000 + i, 1, QStringLiteral("正常"), 0};
+    const QString text = AuditSaveStatements(7, rows, OracleSql()).first().text();
+    const QString where = text.mid(text.indexOf(QStringLiteral(") and ")) + 6);
+    QVERIFY2(where.startsWith(QStringLiteral("(XMBH00 in (:FI0,:FI1,")), qPrintable(where.left(60)));
+    QCOMPARE(where.count(QStringLiteral("XMBH00 in (")), 3);
+    QCOMPARE(where.count(QStringLiteral(" or ")), 2);
+    QVERIFY(where.contains(QStringLiteral(":FI999) or XMBH00 in (:FI1000,")));
+    QVERIFY(where.contains(QStringLiteral(":FI1999) or XMBH00 in (:FI2000,")));
+    QVERIFY(where.endsWith(QStringLiteral(":FI2499))")));
 }
 
 void TestAuditStatements::saveStatementsLastRowOfAnItemCounts()

@@ -17,12 +17,15 @@
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
 #include "widgets/InputEditBDE.h"
+#include "widgets/PrintGrid.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -98,6 +101,7 @@ private slots:
     void enterChains_data();
     void enterChains();
     void comboSwallowsKeys();
+    void printTexts();
     void itemFieldInputModes();
     void departmentFieldOnLeaving();
     void columnOptionsStoreTheLayout();
@@ -674,6 +678,30 @@ void TestInpatientAudit::comboSwallowsKeys()
     QTest::keyClick(box, Qt::Key_Down);
     QTest::keyClick(box, Qt::Key_3);
     QCOMPARE(box->currentText(), QStringLiteral("0-未审"));
+}
+
+// "打印" hands the current tab's grid to the print window with the stay and the operator.
+void TestInpatientAudit::printTexts()
+{
+    Session().HospitalShortName = QStringLiteral("示范医院");
+    auto w = openWindow(1001, 102);
+    queryMarch(*w);
+    PrintGridData() = TGridData();
+    QTimer::singleShot(0, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    w->findChild<QAbstractButton *>(QStringLiteral("btnPrint"))->click();
+    const TGridData &printed = PrintGridData();
+    QCOMPARE(printed.grid.data(), w->findChild<QWidget *>(QStringLiteral("DBGridEh1")));
+    QCOMPARE(printed.title, QStringLiteral("示范医院住院病人费用医保审核情况"));
+    QCOMPARE(printed.conditionLine,
+             QStringLiteral("住院号:Z001 姓名:%1 日期:%2-%3")
+                 .arg(w->Qry_fyd000()->text(QStringLiteral("XM0000")),
+                      w->Qry_fyd000()->text(QStringLiteral("RYRQ00")),
+                      w->Qry_fyd000()->text(QStringLiteral("CYRQ00"))));
+    QCOMPARE(printed.footer,
+             QStringLiteral("审核人:_________    制表人: 测试员   制表时间:2024-03-31"));
 }
 
 // Entering the item field starts name input, F2 cycles the input field, the list taking the
