@@ -76,8 +76,17 @@ size_t WriteToFile(char *data, size_t size, size_t count, void *file)
     return static_cast<QSaveFile *>(file)->write(data, bytes) == bytes ? size * count : 0;
 }
 
+// Server replies, line by line: a 230 (or 202) reply means the account was accepted.
+size_t NoteLogin(char *data, size_t size, size_t count, void *loggedIn)
+{
+    const QByteArrayView line(data, qsizetype(size * count));
+    if (line.startsWith("230") || line.startsWith("202"))
+        *static_cast<bool *>(loggedIn) = true;
+    return size * count;
+}
+
 // The server was reached and the account accepted, but the directory or the file was not
-// there or could not be transferred.
+// there or could not be transferred (errors that only come after the login).
 bool AfterLogin(CURLcode code)
 {
     switch (code) {
@@ -150,6 +159,9 @@ FetchResult FetchFromFtp(const DocumentSource &source, const QString &remoteDire
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    bool loggedIn = false;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &NoteLogin);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &loggedIn);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl); // disconnects in every case
 
@@ -158,7 +170,9 @@ FetchResult FetchFromFtp(const DocumentSource &source, const QString &remoteDire
         return result;
     }
     file.cancelWriting();
-    if (code == CURLE_OK || AfterLogin(code))
+    // once logged in, any failure (a data connection refused, a transfer cut off) means the
+    // document cannot be had from there: the database's copy is taken
+    if (code == CURLE_OK || loggedIn || AfterLogin(code))
         return result; // Unavailable
     result.outcome = FetchOutcome::Failed;
     result.warnings = {FtpConnectFailed1, FtpConnectFailed2};

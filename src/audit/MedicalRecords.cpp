@@ -223,10 +223,13 @@ QString TMedicalRecordPanel::showDocument(QTreeWidgetItem *node)
         return QString();
     if (outcome == FetchOutcome::Unavailable
         && !SaveDocumentContents(row.value(QStringLiteral("JLNR00")).toByteArray(), localPath)
-        && !CopyFallbackDocument(fallbackFile(), localPath))
+        && !CopyFallbackDocument(fallbackFile(), localPath)) {
+        // neither the source, the database nor the stand-by document gave a file
+        ShowWarning(QStringLiteral("没有找到病历文件：") + remoteName);
         return QString();
-    if (m_opener)
-        m_opener(localPath);
+    }
+    if (m_opener && !m_opener(localPath))
+        ShowWarning(QStringLiteral("不能打开病历文件，本机没有能打开该文件的程序：") + localPath);
     return localPath;
 }
 

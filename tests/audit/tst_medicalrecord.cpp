@@ -64,7 +64,8 @@ class FtpServer
 {
 public:
     ~FtpServer() { stop(); }
-    bool start(const QString &root, QString *error)
+    // brokenDataChannel: after the login every passive data connection is sent to a closed port
+    bool start(const QString &root, QString *error, bool brokenDataChannel = false)
     {
         QString python;
         for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
@@ -87,7 +88,17 @@ public:
             "root, user, password = sys.argv[1:4]\n"
             "a = DummyAuthorizer(); a.add_user(user, password, root, perm='elr')\n"
             "FTPHandler.authorizer = a\n"
-            "server = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
+            "class Broken(FTPHandler):\n"
+            "    def closed(self):\n"
+            "        import socket\n"
+            "        s = socket.socket(); s.bind(('127.0.0.1', 0)); p = s.getsockname()[1]; s.close()\n"
+            "        return p\n"
+            "    def ftp_EPSV(self, line):\n"
+            "        self.respond('229 Entering extended passive mode (|||%d|).' % self.closed())\n"
+            "    def ftp_PASV(self, line):\n"
+            "        p = self.closed(); self.respond('227 Entering passive mode (127,0,0,1,%d,%d).' % (p >> 8, p & 255))\n"
+            "handler = Broken if sys.argv[4] == 'broken' else FTPHandler\n"
+            "server = FTPServer(('127.0.0.1', 0), handler)\n"
             "print(server.socket.getsockname()[1], flush=True)\n"
             "def watch():\n"
             "    sys.stdin.read(); os._exit(0)\n"
@@ -95,7 +106,8 @@ public:
             "threading.Timer(600, lambda: os._exit(0)).start()\n"
             "server.serve_forever()\n");
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(python, {QStringLiteral("-c"), script, root, FtpUser, FtpPassword});
+        m_process.start(python, {QStringLiteral("-c"), script, root, FtpUser, FtpPassword,
+                                 brokenDataChannel ? QStringLiteral("broken") : QStringLiteral("plain")});
         if (!m_process.waitForStarted(10000)) {
             *error = m_process.errorString();
             return false;
@@ -147,6 +159,7 @@ private slots:
     void documentFromTheDatabase();
     void sameFileNameOfAnotherStayOverwrites();
     void emptyContentsTakeTheFallbackFile();
+    void openerFailureIsSaid();
     void hostileFileNameStaysInTheWorkFolder();
 
     void ftpFetchesTheDocument();
@@ -439,6 +452,26 @@ void TestMedicalRecord::emptyContentsTakeTheFallbackFile()
     QCOMPARE(path, QDir(m_work).filePath(QStringLiteral("empty.doc")));
     QCOMPARE(Contents(path), QByteArray("FALLBACK"));
     QCOMPARE(m_opened, QStringList{path});
+    QCOMPARE(g_shown.size(), 0);
+    // without a stand-by document there is no file: said, nothing opened
+    m_opened.clear();
+    panel->setFallbackFile(m_temp.filePath(QStringLiteral("missing/DZBL00.DOC")));
+    QFile::remove(path);
+    QCOMPARE(panel->showDocument(documentNode(*panel, QStringLiteral("3"), QStringLiteral("2"))), QString());
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(g_shown.size(), 1);
+    QCOMPARE(g_shown.first().text, QStringLiteral("没有找到病历文件：empty.doc"));
+}
+
+// No program on the workstation opens the file: the auditor is told so.
+void TestMedicalRecord::openerFailureIsSaid()
+{
+    auto panel = newPanel();
+    panel->setOpener([](const QString &) { return false; });
+    const QString path = panel->showDocument(documentNode(*panel, QStringLiteral("1"), QStringLiteral("1")));
+    QCOMPARE(Contents(path), QByteArray("RY1"));
+    QCOMPARE(g_shown.size(), 1);
+    QVERIFY(g_shown.first().text.endsWith(path));
 }
 
 void TestMedicalRecord::hostileFileNameStaysInTheWorkFolder()
@@ -471,18 +504,26 @@ void TestMedicalRecord::ftpFetchesTheDocument()
 void TestMedicalRecord::ftpWithoutTheDocumentFallsBackToTheDatabase_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::newRow("stay's folder without the file") << Instance + QStringLiteral("/20260301");
-    QTest::newRow("no folder for the admission date") << Instance + QStringLiteral("/20250101");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("brokenDataChannel");
+    QTest::newRow("stay's folder without the file")
+        << Instance + QStringLiteral("/20260301") << "other.doc" << false;
+    QTest::newRow("no folder for the admission date")
+        << Instance + QStringLiteral("/20250101") << "other.doc" << false;
+    QTest::newRow("data connection refused after the login")
+        << Instance + QStringLiteral("/20260301") << "bc1.doc" << true;
 }
 
 void TestMedicalRecord::ftpWithoutTheDocumentFallsBackToTheDatabase()
 {
     QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(bool, brokenDataChannel);
     QTemporaryDir root;
-    QVERIFY(WriteFile(root.filePath(folder + QStringLiteral("/other.doc")), "OTHER"));
+    QVERIFY(WriteFile(root.filePath(folder + u'/' + file), "OTHER"));
     FtpServer server;
     QString error;
-    QVERIFY2(server.start(root.path(), &error), qPrintable(error));
+    QVERIFY2(server.start(root.path(), &error, brokenDataChannel), qPrintable(error));
     setSource({QStringLiteral("insert into ZS_FTPXX0 values ('127.0.0.1', %1, 'blzd', 'p''w;密码', null, null)").arg(server.port)});
     auto panel = newPanel();
     const QString path = panel->showDocument(documentNode(*panel, QStringLiteral("1"), QStringLiteral("1")));
