@@ -23,7 +23,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -128,7 +130,8 @@ int main(int argc, char **argv)
     // Cost summary and drug panel when moving to another stay.
     DataSet items(MainAlias), drugs(MainAlias);
     const int moves = std::min(200, stays.recordCount());
-    double worst = 0, total = 0;
+    double worst = 0, total = 0, first = 0;
+    std::vector<double> times;
     int rows = 0;
     for (int p = 0; p < moves; ++p) {
         stays.moveTo(p);
@@ -142,12 +145,19 @@ int main(int argc, char **argv)
         drugs.open();
         const double e = ms(one);
         total += e;
-        worst = std::max(worst, e);
+        if (p == 0)
+            first = e; // cold: the server plans the statements and reads the pages
+        else
+            worst = std::max(worst, e);
+        times.push_back(e);
         rows += items.recordCount();
     }
-    std::printf("cost summary + drug panel per move: mean %.2f ms, worst %.2f ms over %d stays "
-                "(%.1f items each)\n",
-                total / moves, worst, moves, double(rows) / moves);
+    std::sort(times.begin(), times.end());
+    std::printf("cost summary + drug panel per move: mean %.2f ms, median %.2f ms, 95th percentile "
+                "%.2f ms, first %.2f ms, worst of the others %.2f ms over %d stays (%.1f items "
+                "each)\n",
+                total / moves, times[times.size() / 2], times[times.size() * 95 / 100], first,
+                worst, moves, double(rows) / moves);
 
     // A 200-item save, rolled back.
     stays.moveTo(0);
