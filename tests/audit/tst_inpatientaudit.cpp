@@ -7,6 +7,7 @@
 #include "audit/MedicalRecords.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/TFrmYB_ZYFYSH.h"
+#include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"
@@ -32,18 +33,6 @@
 #include <memory>
 
 namespace {
-
-QList<ShownMessage> &shownMessages()
-{
-    static QList<ShownMessage> messages;
-    return messages;
-}
-
-bool recordMessage(const ShownMessage &message)
-{
-    shownMessages().append(message);
-    return true;
-}
 
 QStringList messageTexts()
 {

@@ -1,6 +1,7 @@
 // Errors that no window catches are shown by the application object and the program goes on.
 #include "app/AppError.h"
 #include "app/Messages.h"
+#include "common/RecordedMessages.h"
 #include "db/DbError.h"
 #include "shell/ErrorDisplay.h"
 
@@ -11,18 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-QList<ShownMessage> &shown()
-{
-    static QList<ShownMessage> messages;
-    return messages;
-}
-
-bool record(const ShownMessage &m)
-{
-    shown().append(m);
-    return true;
-}
 
 // Runs its action on every event posted to it, as a window's handler would.
 class Handler : public QObject
@@ -51,8 +40,8 @@ class TestErrorDisplay : public QObject
 private slots:
     void init()
     {
-        shown().clear();
-        SetMessagePresenter(record);
+        shownMessages().clear();
+        SetMessagePresenter(recordMessage);
     }
     void cleanup() { SetMessagePresenter(nullptr); }
     void shownAndTheProgramGoesOn_data();
@@ -87,17 +76,17 @@ void TestErrorDisplay::shownAndTheProgramGoesOn()
     QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
     QCOMPARE(handler.handled, 1);
-    QCOMPARE(shown().size(), 1);
-    QCOMPARE(shown().first().kind, 1); // an error box
-    QCOMPARE(shown().first().text, text);
+    QCOMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().kind, 1); // an error box
+    QCOMPARE(shownMessages().first().text, text);
     if (!details.isEmpty())
-        QCOMPARE(shown().first().details, details);
+        QCOMPARE(shownMessages().first().details, details);
     // the next event is handled as usual
     handler.action = nullptr;
     QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
     QCOMPARE(handler.handled, 2);
-    QCOMPARE(shown().size(), 1);
+    QCOMPARE(shownMessages().size(), 1);
 }
 
 int main(int argc, char **argv)

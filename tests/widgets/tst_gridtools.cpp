@@ -1,5 +1,6 @@
 // The grid's scrolling with a footer, the column dialog of the grid agent and the grid
 // filter with its condition dialog, on data sets opened on the real server.
+#include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
 #include "app/Messages.h"
 #include "db/DataModule.h"
@@ -21,18 +22,6 @@
 #include <functional>
 
 namespace {
-
-QList<ShownMessage> &shownMessages()
-{
-    static QList<ShownMessage> list;
-    return list;
-}
-
-bool recordMessage(const ShownMessage &message)
-{
-    shownMessages().append(message);
-    return true;
-}
 
 class FixedClock : public SystemClock
 {

@@ -1,5 +1,6 @@
 // The grid print window: the sheet built from a grid cell by cell, the window's operations,
 // the .xlsx round trip and printing to PDF, on data sets opened on the real server.
+#include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
 #include "app/Messages.h"
 #include "db/DataModule.h"
@@ -17,18 +18,6 @@
 #include <QToolButton>
 
 namespace {
-
-QList<ShownMessage> &shownMessages()
-{
-    static QList<ShownMessage> list;
-    return list;
-}
-
-bool recordMessage(const ShownMessage &message)
-{
-    shownMessages().append(message);
-    return true;
-}
 
 // A grid on rz_test.T_PRN: 序号, 名称, a hidden 备注, 金额 with a sum, 编码.
 struct Fixture
