@@ -84,6 +84,7 @@ private slots:
     void stayNumberLookup();
     void rowCheckVetoesMove();
     void resultsTypedRowByRow();
+    void reasonChosenFromTheList();
     void registeredByName();
     void withoutDetailRight();
     void hospital220035HidesSizeAndPrint();
@@ -594,6 +595,45 @@ void TestInpatientAudit::resultsTypedRowByRow()
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         }
     }
+    QVERIFY(shownMessages().isEmpty());
+}
+
+// Space on a result opens the reason list over the cell; the reason chosen becomes the item's
+// result and the focus returns to the grid.
+void TestInpatientAudit::reasonChosenFromTheList()
+{
+    QString error;
+    QVERIFY2(m_database.exec(QStringLiteral("insert into vm_hospital.YB_SHJGYY (SHJGYY) values "
+                                            "('异常--重复收费'), ('异常--超治疗范围')"),
+                             &error),
+             qPrintable(error));
+    auto w = openWindow(1001, 102);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    queryMarch(*w);
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    DataSet *items = w->Qry_fydmx0();
+    grid->setFocus();
+    items->first();
+    grid->setCurrentColumnIndex(6);
+    QTest::keyPress(grid, Qt::Key_Space);
+    auto *reason = w->findChild<TInputEditBDE *>(QStringLiteral("InputEditBDE1"));
+    QCOMPARE(QApplication::focusWidget(), reason);
+    QTest::keyRelease(reason, Qt::Key_Space); // the key is let go over the list's field
+    QTRY_VERIFY(reason->popup() && reason->popup()->isVisible());
+    QCOMPARE(reason->popup()->list()->recordCount(), 2);
+    reason->popup()->list()->first();
+    while (!reason->popup()->list()->eof() &&
+           reason->popup()->list()->text(QStringLiteral("SHJGYY")) != QStringLiteral("异常--超治疗范围"))
+        reason->popup()->list()->next();
+    QTest::keyClick(reason->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch")), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
+    QVERIFY(reason->isHidden());
+    QCOMPARE(items->currentPosition(), 0);
+    QCOMPARE(items->text(QStringLiteral("SHJG00")), QStringLiteral("异常--超治疗范围"));
+    // the result is valid: the auditor moves on
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(items->currentPosition(), 1);
     QVERIFY(shownMessages().isEmpty());
 }
 
