@@ -300,7 +300,7 @@ void TestMenu::operatorZeroHoldsEveryAction()
 
 void TestMenu::restrictedOperatorGetsItsModules()
 {
-    build(1002); // the demo auditor: Q02-Q06, Q13, Q14, Q18
+    build(1002); // the demo auditor: Q02-Q06, Q13, Q14, Q18, Q20 (Q18-Q20 are rights, not menus)
     QCOMPARE(enabledActions(*m_main),
              (QStringList{"XT_XTWH", "XT_XTSD", "XT_XGKL", "XT_XTZX", "XT_XTTC", "YB_MZFYSH", "YB_ZYFYSH"}));
     QMenuBar *bar = m_main->MMenu();
