@@ -1,6 +1,7 @@
 // Shows the grid windows with sample data and saves pictures of them, for a look by eye:
 //   xvfb-run -a bench_grid_screens <folder>
 // Runs against the throwaway server of scripts/test (the RZ_TEST_PG* variables).
+#include "common/ItemLookup.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DisplayFormat.h"
@@ -74,20 +75,7 @@ int main(int argc, char **argv)
     window.show();
     snap(folder + QStringLiteral("/widgets_grid.png"));
 
-    TQueryOption &o = edit->QueryOption();
-    o.TableName = QStringLiteral("vw_yb_xmcx");
-    o.addField(QStringLiteral("BH0000"), QStringLiteral("项目编号"), 20, true);
-    o.addField(QStringLiteral("XMMC00"), QStringLiteral("项目名称"), 50, true);
-    o.addField(QStringLiteral("SFXMID"), QString(), 10, false);
-    o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 15, true);
-    o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 15, true);
-    o.InputFieldBM = QStringLiteral("BH0000");
-    o.InputFieldMC = QStringLiteral("XMMC00");
-    o.InputFieldPYM = QStringLiteral("PYSM00");
-    o.InputFieldWBM = QStringLiteral("WBSM00");
-    o.RecordNumber = 100;
-    edit->setInputFieldIndex(svPYM);
-    edit->setDispWinWidth(500);
+    SetUpItemLookup(*edit, svPYM);
     edit->setFocus();
     edit->popup()->setSearchText(QStringLiteral("qm"));
     edit->popup()->showForEdit();

@@ -1,6 +1,7 @@
 // The data grid on a real data set: columns bound by name, footer sums, local sorting,
 // two-level titles, editing, column widths, stored layouts and the lookup edit's live list.
 #include "app/SessionContext.h"
+#include "common/ItemLookup.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DisplayFormat.h"
@@ -23,6 +24,7 @@ class TestDataGrid : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
 
     void columnsBindFieldsByName();
@@ -78,6 +80,12 @@ void TestDataGrid::initTestCase()
                        "(5,'0103','O''Neil''s test',1,'oneil','oneil')")}, &error), qPrintable(error));
     m_module = std::make_unique<TfrmDB>();
     m_module->openMain(m_database.superuser());
+}
+
+// Every test starts without stored layouts.
+void TestDataGrid::cleanup()
+{
+    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
 }
 
 void TestDataGrid::cleanupTestCase()
@@ -353,15 +361,24 @@ void TestDataGrid::fitManyRowsAsReadingEveryRow()
 
 // --- layouts ---------------------------------------------------------------------------
 
-static void makeGrid(QWidget &window, TDBGridEh *&grid)
+// The window FrmYB_ZYFYSH with its grid DBGridEh1 of three columns, for operator 12 of
+// department 3.
+struct LayoutWindow
 {
-    window.setObjectName(QStringLiteral("FrmYB_ZYFYSH"));
-    grid = new TDBGridEh(&window);
-    grid->setObjectName(QStringLiteral("DBGridEh1"));
-    grid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 100);
-    grid->addColumn(QStringLiteral("JE0000"), QStringLiteral("金额"), 80);
-    grid->addColumn(QStringLiteral("SL0000"), QStringLiteral("数量"), 60);
-}
+    LayoutWindow()
+    {
+        Session().OperatorId = 12;
+        Session().DeptId = 3;
+        window.setObjectName(QStringLiteral("FrmYB_ZYFYSH"));
+        grid = new TDBGridEh(&window);
+        grid->setObjectName(QStringLiteral("DBGridEh1"));
+        grid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 100);
+        grid->addColumn(QStringLiteral("JE0000"), QStringLiteral("金额"), 80);
+        grid->addColumn(QStringLiteral("SL0000"), QStringLiteral("数量"), 60);
+    }
+    QWidget window;
+    TDBGridEh *grid;
+};
 
 static QStringList fieldsOf(const TDBGridEh &grid)
 {
@@ -373,21 +390,17 @@ static QStringList fieldsOf(const TDBGridEh &grid)
 
 void TestDataGrid::saveAndLoadLayout()
 {
-    Session().OperatorId = 12;
-    Session().DeptId = 3;
-    QWidget saved;
-    TDBGridEh *grid = nullptr;
-    makeGrid(saved, grid);
+    LayoutWindow saved;
+    TDBGridEh *grid = saved.grid;
     grid->moveColumn(2, 0);
     grid->setColumnVisible(1, false);
     grid->setColumnWidth(2, 133);
     grid->changeColumn(0, [](GridColumn &c) { c.titleColor = QColor(255, 0, 0); });
-    SaveGridLayout(grid, QStringLiteral("rarizirovu"), saved.objectName(), QStringLiteral("0"));
+    SaveGridLayout(grid, QStringLiteral("rarizirovu"), saved.window.objectName(), QStringLiteral("0"));
 
-    QWidget restored;
-    TDBGridEh *fresh = nullptr;
-    makeGrid(restored, fresh);
-    LoadGridLayouts(QStringLiteral("rarizirovu"), &restored);
+    LayoutWindow restored;
+    TDBGridEh *fresh = restored.grid;
+    LoadGridLayouts(QStringLiteral("rarizirovu"), &restored.window);
     QCOMPARE(fieldsOf(*fresh), (QStringList{QStringLiteral("SL0000"), QStringLiteral("XMMC00-"), QStringLiteral("JE0000")}));
     QCOMPARE(fresh->columnWidth(2), 133);
     QCOMPARE(fresh->column(0).titleColor, QColor(255, 0, 0));
@@ -401,39 +414,28 @@ void TestDataGrid::saveReplacesOnlyItsOwnRows()
                                            "(12,4,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'Y','X'),"
                                            "(13,3,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'Y','X'),"
                                            "(12,3,'rarizirovu','FrmYB_ZYFYSH','DBGridEh2',0,'Y','X')")));
-    Session().OperatorId = 12;
-    Session().DeptId = 3;
-    QWidget w;
-    TDBGridEh *grid = nullptr;
-    makeGrid(w, grid);
+    LayoutWindow w;
+    TDBGridEh *grid = w.grid;
     SaveGridLayout(grid, QStringLiteral(" rarizirovu "), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("0"));
     SaveGridLayout(grid, QStringLiteral("rarizirovu"), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("0"));
     QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ZDYLXS where YGBH00=12 and BMBH00=3 and DBGRIN='DBGridEh1'")).toInt(), 3);
     QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ZDYLXS where FLDNME='X'")).toInt(), 3);
-    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
 }
 
 void TestDataGrid::titleWithQuoteStores()
 {
-    Session().OperatorId = 12;
-    Session().DeptId = 3;
-    QWidget w;
-    TDBGridEh *grid = nullptr;
-    makeGrid(w, grid);
+    LayoutWindow w;
+    TDBGridEh *grid = w.grid;
     grid->setColumnTitle(0, QStringLiteral("O'Neil's \"名称\";--"));
     SaveGridLayout(grid, QStringLiteral("rarizirovu"), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("1"));
     QCOMPARE(m_database.scalar(QStringLiteral("select CPTNNE from XT_ZDYLXS where YGBH00=0 and BMBH00=0 and LS0000=0")).toString(),
              QStringLiteral("O'Neil's \"名称\";--"));
-    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
 }
 
 void TestDataGrid::failedSaveKeepsThePreviousLayout()
 {
-    Session().OperatorId = 12;
-    Session().DeptId = 3;
-    QWidget w;
-    TDBGridEh *grid = nullptr;
-    makeGrid(w, grid);
+    LayoutWindow w;
+    TDBGridEh *grid = w.grid;
     SaveGridLayout(grid, QStringLiteral("rarizirovu"), QStringLiteral("FrmYB_ZYFYSH"), QStringLiteral("0"));
     grid->setColumnTitle(0, QString(200, u'长')); // longer than CPTNNE holds
     QVERIFY_THROWS_EXCEPTION(std::exception,
@@ -441,7 +443,6 @@ void TestDataGrid::failedSaveKeepsThePreviousLayout()
     QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ZDYLXS where YGBH00=12")).toInt(), 3);
     QCOMPARE(m_database.scalar(QStringLiteral("select CPTNNE from XT_ZDYLXS where YGBH00=12 and LS0000=0")).toString(),
              QStringLiteral("名称"));
-    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
 }
 
 void TestDataGrid::sharedLayoutFirstOwnDecides()
@@ -452,15 +453,11 @@ void TestDataGrid::sharedLayoutFirstOwnDecides()
         "(0,0,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'N','JE0000',70),"
         "(12,0,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'Y','SL0000',90),"
         "(99,0,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'Y','XMMC00',90)")));
-    Session().OperatorId = 12;
-    Session().DeptId = 3;
-    QWidget w;
-    TDBGridEh *grid = nullptr;
-    makeGrid(w, grid);
-    LoadGridLayouts(QStringLiteral("rarizirovu"), &w);
+    LayoutWindow w;
+    TDBGridEh *grid = w.grid;
+    LoadGridLayouts(QStringLiteral("rarizirovu"), &w.window);
     QCOMPARE(fieldsOf(*grid), (QStringList{QStringLiteral("SL0000"), QStringLiteral("JE0000-"), QStringLiteral("XMMC00")}));
     QCOMPARE(grid->columnWidth(0), 90);
-    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
 }
 
 void TestDataGrid::storedFieldMissingIsSkipped()
@@ -469,36 +466,14 @@ void TestDataGrid::storedFieldMissingIsSkipped()
         "insert into XT_ZDYLXS (YGBH00,BMBH00,DLXTMC,CTMC00,DBGRIN,LS0000,SFXS00,FLDNME,WIDTH00) values "
         "(12,3,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',0,'N','GONE00',70),"
         "(12,3,'rarizirovu','FrmYB_ZYFYSH','DBGridEh1',9,'Y','XMMC00',50)")));
-    Session().OperatorId = 12;
-    Session().DeptId = 3;
-    QWidget w;
-    TDBGridEh *grid = nullptr;
-    makeGrid(w, grid);
-    LoadGridLayouts(QStringLiteral("rarizirovu"), &w);
+    LayoutWindow w;
+    TDBGridEh *grid = w.grid;
+    LoadGridLayouts(QStringLiteral("rarizirovu"), &w.window);
     // the position past the end puts the column last
     QCOMPARE(fieldsOf(*grid), (QStringList{QStringLiteral("JE0000"), QStringLiteral("SL0000"), QStringLiteral("XMMC00")}));
-    QVERIFY(m_database.exec(QStringLiteral("delete from XT_ZDYLXS")));
 }
 
 // --- lookup edit ---------------------------------------------------------------------------
-
-static void setUpItemEdit(TInputEditBDE &edit)
-{
-    TQueryOption &o = edit.QueryOption();
-    o.TableName = QStringLiteral("vw_yb_xmcx");
-    o.addField(QStringLiteral("BH0000"), QStringLiteral("项目编号"), 20, true);
-    o.addField(QStringLiteral("XMMC00"), QStringLiteral("项目名称"), 50, true);
-    o.addField(QStringLiteral("SFXMID"), QString(), 10, false);
-    o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 15, true);
-    o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 15, true);
-    o.InputFieldBM = QStringLiteral("BH0000");
-    o.InputFieldMC = QStringLiteral("XMMC00");
-    o.InputFieldPYM = QStringLiteral("PYSM00");
-    o.InputFieldWBM = QStringLiteral("WBSM00");
-    o.RecordNumber = 100;
-    edit.setInputFieldIndex(svMC);
-    edit.setDispWinWidth(500);
-}
 
 static QStringList codesOf(DataSet *list)
 {
@@ -532,7 +507,7 @@ void TestDataGrid::lookupLiveList()
     QFETCH(QStringList, codes);
     QWidget window;
     auto *edit = new TInputEditBDE(&window);
-    setUpItemEdit(*edit);
+    SetUpItemLookup(*edit, svMC);
     edit->setInputFieldIndex(TSRMValue(input));
     edit->setPPFX(TPPFXValue(ppfx));
     window.show();
@@ -546,7 +521,7 @@ void TestDataGrid::lookupKeysChooseAndCancel()
 {
     QWidget window;
     auto *edit = new TInputEditBDE(&window);
-    setUpItemEdit(*edit);
+    SetUpItemLookup(*edit, svMC);
     window.show();
     QApplication::setActiveWindow(&window);
     edit->setFocus();
@@ -596,7 +571,7 @@ void TestDataGrid::lookupCtrlDigitChoosesRow()
 {
     QWidget window;
     auto *edit = new TInputEditBDE(&window);
-    setUpItemEdit(*edit);
+    SetUpItemLookup(*edit, svMC);
     edit->setInputFieldIndex(svBM);
     window.show();
     edit->popup()->setSearchText(QStringLiteral("01"));
@@ -617,7 +592,7 @@ void TestDataGrid::lookupCtrlMCyclesField()
 {
     QWidget window;
     auto *edit = new TInputEditBDE(&window);
-    setUpItemEdit(*edit);
+    SetUpItemLookup(*edit, svMC);
     edit->setInputFieldIndex(svWBM);
     window.show();
     edit->popup()->showForEdit();
@@ -638,7 +613,7 @@ void TestDataGrid::lookupBlankDoesNotRequery()
 {
     QWidget window;
     auto *edit = new TInputEditBDE(&window);
-    setUpItemEdit(*edit);
+    SetUpItemLookup(*edit, svMC);
     window.show();
     edit->popup()->setSearchText(QStringLiteral("青霉"));
     edit->popup()->showForEdit();
@@ -651,7 +626,7 @@ void TestDataGrid::lookupDirectResolution()
 {
     QWidget window;
     auto *edit = new TInputEditBDE(&window);
-    setUpItemEdit(*edit);
+    SetUpItemLookup(*edit, svMC);
     edit->setInputFieldIndex(svBM);
     edit->setEnterBh(true);
     window.show();
