@@ -2,6 +2,7 @@
 
 #include "app/AppError.h"
 #include "app/Messages.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/Tfrmmain.h"
 
 #include <QCloseEvent>
@@ -12,8 +13,8 @@
 #include <QScreen>
 
 #include <exception>
-#include <utility>
 #include <map>
+#include <utility>
 
 // --- bases
 
@@ -31,6 +32,34 @@ TfrmRootModel::TfrmRootModel(QWidget *parent) : QWidget(parent)
 }
 
 void TfrmRootModel::FormActivate() {}
+
+Tfrmmain *TfrmRootModel::mainWindow() const
+{
+    return qobject_cast<Tfrmmain *>(window());
+}
+
+bool TfrmRootModel::prepareFirstShow()
+{
+    if (m_prepared)
+        return true;
+    try {
+        FirstShow();
+    } catch (const AppError &e) {
+        ShowUnhandledError(e);
+        return false;
+    }
+    m_prepared = true;
+    return true;
+}
+
+void TfrmRootModel::refreshNow()
+{
+    try {
+        Refresh();
+    } catch (const AppError &e) {
+        ShowUnhandledError(e);
+    }
+}
 
 void TfrmRootModel::ShowShortcutsIfLastChild()
 {
@@ -104,10 +133,6 @@ TfrmOperateModel::TfrmOperateModel(QWidget *parent) : TfrmRootModel(parent)
     setObjectName(QStringLiteral("frmOperateModel"));
     setWindowTitle(QStringLiteral("子窗体模板--业务类"));
     resize(695, 449);
-    if (Tfrmmain *main = MainForm()) {
-        QMdiSubWindow *sub = main->mdiArea()->addSubWindow(this);
-        sub->setAttribute(Qt::WA_DeleteOnClose, true);
-    }
 }
 
 QMdiSubWindow *TfrmOperateModel::subWindow() const
@@ -118,7 +143,7 @@ QMdiSubWindow *TfrmOperateModel::subWindow() const
 void TfrmOperateModel::FormActivate()
 {
     TfrmRootModel::FormActivate();
-    if (Tfrmmain *main = MainForm()) {
+    if (Tfrmmain *main = mainWindow()) {
         if (QWidget *panel = main->TopBtn())
             panel->hide();
     }
@@ -168,23 +193,26 @@ QString uniqueComponentName(const QString &name)
 QWidget *create(const QString &name, bool newInstance)
 {
     const auto *entry = factoryOf(name);
+    if (!entry) {
+        ShowError(NotRegisteredMessage(name));
+        return nullptr;
+    }
     QWidget *window = nullptr;
-    if (entry) {
-        try {
-            window = entry->second();
-        } catch (const AppError &) {
-            window = nullptr;
-        } catch (const std::exception &) {
-            window = nullptr;
-        }
+    try {
+        window = entry->second();
+    } catch (const AppError &e) {
+        ShowUnhandledError(e);
+        return nullptr;
+    } catch (const std::exception &e) {
+        ShowUnhandledError(e);
+        return nullptr;
     }
     if (!window) {
         ShowError(NotRegisteredMessage(name));
         return nullptr;
     }
     window->setObjectName(newInstance ? uniqueComponentName(entry->first) : entry->first);
-    ShowChildWindow(window);
-    return window;
+    return ShowChildWindow(window) ? window : nullptr;
 }
 
 } // namespace
@@ -271,10 +299,15 @@ void BringChildToFront(QWidget *child)
     }
 }
 
-void ShowChildWindow(QWidget *window)
+bool ShowChildWindow(QWidget *window)
 {
     if (!window)
-        return;
+        return false;
+    if (auto *business = qobject_cast<TfrmRootModel *>(window);
+        business && !business->prepareFirstShow()) {
+        delete window;
+        return false;
+    }
     Tfrmmain *main = MainForm();
     QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
     const QSize wanted = window->size();
@@ -289,6 +322,7 @@ void ShowChildWindow(QWidget *window)
         sub->resize(sub->size() - window->size() + wanted);
     }
     BringChildToFront(window);
+    return true;
 }
 
 QWidget *OpenChildWindow(const QString &name)
