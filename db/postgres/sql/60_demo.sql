@@ -302,6 +302,9 @@ SELECT l.djh * 10 + l.k, l.djh, y.YPNM00, y.YPMC00, y.YPGG00, y.YPDW00, y.LSJ000
                                   ELSE 1 + pg_temp.h(l.djh * 10 + l.k, 42) % 3 END AS q) sl
   CROSS JOIN LATERAL (SELECT CASE WHEN l.fb = 1 THEN 1.0 ELSE y.ZFBL00 END AS r) zf;
 
+-- Statistics of the fresh tables, so the joins below are planned for their real size.
+ANALYZE YF_ZYCF00, YF_ZYCFMX, ZY_FYMX00;
+
 UPDATE YF_ZYCF00 c SET HJJE00 = t.hj
   FROM (SELECT CFLSH0, sum(HJJE00) AS hj FROM YF_ZYCFMX GROUP BY CFLSH0) t
  WHERE t.CFLSH0 = c.CFLSH0;

@@ -95,36 +95,39 @@ SELECT YGBH00 AS ygbh, ZWXM00 AS xm FROM BM_YGBM00 WHERE YSBZ00 = '1';
 ALTER TABLE demo_doctor ADD PRIMARY KEY (ygbh);
 
 CREATE TEMP TABLE demo_visit AS
-SELECT i AS ghid, 1 + pg_temp.h(i, 61) % c.patients AS brid, 1 + pg_temp.h(i, 62) % 12 AS d,
-       pg_temp.h(i, 63) % 730 AS ago, pg_temp.h(i, 65) % 100 AS audit,
-       1 + (pg_temp.h(i, 66) % 10 < 4)::int + (pg_temp.h(i, 66) % 10 < 1)::int AS docs,
-       2000 + (1 + pg_temp.h(i, 62) % 12) * 10 + pg_temp.h(i, 72) % 4 AS ys,
-       pg_temp.h(i, 82) % 50 <> 0 AS seen, 1 + pg_temp.h(i, 71) % 2 AS ghlb,
-       pg_temp.h(i, 69) % 10 < 6 AS tsbz, c.base
-  FROM demo_cfg c, generate_series(1, c.visits) i;
+SELECT v.*, p.yblb, p.lb, CASE WHEN v.tsbz_day THEN p.tsbz END AS tsbz,
+       CASE WHEN p.yblb IS NULL THEN 1 ELSE 3 END AS fb, 400 + v.d AS ks, pg_temp.d(v.base, v.ago) AS rq,
+       CASE WHEN p.yblb IS NULL THEN NULL
+            WHEN v.ago >= 30 AND v.audit < 55 THEN '正常' WHEN v.ago >= 30 AND v.audit < 60 THEN '异常' END AS shjg
+  FROM (SELECT i AS ghid, 1 + pg_temp.h(i, 61) % c.patients AS brid, 1 + pg_temp.h(i, 62) % 12 AS d,
+               pg_temp.h(i, 63) % 730 AS ago, pg_temp.h(i, 65) % 100 AS audit,
+               1 + (pg_temp.h(i, 66) % 10 < 4)::int + (pg_temp.h(i, 66) % 10 < 1)::int AS docs,
+               2000 + (1 + pg_temp.h(i, 62) % 12) * 10 + pg_temp.h(i, 72) % 4 AS ys,
+               pg_temp.h(i, 82) % 50 <> 0 AS seen, 1 + pg_temp.h(i, 71) % 2 AS ghlb,
+               pg_temp.h(i, 69) % 10 < 6 AS tsbz_day, c.base
+          FROM demo_cfg c, generate_series(1, c.visits) i) v
+  JOIN demo_pat p ON p.brid = v.brid;
 
 INSERT INTO SF_BRXXB0 (GHID00, GHH000, BRID00, XM0000, XB0000, BRFB00, YBLB00, YBBRLB, YBKH00,
                        TSBZBH, GHLB00, GHKS00, GHYS00, JZYS00, JZYSXM, GHRQ00, GHSJ00, SHJG00)
-SELECT v.ghid, 'G' || lpad(v.ghid::text, 9, '0'), v.brid, p.XM0000, p.XB0000,
-       CASE WHEN d.yblb IS NULL THEN 1 ELSE 3 END, d.yblb, d.lb,
-       CASE WHEN d.yblb IS NOT NULL THEN p.YBKH00 END,
-       CASE WHEN v.tsbz THEN d.tsbz END,
-       v.ghlb, 400 + v.d, v.ys, CASE WHEN v.seen THEN v.ys END, CASE WHEN v.seen THEN y.xm END,
-       pg_temp.d(v.base, v.ago), lpad((8 + pg_temp.h(v.ghid, 73) % 9)::text, 2, '0') || ':'
-                                 || lpad((pg_temp.h(v.ghid, 74) % 60)::text, 2, '0') || ':00',
-       CASE WHEN d.yblb IS NULL THEN NULL
-            WHEN v.ago >= 30 AND v.audit < 55 THEN '正常' WHEN v.ago >= 30 AND v.audit < 60 THEN '异常' END
+SELECT v.ghid, 'G' || lpad(v.ghid::text, 9, '0'), v.brid, p.XM0000, p.XB0000, v.fb, v.yblb, v.lb,
+       CASE WHEN v.yblb IS NOT NULL THEN p.YBKH00 END, v.tsbz,
+       v.ghlb, v.ks, v.ys, CASE WHEN v.seen THEN v.ys END, CASE WHEN v.seen THEN y.xm END,
+       v.rq, lpad((8 + pg_temp.h(v.ghid, 73) % 9)::text, 2, '0') || ':'
+             || lpad((pg_temp.h(v.ghid, 74) % 60)::text, 2, '0') || ':00',
+       v.shjg
   FROM demo_visit v
   JOIN BM_BRXXB0 p ON p.BRID00 = v.brid
-  JOIN demo_pat d ON d.brid = v.brid
   JOIN demo_doctor y ON y.ygbh = v.ys;
 
 -- Charge documents (DJH000 = visit * 10 + k), all on the day of the visit.
+CREATE TEMP TABLE demo_doc AS
+SELECT v.ghid * 10 + k AS djh, k = 1 AS first, v.ghid, v.brid, v.ks, v.ys, v.rq, v.shjg, v.fb, v.ghlb,
+       lpad((9 + k + pg_temp.h(v.ghid, 75) % 6)::text, 2, '0') || ':15:00' AS sj
+  FROM demo_visit v CROSS JOIN LATERAL generate_series(1, v.docs) k;
+
 INSERT INTO SF_BRFY00 (DJH000, GHID00, BRID00, KDYS00, CZRQ00, CZSJ00, SFY000)
-SELECT g.GHID00 * 10 + k, g.GHID00, g.BRID00, g.GHYS00, g.GHRQ00,
-       lpad((9 + k + pg_temp.h(g.GHID00, 75) % 6)::text, 2, '0') || ':15:00', 1002
-  FROM SF_BRXXB0 g JOIN demo_visit v ON v.ghid = g.GHID00
-  CROSS JOIN LATERAL generate_series(1, v.docs) k;
+SELECT djh, ghid, brid, ys, rq, sj, 1002 FROM demo_doc;
 
 -- Charge lines (MXID00 = document * 10 + k): the consultation and registration fees on the
 -- first document (k 0 and 1), one to four further items on every document: the first any
@@ -136,23 +139,22 @@ SELECT l.djh * 10 + l.k, l.djh, l.ghid, l.brid, x.SFXMID, x.XMMC00, x.XMGG00, x.
        sl.q, round(x.XMDJ00 * sl.q, 2), zf.r, round(round(x.XMDJ00 * sl.q, 2) * zf.r, 2), '0',
        l.ks, l.ys, l.rq,
        CASE WHEN l.shjg IS NULL THEN NULL
-            WHEN l.shjg = '异常' AND l.djh % 10 = 1 AND l.k = 2
+            WHEN l.shjg = '异常' AND l.first AND l.k = 2
               THEN (ARRAY['异常--超治疗范围', '异常--重复收费', '异常--使用数量超标'])[(pg_temp.h(l.ghid, 84) % 3)::int + 1]
             ELSE '正常' END,
        CASE WHEN l.shjg IS NULL THEN NULL
-            WHEN l.shjg = '异常' AND l.djh % 10 = 1 AND l.k = 2 THEN round(x.XMDJ00 * sl.q, 2)
+            WHEN l.shjg = '异常' AND l.first AND l.k = 2 THEN round(x.XMDJ00 * sl.q, 2)
             ELSE 0 END
-  FROM (SELECT d.DJH000 AS djh, g.GHID00 AS ghid, g.BRID00 AS brid, g.GHKS00 AS ks,
-               d.KDYS00 AS ys, d.CZRQ00 AS rq, g.SHJG00 AS shjg, g.BRFB00 AS fb, k,
-               CASE WHEN d.DJH000 % 10 = 1 AND k = 0 THEN 1081 + (g.GHLB00 = 2)::int
-                    WHEN d.DJH000 % 10 = 1 AND k = 1 THEN 1083 + (g.GHLB00 = 2)::int END AS fixed,
-               CASE WHEN k = CASE WHEN d.DJH000 % 10 = 1 THEN 2 ELSE 1 END
-                    THEN pg_temp.h(d.DJH000 * 10 + k, 76) % 28
-                    ELSE 8 + pg_temp.h(d.DJH000 * 10 + k, 76) % 20 END AS n
-          FROM SF_BRFY00 d JOIN SF_BRXXB0 g ON g.GHID00 = d.GHID00
-          CROSS JOIN LATERAL generate_series(CASE WHEN d.DJH000 % 10 = 1 THEN 0 ELSE 1 END,
-                                             CASE WHEN d.DJH000 % 10 = 1 THEN 2 ELSE 1 END
-                                             + (pg_temp.h(d.DJH000, 77) % 4)::int) k) l
+  FROM (SELECT d.*, k,
+               CASE WHEN d.first AND k = 0 THEN 1081 + (d.ghlb = 2)::int
+                    WHEN d.first AND k = 1 THEN 1083 + (d.ghlb = 2)::int END AS fixed,
+               CASE WHEN k = CASE WHEN d.first THEN 2 ELSE 1 END
+                    THEN pg_temp.h(d.djh * 10 + k, 76) % 28
+                    ELSE 8 + pg_temp.h(d.djh * 10 + k, 76) % 20 END AS n
+          FROM demo_doc d
+          CROSS JOIN LATERAL generate_series(CASE WHEN d.first THEN 0 ELSE 1 END,
+                                             CASE WHEN d.first THEN 2 ELSE 1 END
+                                             + (pg_temp.h(d.djh, 77) % 4)::int) k) l
   LEFT JOIN demo_items di ON di.n = l.n
   JOIN BM_YYSFXM x ON x.SFXMID = coalesce(l.fixed, di.id)
   CROSS JOIN LATERAL (SELECT CASE WHEN x.SFXMID BETWEEN 1041 AND 1053
@@ -160,39 +162,38 @@ SELECT l.djh * 10 + l.k, l.djh, l.ghid, l.brid, x.SFXMID, x.XMMC00, x.XMGG00, x.
   CROSS JOIN LATERAL (SELECT CASE WHEN l.fb = 1 THEN 1.0 ELSE x.ZFBL00 END AS r) zf;
 
 -- Prescriptions (CFLSH0 = document) on 85 % of the documents, one to six drugs each
--- (CFID00 = prescription * 10 + k); herbal drugs in grams.
+-- (CFID00 = prescription * 10 + k); herbal drugs in grams. Their cost goes onto the document
+-- as drug cost lines (西药费, 成药费, 草药费; MXID00 = document * 10 + 6 + drug kind), as the
+-- cashier books it.
+CREATE TEMP TABLE demo_cf AS
+SELECT * FROM demo_doc WHERE pg_temp.h(djh, 78) % 20 < 17;
+
 INSERT INTO YF_MZCF00 (CFLSH0, DJH000, GHID00, BRID00, KDKS00, KDYS00, CFRQ00, CFSJ00)
-SELECT d.DJH000, d.DJH000, d.GHID00, d.BRID00, g.GHKS00, d.KDYS00, d.CZRQ00, d.CZSJ00
-  FROM SF_BRFY00 d JOIN SF_BRXXB0 g ON g.GHID00 = d.GHID00
- WHERE pg_temp.h(d.DJH000, 78) % 20 < 17;
+SELECT djh, djh, ghid, brid, ks, ys, rq, sj FROM demo_cf;
+
+CREATE TEMP TABLE demo_cfmx AS
+SELECT l.djh * 10 + l.k AS cfid, l.djh, l.ghid, l.brid, l.ks, l.ys, l.rq, l.shjg, y.YPNM00, y.YPMC00,
+       y.YPGG00, y.YPDW00, y.LSJ000, y.YPLB00, sl.q, round(y.LSJ000 * sl.q, 2) AS hj, zf.r,
+       round(round(y.LSJ000 * sl.q, 2) * zf.r, 2) AS zf
+  FROM (SELECT c.*, k, pg_temp.h(c.djh * 10 + k, 79) % 34 AS n
+          FROM demo_cf c
+          CROSS JOIN LATERAL generate_series(1, 1 + (pg_temp.h(c.djh, 80) % 6)::int) k) l
+  JOIN demo_drugs dr ON dr.n = l.n
+  JOIN YF_YPZD00 y ON y.YPNM00 = dr.id
+  CROSS JOIN LATERAL (SELECT CASE WHEN y.YPLB00 = '3' THEN 10 + pg_temp.h(l.djh * 10 + l.k, 81) % 21
+                                  ELSE 1 + pg_temp.h(l.djh * 10 + l.k, 81) % 2 END AS q) sl
+  CROSS JOIN LATERAL (SELECT CASE WHEN l.fb = 1 THEN 1.0 ELSE y.ZFBL00 END AS r) zf;
 
 INSERT INTO YF_MZCFMX (CFID00, CFLSH0, YPNM00, YPMC00, YPGG00, YPDW00, YPDJ00, YPSL00, HJJE00,
                        ZFBL00, ZFJE00, SHJG00, TCJE00)
-SELECT l.cf * 10 + l.k, l.cf, y.YPNM00, y.YPMC00, y.YPGG00, y.YPDW00, y.LSJ000, sl.q,
-       round(y.LSJ000 * sl.q, 2), zf.r, round(round(y.LSJ000 * sl.q, 2) * zf.r, 2),
-       CASE WHEN l.shjg IS NULL THEN NULL ELSE '正常' END,
-       CASE WHEN l.shjg IS NULL THEN NULL ELSE 0 END
-  FROM (SELECT c.CFLSH0 AS cf, g.SHJG00 AS shjg, g.BRFB00 AS fb, k,
-               pg_temp.h(c.CFLSH0 * 10 + k, 79) % 34 AS n
-          FROM YF_MZCF00 c JOIN SF_BRXXB0 g ON g.GHID00 = c.GHID00
-          CROSS JOIN LATERAL generate_series(1, 1 + (pg_temp.h(c.CFLSH0, 80) % 6)::int) k) l
-  JOIN demo_drugs dr ON dr.n = l.n
-  JOIN YF_YPZD00 y ON y.YPNM00 = dr.id
-  CROSS JOIN LATERAL (SELECT CASE WHEN y.YPLB00 = '3' THEN 10 + pg_temp.h(l.cf * 10 + l.k, 81) % 21
-                                  ELSE 1 + pg_temp.h(l.cf * 10 + l.k, 81) % 2 END AS q) sl
-  CROSS JOIN LATERAL (SELECT CASE WHEN l.fb = 1 THEN 1.0 ELSE y.ZFBL00 END AS r) zf;
+SELECT cfid, djh, YPNM00, YPMC00, YPGG00, YPDW00, LSJ000, q, hj, r, zf,
+       CASE WHEN shjg IS NULL THEN NULL ELSE '正常' END, CASE WHEN shjg IS NULL THEN NULL ELSE 0 END
+  FROM demo_cfmx;
 
--- The prescriptions' cost on their document as drug cost lines (西药费, 成药费, 草药费;
--- MXID00 = document * 10 + 6 + drug kind), as the cashier books it.
 INSERT INTO SF_FYMX00 (MXID00, DJH000, GHID00, BRID00, XMBH00, XMMC00, XMGG00, XMDW00, XMDJ00,
                        XMSL00, HJJE00, ZFBL00, ZFJE00, YPBZ00, KDKS00, KDYS00, CZRQ00)
-SELECT c.DJH000 * 10 + 6 + y.YPLB00::int, c.DJH000, c.GHID00, c.BRID00, x.SFXMID, x.XMMC00, '',
-       x.XMDW00, sum(m.HJJE00), 1, sum(m.HJJE00),
-       round(sum(m.ZFJE00) / nullif(sum(m.HJJE00), 0), 4), sum(m.ZFJE00), '1', c.KDKS00, c.KDYS00,
-       c.CFRQ00
-  FROM YF_MZCFMX m
-  JOIN YF_MZCF00 c ON c.CFLSH0 = m.CFLSH0
-  JOIN YF_YPZD00 y ON y.YPNM00 = m.YPNM00
-  JOIN BM_YYSFXM x ON x.SFXMID = 9999999990 + y.YPLB00::int
- GROUP BY c.DJH000, c.GHID00, c.BRID00, y.YPLB00, x.SFXMID, x.XMMC00, x.XMDW00, c.KDKS00,
-          c.KDYS00, c.CFRQ00;
+SELECT m.djh * 10 + 6 + m.YPLB00::int, m.djh, m.ghid, m.brid, x.SFXMID, x.XMMC00, '', x.XMDW00,
+       m.hj, 1, m.hj, round(m.zf / nullif(m.hj, 0), 4), m.zf, '1', m.ks, m.ys, m.rq
+  FROM (SELECT djh, ghid, brid, ks, ys, rq, YPLB00, sum(hj) AS hj, sum(zf) AS zf
+          FROM demo_cfmx GROUP BY djh, ghid, brid, ks, ys, rq, YPLB00) m
+  JOIN BM_YYSFXM x ON x.SFXMID = 9999999990 + m.YPLB00::int;

@@ -13,6 +13,8 @@
 -- on the same day (three rows netting to the final settlement); about 1 stay settlement in
 -- 100 has no ward.
 
+ANALYZE SF_BRXXB0, SF_FYMX00, ZY_YBJS00;
+
 -- ---------------------------------------------------------------- outpatient
 -- Each insured visit's lines per invoice item; the documents' drug cost lines carry their
 -- prescriptions' totals.
