@@ -3,7 +3,7 @@
 -- A procedure checks its inputs, writes its rows under a new run number and returns
 -- (AD_ID0000, AS_YHMSG0, AS_SYSMSG); a non-empty AS_YHMSG0 means nothing was written.
 --
--- Figures, the same in every procedure:
+-- Figures, the same in every procedure (the views vw_yb_tjfy_mz and vw_yb_tjfy_zy):
 --   costs of a visit  its charge lines (SF_FYMX00 without the drug cost lines) and the lines
 --                     of its prescriptions (YF_MZCFMX), as the outpatient audit shows them;
 --   costs of a stay   its charge lines (ZY_FYMX00 without the drug cost lines) and the lines
@@ -73,6 +73,41 @@ BEGIN
 END
 $$;
 
+-- The cost lines of visits and of stays as the statistics count them: the charge lines
+-- without the drug cost lines and the prescription lines, each line's amount (HJJE00) also
+-- under the figures it belongs to: YPJE00 drugs, MLWYP0 drugs outside the catalogue, QZFJE0
+-- paid entirely by the patient, JCJE00 examinations, HCJE00 consumables. KDKS00 / KDYS00
+-- the ordering department and doctor of the line, DJH000 its bill.
+CREATE VIEW vw_yb_tjfy_mz AS
+SELECT f.GHID00, f.DJH000, f.KDKS00, f.KDYS00, f.HJJE00, 0::numeric AS YPJE00, 0::numeric AS MLWYP0,
+       CASE WHEN f.ZFBL00 >= 1 THEN f.HJJE00 ELSE 0 END AS QZFJE0,
+       CASE WHEN strpos(p.XMMC00, '检查') > 0 THEN f.HJJE00 ELSE 0 END AS JCJE00,
+       CASE WHEN e.JSXM00 = '2' THEN f.HJJE00 ELSE 0 END AS HCJE00
+  FROM SF_FYMX00 f
+  LEFT JOIN BM_YYSFXM e ON e.SFXMID = f.XMBH00
+  LEFT JOIN BM_FPXM00 p ON p.FPXMID = e.MZFPID
+ WHERE coalesce(f.YPBZ00, '0') <> '1'
+UNION ALL
+SELECT c.GHID00, c.DJH000, c.KDKS00, c.KDYS00, m.HJJE00, m.HJJE00,
+       CASE WHEN m.ZFBL00 >= 1 THEN m.HJJE00 ELSE 0 END, CASE WHEN m.ZFBL00 >= 1 THEN m.HJJE00 ELSE 0 END,
+       0, 0
+  FROM YF_MZCF00 c JOIN YF_MZCFMX m ON m.CFLSH0 = c.CFLSH0;
+
+CREATE VIEW vw_yb_tjfy_zy AS
+SELECT f.ZYID00, f.DJH000, f.KDKS00, f.KDYS00, f.HJJE00, 0::numeric AS YPJE00, 0::numeric AS MLWYP0,
+       CASE WHEN f.ZFBL00 >= 1 THEN f.HJJE00 ELSE 0 END AS QZFJE0,
+       CASE WHEN strpos(p.XMMC00, '检查') > 0 THEN f.HJJE00 ELSE 0 END AS JCJE00,
+       CASE WHEN e.JSXM00 = '2' THEN f.HJJE00 ELSE 0 END AS HCJE00
+  FROM ZY_FYMX00 f
+  LEFT JOIN BM_YYSFXM e ON e.SFXMID = f.XMBH00
+  LEFT JOIN BM_FPXM00 p ON p.FPXMID = e.ZYFPID
+ WHERE coalesce(f.YPBZ00, '0') <> '1'
+UNION ALL
+SELECT c.ZYID00, c.DJH000, c.KDKS00, c.KDYS00, m.HJJE00, m.HJJE00,
+       CASE WHEN m.ZFBL00 >= 1 THEN m.HJJE00 ELSE 0 END, CASE WHEN m.ZFBL00 >= 1 THEN m.HJJE00 ELSE 0 END,
+       0, 0
+  FROM YF_ZYCF00 c JOIN YF_ZYCFMX m ON m.CFLSH0 = c.CFLSH0;
+
 -- ---------------------------------------------------------------- average costs
 -- Average cost per visit or stay with the drug, examination and consumables shares.
 --   as_TJLB00  1 insured visits per clinic (GHKS00), 2 per clinic and doctor (JZYS00),
@@ -123,23 +158,11 @@ BEGIN
         FROM SF_BRXXB0 g JOIN cat ON cat.YBLB00 = g.YBLB00
        WHERE g.GHRQ00 BETWEEN AS_KSRQ00 AND AS_JSRQ00
          AND (as_KSQX00 IS NULL OR FN_YB_INLIST(as_KSQX00, trim_scale(g.GHKS00)::text))),
-    line AS (
-      SELECT f.GHID00, f.HJJE00 AS hj, 0::numeric AS yp, 0::numeric AS fyb,
-             CASE WHEN strpos(p.XMMC00, '检查') > 0 THEN f.HJJE00 ELSE 0 END AS jc,
-             CASE WHEN e.JSXM00 = '2' THEN f.HJJE00 ELSE 0 END AS hc
-        FROM visit v
-        JOIN SF_FYMX00 f ON f.GHID00 = v.GHID00
-        LEFT JOIN BM_YYSFXM e ON e.SFXMID = f.XMBH00
-        LEFT JOIN BM_FPXM00 p ON p.FPXMID = e.MZFPID
-       WHERE coalesce(f.YPBZ00, '0') <> '1'
-      UNION ALL
-      SELECT c.GHID00, m.HJJE00, m.HJJE00, CASE WHEN m.ZFBL00 >= 1 THEN m.HJJE00 ELSE 0 END, 0, 0
-        FROM visit v
-        JOIN YF_MZCF00 c ON c.GHID00 = v.GHID00
-        JOIN YF_MZCFMX m ON m.CFLSH0 = c.CFLSH0),
     per_visit AS (
-      SELECT GHID00, sum(hj) AS hj, sum(yp) AS yp, sum(fyb) AS fyb, sum(jc) AS jc, sum(hc) AS hc
-        FROM line GROUP BY GHID00),
+      SELECT l.GHID00, sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp, sum(l.MLWYP0) AS fyb,
+             sum(l.JCJE00) AS jc, sum(l.HCJE00) AS hc
+        FROM visit v JOIN vw_yb_tjfy_mz l ON l.GHID00 = v.GHID00
+       GROUP BY l.GHID00),
     grp AS (
       SELECT v.ks, v.ys, count(*) AS rc, coalesce(sum(t.hj), 0) AS hj,
              coalesce(sum(t.yp), 0) AS yp, coalesce(sum(t.fyb), 0) AS fyb,
@@ -168,23 +191,11 @@ BEGIN
         FROM ZY_BRXXB0 z JOIN cat ON cat.YBLB00 = z.YBLB00
        WHERE z.CYRQ00 BETWEEN AS_KSRQ00 AND AS_JSRQ00
          AND (as_KSQX00 IS NULL OR FN_YB_INLIST(as_KSQX00, trim_scale(z.DQKS00)::text))),
-    line AS (
-      SELECT f.ZYID00, f.HJJE00 AS hj, 0::numeric AS yp,
-             CASE WHEN strpos(p.XMMC00, '检查') > 0 THEN f.HJJE00 ELSE 0 END AS jc,
-             CASE WHEN e.JSXM00 = '2' THEN f.HJJE00 ELSE 0 END AS hc
-        FROM stay s
-        JOIN ZY_FYMX00 f ON f.ZYID00 = s.ZYID00
-        LEFT JOIN BM_YYSFXM e ON e.SFXMID = f.XMBH00
-        LEFT JOIN BM_FPXM00 p ON p.FPXMID = e.ZYFPID
-       WHERE coalesce(f.YPBZ00, '0') <> '1'
-      UNION ALL
-      SELECT c.ZYID00, m.HJJE00, m.HJJE00, 0, 0
-        FROM stay s
-        JOIN YF_ZYCF00 c ON c.ZYID00 = s.ZYID00
-        JOIN YF_ZYCFMX m ON m.CFLSH0 = c.CFLSH0),
     per_stay AS (
-      SELECT ZYID00, sum(hj) AS hj, sum(yp) AS yp, sum(jc) AS jc, sum(hc) AS hc
-        FROM line GROUP BY ZYID00),
+      SELECT l.ZYID00, sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp, sum(l.JCJE00) AS jc,
+             sum(l.HCJE00) AS hc
+        FROM stay s JOIN vw_yb_tjfy_zy l ON l.ZYID00 = s.ZYID00
+       GROUP BY l.ZYID00),
     grp AS (
       SELECT CASE WHEN kind = '3' THEN s.ks END AS ks, CASE WHEN kind = '4' THEN s.zx END AS zx,
              count(*) AS rc, coalesce(sum(t.hj), 0) AS hj, coalesce(sum(t.yp), 0) AS yp,
@@ -238,29 +249,13 @@ BEGIN
        AND (EXISTS (SELECT 1 FROM BM_BRFBB0 f WHERE f.FBBH00 = z.BRFB00 AND f.FBMC00 LIKE '%新农合%')
             OR EXISTS (SELECT 1 FROM IC_YBBRLB c WHERE c.YBLB00 = z.YBLB00 AND c.SFXNH0 = '1'))),
   line AS (
-    SELECT f.ZYID00, coalesce(f.KDKS00, s.DQKS00) AS ks,
-           coalesce(f.KDYS00, d.KDYS00, s.ZZYS00) AS ys,
-           f.HJJE00 AS hj, 0::numeric AS yp, 0::numeric AS mlw,
-           CASE WHEN f.ZFBL00 >= 1 THEN f.HJJE00 ELSE 0 END AS wqzf,
-           CASE WHEN strpos(p.XMMC00, '检查') > 0 THEN f.HJJE00 ELSE 0 END AS jc,
-           CASE WHEN e.JSXM00 = '2' THEN f.HJJE00 ELSE 0 END AS hc
+    SELECT l.*, coalesce(l.KDKS00, s.DQKS00) AS ks, coalesce(l.KDYS00, d.KDYS00, s.ZZYS00) AS ys
       FROM stay s
-      JOIN ZY_FYMX00 f ON f.ZYID00 = s.ZYID00
-      LEFT JOIN ZY_BRFY00 d ON d.DJH000 = f.DJH000
-      LEFT JOIN BM_YYSFXM e ON e.SFXMID = f.XMBH00
-      LEFT JOIN BM_FPXM00 p ON p.FPXMID = e.ZYFPID
-     WHERE coalesce(f.YPBZ00, '0') <> '1'
-    UNION ALL
-    SELECT c.ZYID00, coalesce(c.KDKS00, s.DQKS00), coalesce(c.KDYS00, s.ZZYS00),
-           m.HJJE00, m.HJJE00,
-           CASE WHEN m.ZFBL00 >= 1 THEN m.HJJE00 ELSE 0 END,
-           CASE WHEN m.ZFBL00 >= 1 THEN m.HJJE00 ELSE 0 END, 0, 0
-      FROM stay s
-      JOIN YF_ZYCF00 c ON c.ZYID00 = s.ZYID00
-      JOIN YF_ZYCFMX m ON m.CFLSH0 = c.CFLSH0),
+      JOIN vw_yb_tjfy_zy l ON l.ZYID00 = s.ZYID00
+      LEFT JOIN ZY_BRFY00 d ON d.DJH000 = l.DJH000),
   grp AS (
-    SELECT ks, ys, count(DISTINCT ZYID00) AS rc, sum(hj) AS hj, sum(yp) AS yp, sum(mlw) AS mlw,
-           sum(wqzf) AS wqzf, sum(jc) AS jc, sum(hc) AS hc
+    SELECT ks, ys, count(DISTINCT ZYID00) AS rc, sum(HJJE00) AS hj, sum(YPJE00) AS yp,
+           sum(MLWYP0) AS mlw, sum(QZFJE0) AS wqzf, sum(JCJE00) AS jc, sum(HCJE00) AS hc
       FROM line GROUP BY ks, ys)
   SELECT run, g.ks, coalesce(b.BMMC00, trim_scale(g.ks)::text), y.ZWXM00, g.ys, g.rc,
          g.hj, g.yp, g.jc, g.hc, g.wqzf,
@@ -307,33 +302,13 @@ BEGIN
   stay AS (
     SELECT z.ZYID00, z.YBLB00 IS NOT NULL AS yb FROM ZY_BRXXB0 z
      WHERE z.CYRQ00 BETWEEN AS_KSRQ00 AND AS_JSRQ00),
-  line AS (
-    SELECT 1 AS side, f.GHID00 AS id, f.HJJE00 AS hj, 0::numeric AS yp,
-           CASE WHEN strpos(p.XMMC00, '检查') > 0 THEN f.HJJE00 ELSE 0 END AS jc,
-           CASE WHEN e.JSXM00 = '2' THEN f.HJJE00 ELSE 0 END AS hc
-      FROM visit v
-      JOIN SF_FYMX00 f ON f.GHID00 = v.GHID00
-      LEFT JOIN BM_YYSFXM e ON e.SFXMID = f.XMBH00
-      LEFT JOIN BM_FPXM00 p ON p.FPXMID = e.MZFPID
-     WHERE coalesce(f.YPBZ00, '0') <> '1'
-    UNION ALL
-    SELECT 1, c.GHID00, m.HJJE00, m.HJJE00, 0, 0
-      FROM visit v JOIN YF_MZCF00 c ON c.GHID00 = v.GHID00 JOIN YF_MZCFMX m ON m.CFLSH0 = c.CFLSH0
-    UNION ALL
-    SELECT 2, f.ZYID00, f.HJJE00, 0,
-           CASE WHEN strpos(p.XMMC00, '检查') > 0 THEN f.HJJE00 ELSE 0 END,
-           CASE WHEN e.JSXM00 = '2' THEN f.HJJE00 ELSE 0 END
-      FROM stay s
-      JOIN ZY_FYMX00 f ON f.ZYID00 = s.ZYID00
-      LEFT JOIN BM_YYSFXM e ON e.SFXMID = f.XMBH00
-      LEFT JOIN BM_FPXM00 p ON p.FPXMID = e.ZYFPID
-     WHERE coalesce(f.YPBZ00, '0') <> '1'
-    UNION ALL
-    SELECT 2, c.ZYID00, m.HJJE00, m.HJJE00, 0, 0
-      FROM stay s JOIN YF_ZYCF00 c ON c.ZYID00 = s.ZYID00 JOIN YF_ZYCFMX m ON m.CFLSH0 = c.CFLSH0),
   amount AS (
-    SELECT side, id, sum(hj) AS hj, sum(yp) AS yp, sum(jc) AS jc, sum(hc) AS hc
-      FROM line GROUP BY side, id),
+    SELECT 1 AS side, l.GHID00 AS id, sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp,
+           sum(l.JCJE00) AS jc, sum(l.HCJE00) AS hc
+      FROM visit v JOIN vw_yb_tjfy_mz l ON l.GHID00 = v.GHID00 GROUP BY l.GHID00
+    UNION ALL
+    SELECT 2, l.ZYID00, sum(l.HJJE00), sum(l.YPJE00), sum(l.JCJE00), sum(l.HCJE00)
+      FROM stay s JOIN vw_yb_tjfy_zy l ON l.ZYID00 = s.ZYID00 GROUP BY l.ZYID00),
   unit AS (                         -- every visit and stay, with or without costs
     SELECT 1 AS side, v.GHID00 AS id, v.yb FROM visit v
     UNION ALL
