@@ -15,6 +15,8 @@
 --   outside the catalogue / not insured  lines the patient pays entirely (ZFBL00 >= 1);
 --   shares            percentages rounded to two decimals (0 where the whole is 0).
 -- Visits count by registration date (GHRQ00), stays by discharge date (CYRQ00).
+-- The procedures run without JIT compilation: compiling their statements takes longer than
+-- running them for a month.
 
 CREATE SEQUENCE SQ_BM_YYSFTJ_ID0000;
 CREATE TABLE BM_YYSFTJ (            -- rows of statistics runs, read and removed by the reports
@@ -77,7 +79,8 @@ $$;
 -- without the drug cost lines and the prescription lines, each line's amount (HJJE00) also
 -- under the figures it belongs to: YPJE00 drugs, MLWYP0 drugs outside the catalogue, QZFJE0
 -- paid entirely by the patient, JCJE00 examinations, HCJE00 consumables. KDKS00 / KDYS00
--- the ordering department and doctor of the line, DJH000 its bill.
+-- the ordering department and doctor of the line, DJH000 its bill. The procedures read them
+-- per visit or stay (a lateral subquery), so each branch is read through its index.
 CREATE VIEW vw_yb_tjfy_mz AS
 SELECT f.GHID00, f.DJH000, f.KDKS00, f.KDYS00, f.HJJE00, 0::numeric AS YPJE00, 0::numeric AS MLWYP0,
        CASE WHEN f.ZFBL00 >= 1 THEN f.HJJE00 ELSE 0 END AS QZFJE0,
@@ -126,7 +129,7 @@ CREATE FUNCTION SP_YB_MZCJFY_BB0000(
   AS_KSRQ00 text, AS_JSRQ00 text, AS_YBDZX0 text DEFAULT '-2', AS_YBFZX0 text DEFAULT '-2',
   as_TJLB00 text DEFAULT '1', as_DZXQX0 text DEFAULT NULL, as_KSQX00 text DEFAULT NULL,
   OUT AD_ID0000 numeric, OUT AS_YHMSG0 text, OUT AS_SYSMSG text)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
   kind text := trim(coalesce(as_TJLB00, ''));
   dzx text := coalesce(nullif(trim(AS_YBDZX0), ''), '-2');
@@ -158,16 +161,15 @@ BEGIN
         FROM SF_BRXXB0 g JOIN cat ON cat.YBLB00 = g.YBLB00
        WHERE g.GHRQ00 BETWEEN AS_KSRQ00 AND AS_JSRQ00
          AND (as_KSQX00 IS NULL OR FN_YB_INLIST(as_KSQX00, trim_scale(g.GHKS00)::text))),
-    per_visit AS (
-      SELECT l.GHID00, sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp, sum(l.MLWYP0) AS fyb,
-             sum(l.JCJE00) AS jc, sum(l.HCJE00) AS hc
-        FROM visit v JOIN vw_yb_tjfy_mz l ON l.GHID00 = v.GHID00
-       GROUP BY l.GHID00),
     grp AS (
       SELECT v.ks, v.ys, count(*) AS rc, coalesce(sum(t.hj), 0) AS hj,
              coalesce(sum(t.yp), 0) AS yp, coalesce(sum(t.fyb), 0) AS fyb,
              coalesce(sum(t.jc), 0) AS jc, coalesce(sum(t.hc), 0) AS hc
-        FROM visit v LEFT JOIN per_visit t ON t.GHID00 = v.GHID00
+        FROM visit v
+        CROSS JOIN LATERAL (
+          SELECT sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp, sum(l.MLWYP0) AS fyb,
+                 sum(l.JCJE00) AS jc, sum(l.HCJE00) AS hc
+            FROM vw_yb_tjfy_mz l WHERE l.GHID00 = v.GHID00) t
        GROUP BY v.ks, v.ys)
     SELECT run, g.ks, coalesce(b.BMMC00, trim_scale(g.ks)::text), y.ZWXM00, g.rc,
            g.hj, g.yp, g.jc, g.hc, g.fyb,
@@ -191,16 +193,14 @@ BEGIN
         FROM ZY_BRXXB0 z JOIN cat ON cat.YBLB00 = z.YBLB00
        WHERE z.CYRQ00 BETWEEN AS_KSRQ00 AND AS_JSRQ00
          AND (as_KSQX00 IS NULL OR FN_YB_INLIST(as_KSQX00, trim_scale(z.DQKS00)::text))),
-    per_stay AS (
-      SELECT l.ZYID00, sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp, sum(l.JCJE00) AS jc,
-             sum(l.HCJE00) AS hc
-        FROM stay s JOIN vw_yb_tjfy_zy l ON l.ZYID00 = s.ZYID00
-       GROUP BY l.ZYID00),
     grp AS (
       SELECT CASE WHEN kind = '3' THEN s.ks END AS ks, CASE WHEN kind = '4' THEN s.zx END AS zx,
              count(*) AS rc, coalesce(sum(t.hj), 0) AS hj, coalesce(sum(t.yp), 0) AS yp,
              coalesce(sum(t.jc), 0) AS jc, coalesce(sum(t.hc), 0) AS hc
-        FROM stay s LEFT JOIN per_stay t ON t.ZYID00 = s.ZYID00
+        FROM stay s
+        CROSS JOIN LATERAL (
+          SELECT sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp, sum(l.JCJE00) AS jc, sum(l.HCJE00) AS hc
+            FROM vw_yb_tjfy_zy l WHERE l.ZYID00 = s.ZYID00) t
        GROUP BY 1, 2)
     SELECT run, CASE WHEN kind = '3' THEN g.ks ELSE c.PXH000 END,
            CASE WHEN kind = '3' THEN coalesce(b.BMMC00, trim_scale(g.ks)::text)
@@ -230,7 +230,7 @@ $$;
 -- outside the catalogue in the drugs.
 CREATE FUNCTION SP_YB_ZYXNH0_BB0000(AS_KSRQ00 text, AS_JSRQ00 text,
   OUT AD_ID0000 numeric, OUT AS_YHMSG0 text, OUT AS_SYSMSG text)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
   run numeric;
 BEGIN
@@ -251,7 +251,7 @@ BEGIN
   line AS (
     SELECT l.*, coalesce(l.KDKS00, s.DQKS00) AS ks, coalesce(l.KDYS00, d.KDYS00, s.ZZYS00) AS ys
       FROM stay s
-      JOIN vw_yb_tjfy_zy l ON l.ZYID00 = s.ZYID00
+      CROSS JOIN LATERAL (SELECT * FROM vw_yb_tjfy_zy l WHERE l.ZYID00 = s.ZYID00) l
       LEFT JOIN ZY_BRFY00 d ON d.DJH000 = l.DJH000),
   grp AS (
     SELECT ks, ys, count(DISTINCT ZYID00) AS rc, sum(HJJE00) AS hj, sum(YPJE00) AS yp,
@@ -284,7 +284,7 @@ $$;
 --       the total row's (SFXM01 the insured share of the income, SFXM05 of the visits).
 CREATE FUNCTION SP_YB_YBSR00_ZSRBL0(AS_KSRQ00 text, AS_JSRQ00 text,
   OUT AD_ID0000 numeric, OUT AS_YHMSG0 text, OUT AS_SYSMSG text)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
   run numeric;
 BEGIN
@@ -303,12 +303,15 @@ BEGIN
     SELECT z.ZYID00, z.YBLB00 IS NOT NULL AS yb FROM ZY_BRXXB0 z
      WHERE z.CYRQ00 BETWEEN AS_KSRQ00 AND AS_JSRQ00),
   amount AS (
-    SELECT 1 AS side, l.GHID00 AS id, sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp,
-           sum(l.JCJE00) AS jc, sum(l.HCJE00) AS hc
-      FROM visit v JOIN vw_yb_tjfy_mz l ON l.GHID00 = v.GHID00 GROUP BY l.GHID00
+    SELECT 1 AS side, v.GHID00 AS id, t.* FROM visit v
+     CROSS JOIN LATERAL (SELECT sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp, sum(l.JCJE00) AS jc,
+                                sum(l.HCJE00) AS hc
+                           FROM vw_yb_tjfy_mz l WHERE l.GHID00 = v.GHID00) t
     UNION ALL
-    SELECT 2, l.ZYID00, sum(l.HJJE00), sum(l.YPJE00), sum(l.JCJE00), sum(l.HCJE00)
-      FROM stay s JOIN vw_yb_tjfy_zy l ON l.ZYID00 = s.ZYID00 GROUP BY l.ZYID00),
+    SELECT 2, s.ZYID00, t.* FROM stay s
+     CROSS JOIN LATERAL (SELECT sum(l.HJJE00) AS hj, sum(l.YPJE00) AS yp, sum(l.JCJE00) AS jc,
+                                sum(l.HCJE00) AS hc
+                           FROM vw_yb_tjfy_zy l WHERE l.ZYID00 = s.ZYID00) t),
   unit AS (                         -- every visit and stay, with or without costs
     SELECT 1 AS side, v.GHID00 AS id, v.yb FROM visit v
     UNION ALL
