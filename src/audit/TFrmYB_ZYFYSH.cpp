@@ -458,6 +458,9 @@ void TFrmYB_ZYFYSH::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+    }
+    if (!m_maximised) { // also when the set-up ran before the window was shown
+        m_maximised = true;
         // after the frame has taken the window's size
         QTimer::singleShot(0, this, [this] {
             if (QMdiSubWindow *frame = subWindow())

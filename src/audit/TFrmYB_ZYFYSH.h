@@ -135,6 +135,7 @@ private:
            m_doctorId = 0;
     double m_stayTotal = 0;
     bool m_shown = false;
+    bool m_maximised = false;
     bool m_listing = false; // the stay list is being queried: its moves load no cost items
     bool m_sizeAdjust = false;
     bool m_saving = false;

@@ -26,6 +26,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -125,6 +127,7 @@ private slots:
     void rightsByBigCentre();
     void lostConnectionIsReportedAndTheNextQueryWorks();
     void windowWhoseSetUpFailedIsNotShown();
+    void shownMaximisedAfterItsSetUp();
     void summaryTakesAtLeastHalfAndTitlesFit();
     void dividerPlaceIsStoredPerOperator();
     void queryWithoutStaysClearsTheDrugCosts();
@@ -1284,6 +1287,21 @@ void TestInpatientAudit::windowWhoseSetUpFailedIsNotShown()
              QDate(2024, 3, 31));
     QVERIFY(opened->findChild<TExpandComboBox *>(QStringLiteral("Com_ybzx"))->count() > 1);
     delete opened.data();
+}
+
+// Set up before it is shown (as opening it by name does), the window still fills its frame.
+void TestInpatientAudit::shownMaximisedAfterItsSetUp()
+{
+    Session().OperatorId = 1001;
+    Session().DeptId = 102;
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    auto *w = new TFrmYB_ZYFYSH();
+    w->FormShow();
+    QMdiSubWindow *frame = area.addSubWindow(w);
+    frame->show();
+    QTRY_VERIFY(frame->isMaximized());
 }
 
 // At 1600 x 1000 the cost summary, where the auditor works, has at least half of the tab
