@@ -36,7 +36,7 @@ enum class FieldKind
     Other
 };
 
-FieldKind kindOf(QMetaType type)
+bool isIntegral(QMetaType type)
 {
     switch (type.id()) {
     case QMetaType::Int:
@@ -45,6 +45,17 @@ FieldKind kindOf(QMetaType type)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FieldKind kindOf(QMetaType type)
+{
+    if (isIntegral(type) || type == QMetaType::fromType<Decimal>())
+        return FieldKind::Number;
+    switch (type.id()) {
     case QMetaType::Double:
     case QMetaType::Float:
         return FieldKind::Number;
@@ -55,7 +66,7 @@ FieldKind kindOf(QMetaType type)
     case QMetaType::QTime:
         return FieldKind::Time;
     default:
-        return type == QMetaType::fromType<Decimal>() ? FieldKind::Number : FieldKind::Other;
+        return FieldKind::Other;
     }
 }
 
@@ -74,21 +85,6 @@ QString kindText(FieldKind kind)
         break;
     }
     return QString();
-}
-
-bool isIntegral(QMetaType type)
-{
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // A value typed in for a field, in the kind of the field's loaded values (a text "7" for a

@@ -1070,12 +1070,8 @@ void TestInpatientAudit::terminatedServerWritesNothing()
 
 void TestInpatientAudit::terminateMainSession()
 {
-    DataSet pid(MainAlias);
-    pid.setSql(QStringLiteral("select pg_backend_pid() as PID"));
-    pid.open();
-    const QString backend = pid.text(QStringLiteral("PID"));
-    pid.close();
-    QVERIFY(m_database.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend)));
+    QString error;
+    QVERIFY2(m_database.terminateSessionOf(MainAlias, &error), qPrintable(error));
 }
 
 // The item's position in the cost summary of the current stay.

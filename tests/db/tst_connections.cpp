@@ -282,15 +282,8 @@ void TestConnections::secondConnectionQueryFailureRaises()
 
 void TestConnections::terminateMainSession()
 {
-    DataSet pid(MainAlias);
-    pid.setSql(QStringLiteral("select pg_backend_pid() as PID"));
-    pid.open();
-    const QString backend = pid.text(QStringLiteral("PID"));
-    pid.close();
     QString error;
-    QVERIFY2(
-        m_database.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend), &error),
-        qPrintable(error));
+    QVERIFY2(m_database.terminateSessionOf(MainAlias, &error), qPrintable(error));
 }
 
 void TestConnections::lostConnectionErrors_data()
