@@ -52,9 +52,20 @@ public:
         setWindowTitle(caption);
         ++created;
     }
+    // An operator keeping unsaved work: the window refuses to close.
+    void FormClose(CloseAction &action) override
+    {
+        if (keepOpen) {
+            action = CloseAction::caNone;
+            return;
+        }
+        TfrmOperateModel::FormClose(action);
+    }
     static int created;
+    static bool keepOpen;
 };
 int TestWindow::created = 0;
+bool TestWindow::keepOpen = false;
 
 void registerTestWindow(const QString &name, const QString &caption)
 {
@@ -98,6 +109,7 @@ private slots:
     void tabBarSwitch();
     void tabImage();
     void escapeAsksAndNoKeepsRunning();
+    void childKeepingItsWorkKeepsTheProgram();
     void exitClosesAfterYes(); // last: the window is gone afterwards
 
 private:
@@ -562,6 +574,18 @@ void TestMainWindow::escapeAsksAndNoKeepsRunning()
     QCOMPARE(shown().first().kind, 3);
     QVERIFY(shown().first().defaultNo);
     QVERIFY(m_main->isVisible());
+}
+
+void TestMainWindow::childKeepingItsWorkKeepsTheProgram()
+{
+    QWidget *child = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    QVERIFY(child);
+    TestWindow::keepOpen = true;
+    answerYes() = true;
+    QVERIFY(!m_main->close());
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(m_main->childWindows().size(), 1);
+    TestWindow::keepOpen = false;
 }
 
 void TestMainWindow::exitClosesAfterYes()
