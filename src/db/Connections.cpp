@@ -14,6 +14,8 @@ namespace {
 // connection and needs no registry of its own.
 constexpr const char *ModeProperty = "rzTransactionMode";
 constexpr const char *OpenProperty = "rzInTransaction";
+constexpr const char *OpenedProperty = "rzOpenedByProgram"; // open until the program closes it
+constexpr const char *LostProperty = "rzLost";
 
 void setInTransaction(const QSqlDatabase &db, bool open)
 {
@@ -120,6 +122,8 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     if (!db.open())
         throw DbError(db.lastError(), QStringLiteral("connect %1").arg(alias));
     db.driver()->setProperty(ModeProperty, int(mode));
+    db.driver()->setProperty(OpenedProperty, true);
+    db.driver()->setProperty(LostProperty, false);
     setInTransaction(db, false);
     if (mode == TransactionMode::KeepOpen)
         beginTransaction(db);
@@ -128,6 +132,8 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
 void CloseConnection(const QString &alias)
 {
     QSqlDatabase db = ConnectionOf(alias);
+    if (db.driver())
+        db.driver()->setProperty(OpenedProperty, false); // not to be opened again by itself
     if (!db.isOpen())
         return;
     if (IsInTransaction(db))
@@ -143,6 +149,34 @@ void RemoveConnection(const QString &alias)
         return;
     CloseConnection(alias);
     QSqlDatabase::removeDatabase(name);
+}
+
+bool EnsureConnection(QSqlDatabase db)
+{
+    QSqlDriver *driver = db.driver();
+    if (!driver || !driver->property(OpenedProperty).toBool())
+        return false; // never opened, or closed by the program
+    if (db.isOpen() && !driver->property(LostProperty).toBool())
+        return false;
+    // The same settings as before (a QSqlDatabase keeps them over close and open); the
+    // driver object and with it the transaction mode stay.
+    const TransactionMode mode = TransactionModeOf(db);
+    setInTransaction(db, false);
+    db.close();
+    driver->setProperty(OpenedProperty, true); // still wanted open
+    if (!db.open())
+        throw DbError::serverUnreachable(db.lastError(),
+                                         QStringLiteral("connect %1").arg(db.connectionName()));
+    driver->setProperty(LostProperty, false);
+    if (mode == TransactionMode::KeepOpen)
+        beginTransaction(db);
+    return true;
+}
+
+void NoteConnectionLost(const QSqlDatabase &db)
+{
+    if (QSqlDriver *driver = db.driver())
+        driver->setProperty(LostProperty, true);
 }
 
 TransactionMode TransactionModeOf(const QSqlDatabase &db)
@@ -181,6 +215,7 @@ TransactionCommand TransactionCommandOf(const QString &sql)
 
 TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db))
 {
+    EnsureConnection(m_db);
     if (!m_db.isOpen())
         throw DbError(QStringLiteral("The connection is not open"),
                       QStringLiteral("begin transaction"));
@@ -194,8 +229,10 @@ TransactionGuard::~TransactionGuard()
         return;
     try {
         rollback();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // Nothing more can be done here; the connection reports the failure on next use.
+        if (e.isConnectionLost())
+            NoteConnectionLost(m_db);
     }
 }
 

@@ -51,6 +51,17 @@ void CloseConnection(const QString &alias);
 // Closes and forgets the connection (its QSqlDatabase handles must be gone).
 void RemoveConnection(const QString &alias);
 
+// A connection the program opened and the server dropped (the server stopped or ended the
+// session, the network failed) is opened again by the next statement that needs it, with
+// the settings it was opened with, and starts like a new one (a KeepOpen connection begins
+// its transaction). What was open on the dropped session was rolled back by the server.
+// Nothing is retried: the statement that met the loss has failed already. A connection the
+// program closed itself stays closed. Failure to reopen raises DbError (server unreachable).
+// True when the connection was opened again.
+bool EnsureConnection(QSqlDatabase db);
+// Marks a connection as dropped, for drivers that still call a dead connection open.
+void NoteConnectionLost(const QSqlDatabase &db);
+
 TransactionMode TransactionModeOf(const QSqlDatabase &db);
 // True while a transaction is open on the connection (always, for KeepOpen connections).
 bool IsInTransaction(const QSqlDatabase &db);

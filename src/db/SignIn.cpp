@@ -224,13 +224,18 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
         // nothing left to end unless a transaction is open.
         if (IsInTransaction(bootstrapQuery.database()))
             ExecSqlOn(bootstrapQuery, QStringLiteral("Commit"));
-    } catch (const AppError &) {
+    } catch (const AppError &e) {
         if (IsInTransaction(bootstrapQuery.database()))
             rollBackOn(bootstrapQuery);
+        // The missing right has its own message; any other failure is told as it is.
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        if (db && db->isMissingRight())
+            return failConnection(
+                description, QStringLiteral("用户") + boot.user + QStringLiteral(" 对") +
+                                 schemaUser.trimmed() +
+                                 QStringLiteral(".XT_XTLJ00 没有Insert权限，请系统管理员赋权！"));
         return failConnection(description,
-                              QStringLiteral("用户") + boot.user + QStringLiteral(" 对") +
-                                  schemaUser.trimmed() +
-                                  QStringLiteral(".XT_XTLJ00 没有Insert权限，请系统管理员赋权！"));
+                              QStringLiteral("写入连接日志XT_XTLJ00失败！") + e.text());
     }
 
     // 7., 8. The scrambled schema password.

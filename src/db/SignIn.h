@@ -65,6 +65,10 @@ QString LegacyEmptyPasswordForm();
 inline const QString DefaultHospitalId = QStringLiteral("350001");
 inline const QString DefaultHospitalName = QStringLiteral("默认医院");
 
+// The longest login name the operator can type: the width of the login column
+// BM_YGBM00.XKH000 of the hospital database.
+inline constexpr int LoginNameMaxLength = 20;
+
 // The whole sign-in: OpenMainConnection, then VerifyOperator. -2 when the connection failed;
 // when the check fails and the login name is not "0" the main connection is closed again.
 // The queries: `bootstrapQuery` on the alias Login, `mainQuery` on His_DB. The connections'

@@ -200,10 +200,8 @@ QWidget *create(const QString &name, bool newInstance)
     QWidget *window = nullptr;
     try {
         window = entry->second();
-    } catch (const AppError &e) {
-        ShowUnhandledError(e);
-        return nullptr;
     } catch (const std::exception &e) {
+        // the window is registered, its set-up failed: that is what the operator hears
         ShowUnhandledError(e);
         return nullptr;
     }
@@ -216,6 +214,16 @@ QWidget *create(const QString &name, bool newInstance)
 }
 
 } // namespace
+
+void DiscardChildWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        delete sub; // and the window with it
+    else
+        delete window;
+}
 
 void RegisterChildWindow(const QString &name, ChildWindowFactory factory)
 {

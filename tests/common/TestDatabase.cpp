@@ -194,3 +194,16 @@ bool TestDatabase::adminExec(const QString &database, const QString &sql, QStrin
 {
     return runOn(m_host, m_port, m_user, m_password, database, {sql}, error);
 }
+
+bool TestDatabase::terminateSessionOf(const QString &alias, QString *error) const
+{
+    QSqlQuery pid(ConnectionOf(alias));
+    if (!pid.exec(QStringLiteral("select pg_backend_pid()")) || !pid.next()) {
+        if (error)
+            *error = pid.lastError().text();
+        return false;
+    }
+    const QString backend = pid.value(0).toString();
+    pid.finish();
+    return exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend), error);
+}

@@ -43,6 +43,11 @@ public:
     // The first column of the first row of a query run as the superuser.
     QVariant scalar(const QString &query) const;
 
+    // Ends, as the superuser, the server session behind one of the program's connections
+    // (as a restart or an administrator would); the program learns of it at its next
+    // statement.
+    bool terminateSessionOf(const QString &alias, QString *error = nullptr) const;
+
     // A login role that lives as long as the database (dropped with it).
     bool createRole(const QString &role, const QString &password, QString *error);
 

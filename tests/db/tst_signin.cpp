@@ -53,6 +53,9 @@ private slots:
     void firstLoginIniDecides();
     void wrongBootstrapPassword();
     void noInsertRightOnConnectionLog();
+    void connectionLogFailureIsToldAsItIs();
+    void veryLongLoginNameIsAnUnknownName();
+    void loginNameLimitIsTheLoginColumn();
     void sessionViewUnreadable();
     void employeeLookupFails();
     void mainConnectionLogFailsSilently();
@@ -632,6 +635,53 @@ void TestSignIn::noInsertRightOnConnectionLog()
                  "用户rz_boot 对vm_Hospital.XT_XTLJ00 没有Insert权限，请系统管理员赋权！")});
     QVERIFY(ProgramEndRequested());
     QVERIFY(!frmDB().isBootstrapOpen());
+}
+
+// The connection log refusing the row for another reason than the right: what failed is said.
+void TestSignIn::connectionLogFailureIsToldAsItIs()
+{
+    EXEC(QStringLiteral("create function rz_test.log_full() returns trigger language plpgsql as "
+                        "$$ begin raise exception 'connection log is full'; end $$"),
+         QStringLiteral("create trigger log_full before insert on XT_XTLJ00 for each row "
+                        "execute function rz_test.log_full()"));
+    QCOMPARE(signIn(QStringLiteral("ADMIN"), QStringLiteral("admin123")), int(NoSystemRow));
+    const QStringList errors = m_bench.promptTexts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("写入连接日志XT_XTLJ00失败！")),
+             qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(QStringLiteral("connection log is full")),
+             qPrintable(errors.first()));
+    QVERIFY(!errors.first().contains(QStringLiteral("Insert权限")));
+    QVERIFY(ProgramEndRequested());
+}
+
+// A login name of 3000 characters is a name nobody has: no message, no end of the program;
+// the connection log keeps the remark cut to its column.
+void TestSignIn::veryLongLoginNameIsAnUnknownName()
+{
+    const QString name(3000, u'A');
+    QCOMPARE(signIn(name, QStringLiteral("secret")), int(NoSystemRow));
+    QVERIFY2(m_bench.prompts.isEmpty(), qPrintable(m_bench.prompts.value(0).text));
+    QVERIFY(!ProgramEndRequested());
+    QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00")), 1);
+    QCOMPARE(m_bench.count(QStringLiteral("select octet_length(BZ0000) from XT_XTLJ00")), 400);
+    QVERIFY(m_bench.scalarText(QStringLiteral("select BZ0000 from XT_XTLJ00"))
+                .startsWith(QStringLiteral("rz_boot@AAAA")));
+    // the next operator signs in as usual
+    QCOMPARE(signIn(QStringLiteral("ADMIN"), QStringLiteral("admin123")), 1001);
+}
+
+// The login dialog's limit is the width of the hospital database's login column.
+void TestSignIn::loginNameLimitIsTheLoginColumn()
+{
+    QCOMPARE(m_bench.count(QStringLiteral(
+                 "select character_maximum_length from information_schema.columns where "
+                 "table_name='bm_ygbm00' and column_name='xkh000'")),
+             LoginNameMaxLength);
+    QCOMPARE(m_bench.count(QStringLiteral(
+                 "select character_maximum_length from information_schema.columns where "
+                 "table_name='xt_xtlj00' and column_name='bz0000'")),
+             ConnectionRemarkMaxBytes);
 }
 
 void TestSignIn::sessionViewUnreadable()

@@ -53,9 +53,20 @@ public:
         setWindowTitle(caption);
         ++created;
     }
+    // An operator keeping unsaved work: the window refuses to close.
+    void FormClose(CloseAction &action) override
+    {
+        if (keepOpen) {
+            action = CloseAction::caNone;
+            return;
+        }
+        TfrmOperateModel::FormClose(action);
+    }
     static int created;
+    static bool keepOpen;
 };
 int TestWindow::created = 0;
+bool TestWindow::keepOpen = false;
 
 // A business window whose preparation fails (the database refused, say).
 class FailingWindow : public TfrmOperateModel
@@ -125,6 +136,7 @@ private slots:
     void tabBarSwitch();
     void tabImage();
     void escapeAsksAndNoKeepsRunning();
+    void childKeepingItsWorkKeepsTheProgram();
     void exitClosesAfterYes(); // last: the window is gone afterwards
 
 private:
@@ -624,6 +636,18 @@ void TestMainWindow::escapeAsksAndNoKeepsRunning()
     QCOMPARE(shown().first().kind, 3);
     QVERIFY(shown().first().defaultNo);
     QVERIFY(m_main->isVisible());
+}
+
+void TestMainWindow::childKeepingItsWorkKeepsTheProgram()
+{
+    QWidget *child = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    QVERIFY(child);
+    TestWindow::keepOpen = true;
+    answerYes() = true;
+    QVERIFY(!m_main->close());
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(m_main->childWindows().size(), 1);
+    TestWindow::keepOpen = false;
 }
 
 void TestMainWindow::exitClosesAfterYes()
