@@ -163,6 +163,7 @@ void DataSet::open()
         throw DbError(QStringLiteral("The connection %1 is not open").arg(m_alias), m_sql);
 
     const Statement st = statement();
+    BeginWorkBefore(db, StatementWrites(st.text()));
     // The query outlives the scope: after a failure the savepoint is rolled back first, so
     // the query's prepared statement can then be freed on a usable transaction.
     QSqlQuery query(db);
@@ -229,6 +230,7 @@ void DataSet::execute()
     case TransactionCommand::None:
         break;
     }
+    BeginWorkBefore(db, true); // a statement without result is taken as a change
     QSqlQuery query(db);
     StatementScope scope(db);
     query.setForwardOnly(true);
