@@ -46,6 +46,9 @@ public:
     void ResetConditions();
     // Loads the cost items and the drug panel of the current stay.
     void LoadCostItems();
+    // Empties everything that shows a stay (cost items, drug panel, cost details, clinical
+    // pages, documents): no stay is current.
+    void ClearStayData();
 
     DataSet *Qry_fyd000() const { return m_stays; }
     DataSet *Qry_fydmx0() const { return m_items; }
@@ -80,6 +83,7 @@ private:
     void showItemHistory();
     void openSummaryOnly();
     bool rowCheck();
+    bool hasCurrentStay() const;
     TDBGridEh *activeTabGrid(QString *title) const;
     QString readRight(const QString &module);
     void clinicalPageShown(int index);
