@@ -357,6 +357,9 @@ void TestClinical::pagesShowTheirTextsWhole()
     QFETCH(int, page);
     QFETCH(QString, grid);
     TClinicalTabs tabs;
+    QFont windowFont(QStringLiteral("宋体")); // as the audit window sets it
+    windowFont.setPixelSize(15);
+    tabs.setFont(windowFont);
     tabs.resize(1400, 700);
     tabs.show();
     tabs.setCurrentStay(Stay1);
