@@ -3,8 +3,9 @@
 #include "db/DataSet.h"
 #include "db/DisplayFormat.h"
 
-#include <QComboBox>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
@@ -340,8 +341,49 @@ void DataGridHeader::paintSection(QPainter *painter, const QRect &rect, int sect
 
 // --- grid ---------------------------------------------------------------------------------
 
+namespace {
+
+// The multiple-document area takes Ctrl+Tab and Ctrl+Shift+Tab from every widget inside it,
+// through a filter on the application, to switch between its windows. This filter, put in
+// front of it whenever a grid is made, gives them to the grid that has the focus (or whose
+// cell is being edited), which leaves by them.
+class GridLeavingKeys : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        bool forward = true;
+        if (!TDBGridEh::KeyLeavesGrid(*static_cast<QKeyEvent *>(event), &forward))
+            return false;
+        for (QWidget *w = static_cast<QWidget *>(watched); w && !w->isWindow();
+             w = w->parentWidget()) {
+            if (auto *grid = qobject_cast<TDBGridEh *>(w)) {
+                event->accept();
+                grid->leaveByKey(forward);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+void putGridKeysFirst()
+{
+    static GridLeavingKeys *keys = nullptr;
+    if (!keys)
+        keys = new GridLeavingKeys;
+    // the last filter installed is asked first
+    QCoreApplication::instance()->removeEventFilter(keys);
+    QCoreApplication::instance()->installEventFilter(keys);
+}
+
+} // namespace
+
 TDBGridEh::TDBGridEh(QWidget *parent) : QTableView(parent)
 {
+    putGridKeysFirst();
     m_header = new DataGridHeader(this);
     setHorizontalHeader(m_header);
     m_footer = new DataGridFooter(this);
@@ -744,12 +786,23 @@ void TDBGridEh::keyPressEvent(QKeyEvent *event)
 {
     bool forward = true;
     if (KeyLeavesGrid(*event, &forward)) {
-        // past the view's own Tab handling, which moves between cells
-        QWidget::focusNextPrevChild(forward);
         event->accept();
+        leaveByKey(forward);
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void TDBGridEh::leaveByKey(bool forward)
+{
+    // an edit under way is kept, as Enter keeps it
+    QWidget *editor = QApplication::focusWidget();
+    if (state() == QAbstractItemView::EditingState && editor && viewport()->isAncestorOf(editor)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    // past the view's own Tab handling, which moves between cells
+    QWidget::focusNextPrevChild(forward);
 }
 
 bool TDBGridEh::editorKeyGoesToGrid(const QKeyEvent &key) const

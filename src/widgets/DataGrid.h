@@ -181,6 +181,8 @@ public:
     static bool KeyLeavesGrid(const QKeyEvent &key, bool *forward = nullptr);
     // The first column shown (-1 when none).
     int firstVisibleColumn() const;
+    // Leaves the grid for the next / previous control, keeping an edit under way.
+    void leaveByKey(bool forward);
 
 signals:
     void columnsRearranged();

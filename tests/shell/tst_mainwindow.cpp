@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -112,6 +113,7 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void enterPressesAShortcutButton();
+    void ctrlTabLeavesAGridInsideTheFrame();
     void exitClosesAfterYes(); // last: the window is gone afterwards
 
 private:
@@ -703,6 +705,38 @@ void TestMainWindow::enterPressesAShortcutButton()
     QTest::keyClick(audit, Qt::Key_Return);
     QCOMPARE(TestWindow::created, 1);
     QTRY_COMPARE(m_main->childWindows().size(), 1);
+}
+
+// The frame switches its windows by Ctrl+Tab; in a grid of a business window the keys leave
+// the grid for the next control of that window instead.
+void TestMainWindow::ctrlTabLeavesAGridInsideTheFrame()
+{
+    registerTestWindow(QStringLiteral("FrmYB_MZFYSH"), QStringLiteral("门诊医保审核"));
+    OpenChildWindow(QStringLiteral("FrmYB_MZFYSH"));
+    QWidget *child = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    auto *before = new QLineEdit(child);
+    auto *grid = new TDBGridEh(child);
+    auto *after = new QLineEdit(child);
+    auto *layout = new QVBoxLayout(child);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->addColumn(QStringLiteral("A"), QStringLiteral("甲"));
+    for (QWidget *w : std::initializer_list<QWidget *>{before, grid, after})
+        w->show();
+    QMdiSubWindow *active = m_main->mdiArea()->activeSubWindow();
+    QCOMPARE(active->widget(), child);
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(before->hasFocus());
+    QTest::keyRelease(before, Qt::Key_Control);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow(), active);
+    UnregisterChildWindow(QStringLiteral("FrmYB_MZFYSH"));
 }
 
 void TestMainWindow::exitClosesAfterYes()
