@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -72,6 +73,10 @@ public:
         box->setEditable(true);
         box->addItems(c.pickList);
         box->setObjectName(QStringLiteral("PickList"));
+        // the list opens as wide as its longest entry, however narrow the cell
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) +
+                                     2 * box->view()->frameWidth() +
+                                     box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         Q_UNUSED(option);
         return box;
     }

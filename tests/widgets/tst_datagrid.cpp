@@ -11,6 +11,7 @@
 #include "widgets/HistoryDialog.h"
 #include "widgets/InputEditBDE.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -38,6 +39,7 @@ private slots:
     void secondTitleClickReverses();
     void twoLevelTitlesDoubleTheHeader();
     void editingGoesToTheDataSetAndTheSum();
+    void pickListAsWideAsItsLongestEntry();
     void fitColumnWidths_data();
     void fitColumnWidths();
     void fitLeavesHiddenColumns();
@@ -250,6 +252,35 @@ void TestDataGrid::editingGoesToTheDataSetAndTheSum()
     QVERIFY(grid.model()->setData(grid.model()->index(0, amount), QStringLiteral("1.05")));
     QVERIFY(q.isRowModified(0));
     QCOMPARE(grid.footerSum(amount).toString(), QStringLiteral("100000001.24"));
+}
+
+// The pick list of a narrow column opens wide enough for its longest entry.
+void TestDataGrid::pickListAsWideAsItsLongestEntry()
+{
+    QWidget window;
+    window.resize(400, 200);
+    DataSet q;
+    auto *grid = new TDBGridEh(&window);
+    grid->setGeometry(0, 0, 400, 200);
+    grid->setDataSet(&q);
+    const QString longest = QStringLiteral("异常--非医保对应成医保");
+    grid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("审核结果"), 60);
+    grid->changeColumn(0, [&](GridColumn &c) { c.pickList = {QStringLiteral("正常"), longest}; });
+    grid->setReadOnly(false);
+    openAmounts(q);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->edit(grid->currentIndex());
+    auto *box = grid->findChild<QComboBox *>(QStringLiteral("PickList"));
+    QVERIFY(box);
+    QVERIFY(box->width() < QFontMetrics(box->font()).horizontalAdvance(longest));
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QVERIFY2(box->view()->viewport()->width() >=
+                 QFontMetrics(box->view()->font()).horizontalAdvance(longest),
+             qPrintable(QString::number(box->view()->viewport()->width())));
+    box->hidePopup();
 }
 
 void TestDataGrid::fitColumnWidths_data()
