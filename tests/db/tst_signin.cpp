@@ -209,15 +209,15 @@ void TestSignIn::builders()
         << Builder([](const SqlDialect &d) {
                return SchemaPasswordsStatement(d, QStringLiteral("vm_Hospital"));
            })
-        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
-        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
+        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
+        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
         << QVariantList{QStringLiteral("VM_HOSPITAL")};
     QTest::newRow("schema password, no SJKKL0")
         << Builder([](const SqlDialect &d) {
                return LegacySchemaPasswordStatement(d, QStringLiteral("vm_Hospital"));
            })
-        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
-        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
+        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
+        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
         << QVariantList{QStringLiteral("VM_HOSPITAL")};
     QTest::newRow("hospital of the salt") << Builder([](const SqlDialect &d) {
         return HospitalOfSaltStatement(d, QStringLiteral("350211"));
