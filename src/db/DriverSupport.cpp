@@ -68,8 +68,14 @@ QString OdbcConnectionString(const ConnectionSettings &s)
         parts << QStringLiteral("PORT=") + QString::number(s.port);
     parts << QStringLiteral("DATABASE=") + braced(s.serverName)
           << QStringLiteral("UID=") + braced(s.user) << QStringLiteral("PWD=") + braced(s.password);
+    // psqlODBC: the program's name for the session view; no roll-back of its own after a
+    // failed statement (Protocol 7.4, level 0): the program keeps a failure from spoiling
+    // the open transaction itself (StatementScope), as Oracle does, where the driver's own
+    // choice rolls back the whole transaction and loses the pending work; booleans as
+    // booleans, not as texts; no log files.
     if (s.odbcDriver.contains(QStringLiteral("postgres"), Qt::CaseInsensitive))
         parts << QStringLiteral("pqopt={application_name=rarizirovu connect_timeout=30}")
+              << QStringLiteral("Protocol=7.4-0") << QStringLiteral("BoolsAsChar=0")
               << QStringLiteral("CommLog=0") << QStringLiteral("Debug=0");
     return parts.join(u';');
 }

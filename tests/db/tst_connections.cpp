@@ -303,11 +303,11 @@ void TestConnections::odbcConnectionText()
     s.serverName = QStringLiteral("hospital");
     s.user = QStringLiteral("vm_Hospital");
     s.password = QStringLiteral("a;b}c");
-    QCOMPARE(
-        OdbcConnectionString(s),
-        QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=/tmp/pg;PORT=5433;"
-                       "DATABASE=hospital;UID=vm_Hospital;PWD={a;b}}c};"
-                       "pqopt={application_name=rarizirovu connect_timeout=30};CommLog=0;Debug=0"));
+    QCOMPARE(OdbcConnectionString(s),
+             QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=/tmp/pg;PORT=5433;"
+                            "DATABASE=hospital;UID=vm_Hospital;PWD={a;b}}c};"
+                            "pqopt={application_name=rarizirovu connect_timeout=30};Protocol=7.4-0;"
+                            "BoolsAsChar=0;CommLog=0;Debug=0"));
     s.odbcDriver = QStringLiteral("Oracle 19 ODBC driver");
     s.port = 0;
     QCOMPARE(OdbcConnectionString(s),
