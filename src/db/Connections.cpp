@@ -2,6 +2,7 @@
 
 #include "app/LoginIni.h"
 #include "db/DbError.h"
+#include "db/DriverSupport.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -16,6 +17,7 @@ constexpr const char *ModeProperty = "rzTransactionMode";
 constexpr const char *OpenProperty = "rzInTransaction";
 constexpr const char *OpenedProperty = "rzOpenedByProgram"; // open until the program closes it
 constexpr const char *LostProperty = "rzLost";
+constexpr const char *OdbcDriverProperty = "rzOdbcDriver";
 
 void setInTransaction(const QSqlDatabase &db, bool open)
 {
@@ -56,6 +58,7 @@ ConnectionSettings ConnectionSettings::fromLoginIni(const LoginSettings &ini,
     s.driver = ini.databaseDriver;
     s.host = ini.databaseHost;
     s.port = ini.databasePort;
+    s.odbcDriver = ini.databaseOdbcDriver;
     s.serverName = serverName;
     s.user = user;
     s.password = password;
@@ -70,6 +73,8 @@ ConnectionSettings ConnectionSettings::sameServerAs(const QSqlDatabase &db,
     s.driver = db.driverName();
     s.host = db.hostName();
     s.port = db.port();
+    if (db.driver())
+        s.odbcDriver = db.driver()->property(OdbcDriverProperty).toString();
     s.serverName = serverName;
     s.user = user;
     s.password = password;
@@ -104,12 +109,19 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(driver, name);
     if (!db.isValid())
-        throw DbError(QStringLiteral("The database driver %1 is not available").arg(driver),
-                      QString());
+        throw MissingDriverError(driver);
     db.setDatabaseName(settings.serverName);
     db.setUserName(settings.user);
     db.setPassword(settings.password);
-    if (driver == u"QPSQL") {
+    const bool odbcWithoutDsn = driver == u"QODBC" && !settings.odbcDriver.trimmed().isEmpty();
+    if (odbcWithoutDsn) {
+        db.setDatabaseName(OdbcConnectionString(settings));
+        db.setUserName(QString());
+        db.setPassword(QString());
+        db.setHostName(settings.host);
+        db.setPort(settings.port > 0 ? settings.port : -1);
+        db.setConnectOptions(QString());
+    } else if (driver == u"QPSQL") {
         db.setHostName(settings.host);
         db.setPort(settings.port > 0 ? settings.port : -1);
         // The program's name is what the server's session view reports as PROGRAM.
@@ -124,6 +136,7 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     db.driver()->setProperty(ModeProperty, int(mode));
     db.driver()->setProperty(OpenedProperty, true);
     db.driver()->setProperty(LostProperty, false);
+    db.driver()->setProperty(OdbcDriverProperty, odbcWithoutDsn ? settings.odbcDriver : QString());
     setInTransaction(db, false);
     if (mode == TransactionMode::KeepOpen)
         beginTransaction(db);

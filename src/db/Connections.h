@@ -27,6 +27,9 @@ struct ConnectionSettings
     QString serverName; // QOCI: TNS name; QODBC: DSN; QPSQL: database name
     QString user;
     QString password;
+    // QODBC without a DSN: the ODBC driver's name ("PostgreSQL Unicode"); host, port and
+    // serverName (the database) then address the server.
+    QString odbcDriver;
 
     // Driver and address from Login.INI's [DATABASE] section.
     static ConnectionSettings fromLoginIni(const LoginSettings &ini, const QString &serverName,
@@ -43,7 +46,8 @@ QSqlDatabase ConnectionOf(const QString &alias);
 bool IsConnectionOpen(const QString &alias);
 
 // Opens (or reopens with new settings) the connection of `alias`. In KeepOpen mode the first
-// transaction is begun at once. Failure raises DbError with the driver's message.
+// transaction is begun at once. Failure raises DbError with the driver's message; a driver
+// that is not installed raises MissingDriverError (DriverSupport.h).
 void OpenConnection(const QString &alias, const ConnectionSettings &settings,
                     TransactionMode mode);
 // Rolls back what is pending and closes; nothing happens for a closed connection.

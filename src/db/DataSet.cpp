@@ -134,6 +134,34 @@ QString bindName(const QString &name)
     return name.startsWith(u':') ? name.mid(1) : name;
 }
 
+// QODBC reports a boolean column (ODBC's SQL_BIT) as an unsigned integer 0 / 1.
+constexpr int OdbcBitType = -7;
+
+bool isOdbcBoolean(const QSqlDatabase &db, const QSqlField &field)
+{
+    return field.typeID() == OdbcBitType &&
+           db.driverName().compare(u"QODBC", Qt::CaseInsensitive) == 0;
+}
+
+// The type of a field the same whichever driver reads it: QODBC reports SMALLINT and
+// TINYINT columns as short and char types, where QPSQL and QOCI give an int, and booleans
+// as unsigned integers.
+QMetaType fieldTypeOf(const QSqlDatabase &db, const QSqlField &field)
+{
+    if (isOdbcBoolean(db, field))
+        return QMetaType::fromType<bool>();
+    switch (field.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QMetaType::fromType<int>();
+    default:
+        return field.metaType();
+    }
+}
+
 } // namespace
 
 FieldValueError::FieldValueError(const QString &fieldName, const QString &typedText,
@@ -297,8 +325,11 @@ void DataSet::load(QSqlDatabase db)
         throw DbError(QStringLiteral("Too many columns"), st.text());
     ColumnStore store;
     QHash<QString, int> index;
-    for (int c = 0; c < columns; ++c)
-        store.addColumn(record.fieldName(c), record.field(c).metaType());
+    std::vector<bool> booleans(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        store.addColumn(record.fieldName(c), fieldTypeOf(db, record.field(c)));
+        booleans[std::size_t(c)] = isOdbcBoolean(db, record.field(c));
+    }
     for (int c = columns - 1; c >= 0; --c)
         index.insert(record.fieldName(c).toUpper(), c); // the first of equal names wins
 
@@ -307,7 +338,9 @@ void DataSet::load(QSqlDatabase db)
     while (query.next()) {
         for (int c = 0; c < columns; ++c) {
             nulls[std::size_t(c)] = query.isNull(c);
-            values[std::size_t(c)] = nulls[std::size_t(c)] ? QVariant() : query.value(c);
+            values[std::size_t(c)] = nulls[std::size_t(c)]      ? QVariant()
+                                     : booleans[std::size_t(c)] ? QVariant(query.value(c).toBool())
+                                                                : query.value(c);
         }
         store.appendRow(values.data(), nulls.get());
     }

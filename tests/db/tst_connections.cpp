@@ -5,7 +5,9 @@
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/DbRoutines.h"
+#include "db/DriverSupport.h"
 #include "db/PasswordForms.h"
+#include "db/SqlDialect.h"
 
 #include <QSqlError>
 #include <QTest>
@@ -35,6 +37,9 @@ private slots:
     void secondConnectionComparesUserUpperCased();
     void secondConnectionWithoutActiveRowFails();
     void secondConnectionQueryFailureRaises();
+    void dialectFollowsTheDatabase();
+    void missingDriverRaises();
+    void odbcConnectionText();
 
     void lostConnectionErrors_data();
     void lostConnectionErrors();
@@ -450,6 +455,49 @@ void TestConnections::stoppedServerIsReachedAgainOnceBack()
     QCOMPARE(query.value(QStringLiteral("N")).toInt(), 7);
     QVERIFY(IsInTransaction(frmDB().mainConnection()));
     m_module->closeMain();
+
+// Whichever driver reaches the stand-in (QPSQL, or QODBC with PostgreSQL's ODBC driver),
+// the statements are spoken in PostgreSQL's words; QODBC without an open connection speaks
+// Oracle's.
+void TestConnections::dialectFollowsTheDatabase()
+{
+    QCOMPARE(int(DialectOf(m_module->mainConnection()).family()), int(SqlFamily::PostgreSQL));
+    QCOMPARE(int(DialectForDriver(QStringLiteral("QODBC")).family()), int(SqlFamily::Oracle));
+}
+
+void TestConnections::missingDriverRaises()
+{
+    ConnectionSettings settings = m_database.superuser();
+    settings.driver = QStringLiteral("QNOSUCH");
+    try {
+        OpenConnection(QStringLiteral("rz_missing"), settings, TransactionMode::AutoCommit);
+        QFAIL("a connection through a missing driver opened");
+    } catch (const MissingDriverError &e) {
+        QCOMPARE(e.driver(), QStringLiteral("QNOSUCH"));
+        QVERIFY2(e.text().contains(QStringLiteral("QPSQL")), qPrintable(e.text()));
+    }
+    RemoveConnection(QStringLiteral("rz_missing"));
+}
+
+void TestConnections::odbcConnectionText()
+{
+    ConnectionSettings s;
+    s.odbcDriver = QStringLiteral("PostgreSQL Unicode");
+    s.host = QStringLiteral("/tmp/pg");
+    s.port = 5433;
+    s.serverName = QStringLiteral("hospital");
+    s.user = QStringLiteral("vm_Hospital");
+    s.password = QStringLiteral("a;b}c");
+    QCOMPARE(OdbcConnectionString(s),
+             QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=/tmp/pg;PORT=5433;"
+                            "DATABASE=hospital;UID=vm_Hospital;PWD={a;b}}c};"
+                            "pqopt={application_name=rarizirovu connect_timeout=30};Protocol=7.4-0;"
+                            "BoolsAsChar=0;CommLog=0;Debug=0"));
+    s.odbcDriver = QStringLiteral("Oracle 19 ODBC driver");
+    s.port = 0;
+    QCOMPARE(OdbcConnectionString(s),
+             QStringLiteral("DRIVER={Oracle 19 ODBC driver};SERVER=/tmp/pg;DATABASE=hospital;"
+                            "UID=vm_Hospital;PWD={a;b}}c}"));
 }
 
 QTEST_GUILESS_MAIN(TestConnections)
