@@ -5,8 +5,10 @@
 
 PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
 
+# (From "/": the caller's folder may be one the postgres user cannot enter; every path
+# given is absolute.)
 as_pg() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 
 # pgcluster_init DIR PASSWORD: a new cluster in DIR/data with superuser postgres.

@@ -65,6 +65,42 @@ bool present(const ShownMessage &m, QMessageBox::StandardButtons buttons, bool e
 void SetMessagePresenter(MessagePresenter p) { presenter() = p; }
 
 namespace {
+AnswerPresenter &answerPresenter()
+{
+    static AnswerPresenter p = nullptr;
+    return p;
+}
+} // namespace
+
+void SetAnswerPresenter(AnswerPresenter p)
+{
+    answerPresenter() = p;
+}
+
+Answer AskYesNoCancel(const QString &text, const QString &caption)
+{
+    ShownMessage m{caption, text, {}, 3};
+    m.withCancel = true;
+    if (answerPresenter())
+        return answerPresenter()(m);
+    if (presenter())
+        return presenter()(m) ? Answer::Yes : Answer::No;
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+namespace {
 MessageDetailWindow &detailWindow()
 {
     static MessageDetailWindow window = nullptr;

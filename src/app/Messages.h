@@ -13,6 +13,16 @@ void ShowInfo(const QString &text);
 enum class DefaultAnswer { Yes, No };
 bool AskYesNo(const QString &text, const QString &caption,
               DefaultAnswer defaultAnswer = DefaultAnswer::Yes);
+// A question that may also be withdrawn: Yes, No and Cancel (Escape and the close box are
+// Cancel). The message presenter of the tests answers Yes for true and No for false, unless
+// an answer presenter is set.
+enum class Answer
+{
+    Yes,
+    No,
+    Cancel
+};
+Answer AskYesNoCancel(const QString &text, const QString &caption);
 // The same question without an icon (the presenter sees kind 4).
 bool AskYesNoWithoutIcon(const QString &text, const QString &caption);
 void ShowCaptionMessage(const QString &caption, const QString &text, int kind);
@@ -48,6 +58,10 @@ struct ShownMessage
     QString details;
     int kind = -1; // 0 warning, 1 error, 2 information, 3 question, other none
     bool defaultNo = false; // a question whose default button is No
+    bool withCancel = false; // a question with Yes, No and Cancel
 };
 using MessagePresenter = bool (*)(const ShownMessage &message); // returns the Yes answer
 void SetMessagePresenter(MessagePresenter presenter);
+// Answers the questions with a Cancel button (AskYesNoCancel) in place of the presenter.
+using AnswerPresenter = Answer (*)(const ShownMessage &message);
+void SetAnswerPresenter(AnswerPresenter presenter);

@@ -6,12 +6,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QStandardPaths>
 
 void StartupPrepareIn(const QString &appDir, const QString &localWorkDir)
 {
     QCoreApplication::setApplicationName(ApplicationTitle);
     Session().SystemCode = ThisSystemCode;
+    // The operators' locale whatever the workstation's: Chinese month and day names in the
+    // date pickers, Chinese dates in the file dialogs.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     // Leftover local table files of the old data access layer; failures are ignored.
     QDir dir(appDir);

@@ -2,6 +2,7 @@
 
 #include "db/Connections.h"
 #include "db/Decimal.h"
+#include "db/DisplayFormat.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 
@@ -115,8 +116,11 @@ Statement StayListStatement(const StayListConditions &c, const SqlDialect &diale
                 st.bind(QStringLiteral("CZY000"), c.operatorId);
             }
         }
-        lines << QStringLiteral(" and instr(','||") + txt(QStringLiteral(":YBSHQX")) +
-                     QStringLiteral("||',',','||yblb00||',')>0 ");
+        // The list holds big-centre codes (as the audit permission window grants them): a
+        // stay is the operator's when the big centre of its category is in the list.
+        lines << QStringLiteral(" and exists(select 1 from ic_ybbrlb where yblb00=a.yblb00 and "
+                                "instr(','||") +
+                     txt(QStringLiteral(":YBSHQX")) + QStringLiteral("||',',','||ybzxlb||',')>0) ");
         st.bind(QStringLiteral("YBSHQX"), c.auditCentreList);
     }
     if (!c.patientName.isEmpty()) {
@@ -281,6 +285,26 @@ QString DrugRatioText(double part, double whole)
     // nearbyint rounds halves to the even neighbour in the default rounding mode
     const double ratio = std::nearbyint(part / whole * 100.0);
     return QString::number(qint64(ratio)) + u'%';
+}
+
+bool IsValidDeduction(const QVariant &deducted, const QVariant &amount)
+{
+    if (deducted.isNull())
+        return true;
+    const auto value = DecimalFromVariant(deducted);
+    if (!value)
+        return false;
+    const Decimal charged = DecimalFromVariant(amount).value_or(Decimal());
+    const Decimal ceiling = charged < Decimal() ? Decimal() : charged;
+    return !(*value < Decimal()) && !(ceiling < *value);
+}
+
+QString DeductionOutOfRangeText(const QString &itemName, const QVariant &deducted,
+                                const QVariant &amount)
+{
+    return QStringLiteral("%1：剔除金额%2不能小于0，也不能大于合计金额%3！")
+        .arg(itemName.trimmed(), FormatNumber(deducted, MoneyFormat),
+             FormatNumber(amount.isNull() ? QVariant(0) : amount, MoneyFormat));
 }
 
 bool IsValidAuditResult(const QString &result)

@@ -41,7 +41,7 @@ struct StayListConditions
     bool deptRight = false;
     qint64 operatorDeptId = 0;
     qint64 operatorId = 0;
-    QString auditCentreList; // the operator's YBSHQX
+    QString auditCentreList; // the operator's YBSHQX: big-centre codes
     QString patientName;     // compared as typed; empty: no condition
 };
 
@@ -78,6 +78,13 @@ QString DrugRatioText(double part, double whole);
 
 // "正常" after trimming, or any text holding "异常--".
 bool IsValidAuditResult(const QString &result);
+// A deducted amount ("剔除金额") the save accepts: none, or from 0 up to the amount the item
+// was charged (0 for an item charged nothing or refunded). A negative deduction or one above
+// the charge would be sent on to the insurance centre as a plainly wrong result.
+bool IsValidDeduction(const QVariant &deducted, const QVariant &amount);
+// What the operator is told about such a row: the item, the amount typed and the charge.
+QString DeductionOutOfRangeText(const QString &itemName, const QVariant &deducted,
+                                const QVariant &amount);
 // The stay result of a set of item results: "异常" when any holds "异常", else "正常".
 QString StayAuditResult(const QStringList &results);
 

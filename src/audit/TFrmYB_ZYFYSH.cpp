@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +44,8 @@ namespace {
 
 const QString SystemName = QStringLiteral("rarizirovu");
 const QString ResultField = QStringLiteral("SHJG00");
+const QString DeductionField = QStringLiteral("TCJE00");
+const QString UnsavedResultsQuestion = QStringLiteral("当前病人的审核结果尚未保存，是否保存？");
 
 template <typename W> W *named(W *w, const QString &name)
 {
@@ -94,6 +97,15 @@ double decimalOf(const QVariant &v)
     return v.toString().toDouble();
 }
 
+// Columns start at least as wide as their titles, so that no title is cut before the first
+// query widens them.
+void fitTitles(TDBGridEh *grid, const QFontMetrics &metrics)
+{
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnWidth(c, std::max(grid->columnWidth(c),
+                                         metrics.horizontalAdvance(grid->column(c).title) + 16));
+}
+
 } // namespace
 
 TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
@@ -122,6 +134,7 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
             ClearStayData();
     });
     m_items->setBeforeMove([this](int, int) { return m_saving || rowCheck(); });
+    m_stays->setBeforeMove([this](int, int) { return m_listing || settleUnsavedResults(); });
 
     m_itemAgent = new TDBgridEhAgent(this);
     m_itemAgent->setSource(m_itemGrid);
@@ -134,6 +147,10 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_ordersAgent->AgentCreate();
     try {
         LoadGridLayouts(SystemName, this);
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            m_lostAtCreation = e;
+        // otherwise no stored layouts: the built-in ones stay
     } catch (const AppError &) {
         // no stored layouts: the built-in ones stay
     }
@@ -255,13 +272,28 @@ void TFrmYB_ZYFYSH::buildLayout()
         m_stayGrid->addColumn(f, t, 80);
     m_stayGrid->changeColumn(10, [](GridColumn &c) { c.alignment = Qt::AlignCenter; });
     m_stayGrid->setReadOnly(true);
-    auditLayout->addWidget(m_stayGrid, 3);
+    fitTitles(m_stayGrid, fontMetrics()); // the titles take the window's font
+    // The stay list (with the panel below it) and the cost summary share the tab through a
+    // divider the operator moves; the summary, where the auditor works, starts with the
+    // larger part.
+    m_split = named(new QSplitter(Qt::Vertical, auditPage), QStringLiteral("Splitter1"));
+    m_split->setChildrenCollapsible(false);
+    auto *stayPane = named(new QWidget(m_split), QStringLiteral("PanelStays"));
+    auto *stayLayout = new QVBoxLayout(stayPane);
+    stayLayout->setContentsMargins(0, 0, 0, 0);
+    m_stayGrid->setParent(stayPane);
+    stayLayout->addWidget(m_stayGrid, 1);
+    auditLayout->addWidget(m_split, 1);
+    connect(m_split, &QSplitter::splitterMoved, this, [this] { m_splitMoved = true; });
 
     auto *bottom = new QHBoxLayout;
     m_filter = named(new TDbGridEhFilter(this), QStringLiteral("DbGridEhFilter1"));
     m_filter->setDbGridEh(m_stayGrid);
-    bottom->addWidget(
-        named(new TGridFilterStatus(m_filter, auditPage), QStringLiteral("StayListStatus")));
+    auto *status =
+        named(new TGridFilterStatus(m_filter, auditPage), QStringLiteral("StayListStatus"));
+    // the whole list back moves to its first stay: results typed and not saved are asked for
+    status->setBeforeClear([this] { return settleUnsavedResults(); });
+    bottom->addWidget(status);
     m_showDetail =
         named(new QCheckBox(QStringLiteral("显示明细"), auditPage), QStringLiteral("CheckBox1"));
     m_showDetail->setChecked(true);
@@ -275,7 +307,7 @@ void TFrmYB_ZYFYSH::buildLayout()
     connect(audit, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnAuditClick);
     bottom->addStretch();
     bottom->addWidget(audit);
-    auditLayout->addLayout(bottom);
+    stayLayout->addLayout(bottom);
 
     m_summary = named(new QGroupBox(QStringLiteral("当前费用汇总"), auditPage),
                       QStringLiteral("GroupBox1"));
@@ -303,6 +335,7 @@ void TFrmYB_ZYFYSH::buildLayout()
                       QStringLiteral("异常--非医保对应成医保")};
     });
     m_itemGrid->setReadOnly(false);
+    fitTitles(m_itemGrid, fontMetrics());
     m_itemGrid->setToolTip(
         QStringLiteral("审核结果格式\n        正常\n        异常--\n按 <空格>键 可以查询选择"));
     m_itemGrid->installEventFilter(this);
@@ -331,7 +364,10 @@ void TFrmYB_ZYFYSH::buildLayout()
                          1, i * 2 + 1);
     }
     sumLayout->addLayout(drugs);
-    auditLayout->addWidget(m_summary, 2);
+    m_split->addWidget(m_summary);
+    m_split->setStretchFactor(0, 2);
+    m_split->setStretchFactor(1, 3);
+    m_split->setSizes({400, 600});
     m_pages->addTab(auditPage, QStringLiteral("费用审核"));
     // Ctrl+Tab goes from the stay list to its cost items and on to "审核"
     setTabOrder(m_stayGrid, m_itemGrid);
@@ -442,6 +478,9 @@ void TFrmYB_ZYFYSH::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+    }
+    if (!m_maximised) { // also when the set-up ran before the window was shown
+        m_maximised = true;
         // after the frame has taken the window's size
         QTimer::singleShot(0, this, [this] {
             if (QMdiSubWindow *frame = subWindow())
@@ -487,12 +526,19 @@ void TFrmYB_ZYFYSH::clinicalPageShown(int index)
 // cannot be opened they are read on the main one.
 void TFrmYB_ZYFYSH::openDocumentConnection()
 {
+    // a lost main connection is the window's set-up failing, not a missing document source
+    const auto lost = [](const AppError &e) {
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        return db && db->isConnectionLost();
+    };
     bool open = IsConnectionOpen(SecondAlias);
     if (!open) {
         try {
             open = OpenAdoConnection(SecondAlias, *m_share, Session().ServerName,
                                      Session().SchemaUser);
-        } catch (const AppError &) {
+        } catch (const AppError &e) {
+            if (lost(e))
+                throw;
             open = false;
         }
     }
@@ -500,6 +546,8 @@ void TFrmYB_ZYFYSH::openDocumentConnection()
     try {
         m_records->loadDocumentSource();
     } catch (const AppError &e) {
+        if (lost(e))
+            throw;
         ShowError(e.text());
     }
 }
@@ -507,6 +555,11 @@ void TFrmYB_ZYFYSH::openDocumentConnection()
 void TFrmYB_ZYFYSH::FormShow()
 {
     m_shown = true;
+    if (m_lostAtCreation) {
+        const DbError lost = *m_lostAtCreation;
+        m_lostAtCreation.reset();
+        throw lost;
+    }
     openDocumentConnection();
     const SessionContext &s = Session();
     m_share->close();
@@ -560,6 +613,17 @@ void TFrmYB_ZYFYSH::FormShow()
 
 void TFrmYB_ZYFYSH::FormClose(CloseAction &action)
 {
+    if (!settleUnsavedResults()) {
+        action = CloseAction::caNone;
+        return;
+    }
+    if (m_splitMoved && !m_summary->isHidden()) {
+        try {
+            SaveSplitterLayout(m_split, SystemName, objectName(), QStringLiteral("0"));
+        } catch (const AppError &) {
+            // the divider's place is a convenience: the window closes all the same
+        }
+    }
     TfrmOperateModel::FormClose(action);
 }
 
@@ -623,6 +687,8 @@ void TFrmYB_ZYFYSH::btnQueryClick()
 {
     if (QWidget *f = focusWidget())
         f->clearFocus(); // the leaving handler of the field being edited runs first
+    if (!settleUnsavedResults())
+        return;
     // the list's moves while it is queried and its filter removed load nothing: the cost items
     // of the first stay are loaded once at the end
     const QScopedValueRollback listing(m_listing, true);
@@ -675,24 +741,29 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     c.auditCentreList = m_centreList;
     c.patientName = m_name->text();
 
-    m_stays->close();
-    m_stays->setStatement(StayListStatement(c, DialectOf(ConnectionOf(MainAlias))));
-    m_stays->open();
-    for (const QString &f : {QStringLiteral("HJJE00"), QStringLiteral("GRZHZF"),
-                             QStringLiteral("TCJJZF"), QStringLiteral("ZFJE00")})
-        m_stays->setDisplayFormat(f, QStringLiteral("#,##0.00"));
-    m_filter->ClearFilter();
-    FitColumnWidths(m_stayGrid);
-    if (m_stays->isEmpty()) {
-        ShowInfo(QStringLiteral("对不起,没有您所需的数据,请检查输入条件!"));
-        m_items->close();
-        ClearStayData();
-        if (QWidget *query = findChild<QWidget *>(QStringLiteral("btnQuery")))
-            query->setFocus(); // the focus went to the toolbar: the next query is a key away
-        return;
+    try {
+        m_stays->close();
+        m_stays->setStatement(StayListStatement(c, DialectOf(ConnectionOf(MainAlias))));
+        m_stays->open();
+        for (const QString &f : {QStringLiteral("HJJE00"), QStringLiteral("GRZHZF"),
+                                 QStringLiteral("TCJJZF"), QStringLiteral("ZFJE00")})
+            m_stays->setDisplayFormat(f, QStringLiteral("#,##0.00"));
+        m_filter->ClearFilter();
+        FitColumnWidths(m_stayGrid);
+        if (m_stays->isEmpty()) {
+            ShowInfo(QStringLiteral("对不起,没有您所需的数据,请检查输入条件!"));
+            m_items->close();
+            // nor the drug costs or anything else of the stay shown before
+            ClearStayData();
+            if (QWidget *query = findChild<QWidget *>(QStringLiteral("btnQuery")))
+                query->setFocus(); // the focus went to the toolbar: the next query is a key away
+            return;
+        }
+        LoadCostItems();
+        m_stayGrid->setFocus(); // the auditor goes on in the list
+    } catch (const DbError &e) {
+        ShowMessageDetail(QStringLiteral("错误"), e.text(), e.details(), 0);
     }
-    LoadCostItems();
-    m_stayGrid->setFocus(); // the auditor goes on in the list
 }
 
 bool TFrmYB_ZYFYSH::hasCurrentStay() const
@@ -773,6 +844,10 @@ void TFrmYB_ZYFYSH::showDetailClicked()
             m_stays->value(QStringLiteral("ZYID00")).toLongLong() > 0)
             openSummaryOnly();
     } else {
+        if (!settleUnsavedResults()) {
+            m_showDetail->setChecked(true);
+            return;
+        }
         m_items->close();
         m_summary->hide();
     }
@@ -811,9 +886,43 @@ bool TFrmYB_ZYFYSH::rowCheck()
         return true;
     if (m_items->text(QStringLiteral("XMMC00")).trimmed().isEmpty())
         return true;
-    if (IsValidAuditResult(m_items->text(ResultField)))
+    if (!IsValidAuditResult(m_items->text(ResultField))) {
+        ShowInfo(QStringLiteral("审核结果格式不对!"));
+        return false;
+    }
+    const QVariant deducted = m_items->value(DeductionField);
+    const QVariant amount = m_items->value(QStringLiteral("HJJE00"));
+    if (IsValidDeduction(deducted, amount))
         return true;
-    ShowInfo(QStringLiteral("审核结果格式不对!"));
+    ShowInfo(DeductionOutOfRangeText(m_items->text(QStringLiteral("XMMC00")), deducted, amount));
+    // after the grid has put its cursor back on the row
+    QMetaObject::invokeMethod(this, &TFrmYB_ZYFYSH::focusDeduction, Qt::QueuedConnection);
+    return false;
+}
+
+void TFrmYB_ZYFYSH::focusDeduction()
+{
+    const int column = m_itemGrid->columnOfField(DeductionField);
+    if (column >= 0 && m_items->isOpen() && m_items->currentPosition() >= 0) {
+        m_itemGrid->setFocus();
+        m_itemGrid->setCurrentIndex(
+            m_itemGrid->gridModel()->index(m_items->currentPosition(), column));
+    }
+}
+
+bool TFrmYB_ZYFYSH::settleUnsavedResults()
+{
+    if (m_saving || !m_items->isOpen() || !m_items->isModified())
+        return true;
+    switch (AskYesNoCancel(UnsavedResultsQuestion, ApplicationTitle)) {
+    case Answer::Yes:
+        return saveCurrentStay();
+    case Answer::No:
+        m_items->cancelEdits();
+        return true;
+    case Answer::Cancel:
+        break;
+    }
     return false;
 }
 
@@ -827,8 +936,19 @@ void TFrmYB_ZYFYSH::btnAuditClick()
     }
     if (m_items->isEmpty())
         return;
-    if (!rowCheck())
+    if (!saveCurrentStay())
         return;
+    m_auditState->setCurrentIndex(3);
+    btnQueryClick();
+}
+
+bool TFrmYB_ZYFYSH::saveCurrentStay()
+{
+    if (!m_items->isOpen() || m_items->isEmpty() || !m_stays->isOpen() ||
+        m_stays->currentPosition() < 0)
+        return false;
+    if (!rowCheck())
+        return false;
     QList<AuditSaveRow> rows;
     for (int p = 0; p < m_items->recordCount(); ++p) {
         const int row = m_items->rowAt(p);
@@ -842,7 +962,15 @@ void TFrmYB_ZYFYSH::btnAuditClick()
             m_items->moveTo(p);
             m_saving = false;
             ShowInfo(QStringLiteral("审核结果的格式不对!"));
-            return;
+            return false;
+        }
+        if (!IsValidDeduction(r.deducted, at("HJJE00"))) {
+            m_saving = true;
+            m_items->moveTo(p);
+            m_saving = false;
+            focusDeduction();
+            ShowInfo(DeductionOutOfRangeText(at("XMMC00").toString(), r.deducted, at("HJJE00")));
+            return false;
         }
         rows << r;
     }
@@ -852,13 +980,22 @@ void TFrmYB_ZYFYSH::btnAuditClick()
                                          DialectOf(ConnectionOf(MainAlias))),
                      m_saveHook);
     } catch (const AppError &e) {
-        ShowMessageDetail(QStringLiteral("错误"), e.text(), QString(), 0);
-        return;
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        ShowMessageDetail(QStringLiteral("错误"), e.text(), db ? db->details() : QString(), 0);
+        return false;
     }
     m_items->acceptEdits();
+    // the list shows the stay's new result until it is queried again
+    QStringList results;
+    for (const AuditSaveRow &r : std::as_const(rows))
+        results << r.result;
+    const int stayResult = m_stays->fieldIndex(ResultField);
+    if (stayResult >= 0) {
+        m_stays->setValueAt(m_stays->currentRow(), stayResult, StayAuditResult(results));
+        m_stays->acceptEdits();
+    }
     ShowInfo(QStringLiteral("保存成功！"));
-    m_auditState->setCurrentIndex(3);
-    btnQueryClick();
+    return true;
 }
 
 void TFrmYB_ZYFYSH::leaveStayNumber()
@@ -925,6 +1062,8 @@ void TFrmYB_ZYFYSH::leaveReason()
 void TFrmYB_ZYFYSH::btnFilterClick()
 {
     if (m_pages->currentIndex() != 0 || !m_stays->isOpen())
+        return;
+    if (!settleUnsavedResults()) // the filtered list starts again at its first stay
         return;
     m_stayGrid->setFocus();
     m_filter->FilterByColumn();
@@ -1077,10 +1216,19 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
             }
         }
     } else if (event->type() == QEvent::MouseButtonRelease && m_sizeAdjust) {
+        // the divider moves by 40 pixels, as long as the shrinking side keeps 80
+        QList<int> sizes = m_split->sizes();
+        int change = 0;
         if (watched == m_stayGrid->viewport() && m_summary->height() >= 80)
-            m_summary->setFixedHeight(m_summary->height() - 40);
+            change = 40;
         else if (watched == m_itemGrid->viewport() && m_stayGrid->height() >= 80)
-            m_summary->setFixedHeight(m_summary->height() + 40);
+            change = -40;
+        if (change != 0 && sizes.size() == 2) {
+            sizes[0] += change;
+            sizes[1] -= change;
+            m_split->setSizes(sizes);
+            m_splitMoved = true;
+        }
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == m_itemGrid->viewport()) {
         showItemHistory();
         return true;

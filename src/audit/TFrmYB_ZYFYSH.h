@@ -1,10 +1,12 @@
 #pragma once
 
+#include "db/DbError.h"
 #include "shell/ChildWindows.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DataSet;
 class QCheckBox;
@@ -14,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTabWidget;
 class TClinicalTabs;
 class TDBGridEh;
@@ -84,6 +87,14 @@ private:
     void openSummaryOnly();
     bool rowCheck();
     bool hasCurrentStay() const;
+    // The checks and the writing of the current stay's results ("审核" without the new
+    // query); true when they were saved.
+    bool saveCurrentStay();
+    // Results typed but not saved: asks whether to save them. True when the window may go
+    // on (saved, discarded, or nothing to save), false to stay where it is.
+    bool settleUnsavedResults();
+    // The cursor on the current item's deducted amount.
+    void focusDeduction();
     TDBGridEh *activeTabGrid(QString *title) const;
     QString readRight(const QString &module);
     void clinicalPageShown(int index);
@@ -111,6 +122,7 @@ private:
     TMedicalRecordPanel *m_records = nullptr;
     TDBGridEh *m_stayGrid, *m_itemGrid, *m_detailGrid;
     QGroupBox *m_summary;
+    QSplitter *m_split; // stay list above, cost summary below
     QLabel *m_drugValues[4];
     QLabel *m_ratios[4];
     QPushButton *m_btnSize, *m_btnPrint;
@@ -127,8 +139,13 @@ private:
            m_doctorId = 0;
     double m_stayTotal = 0;
     bool m_shown = false;
+    bool m_maximised = false;
     bool m_listing = false; // the stay list is being queried: its moves load no cost items
     bool m_sizeAdjust = false;
     bool m_saving = false;
+    bool m_splitMoved = false; // the operator moved the divider: stored when the window closes
     std::function<void(int)> m_saveHook;
+    // The connection was lost while the layouts were read at creation: the set-up fails
+    // with it instead of going on without them.
+    std::optional<DbError> m_lostAtCreation;
 };

@@ -2,6 +2,7 @@
 
 #include "app/LoginIni.h"
 #include "db/DbError.h"
+#include "db/DriverSupport.h"
 #include "db/SqlDialect.h"
 
 #include <QRegularExpression>
@@ -15,6 +16,9 @@ namespace {
 // connection and needs no registry of its own.
 constexpr const char *ModeProperty = "rzTransactionMode";
 constexpr const char *OpenProperty = "rzInTransaction";
+constexpr const char *OpenedProperty = "rzOpenedByProgram"; // open until the program closes it
+constexpr const char *LostProperty = "rzLost";
+constexpr const char *OdbcDriverProperty = "rzOdbcDriver";
 
 void setInTransaction(const QSqlDatabase &db, bool open)
 {
@@ -78,6 +82,7 @@ ConnectionSettings ConnectionSettings::fromLoginIni(const LoginSettings &ini,
     s.driver = ini.databaseDriver;
     s.host = ini.databaseHost;
     s.port = ini.databasePort;
+    s.odbcDriver = ini.databaseOdbcDriver;
     s.serverName = serverName;
     s.user = user;
     s.password = password;
@@ -92,6 +97,8 @@ ConnectionSettings ConnectionSettings::sameServerAs(const QSqlDatabase &db,
     s.driver = db.driverName();
     s.host = db.hostName();
     s.port = db.port();
+    if (db.driver())
+        s.odbcDriver = db.driver()->property(OdbcDriverProperty).toString();
     s.serverName = serverName;
     s.user = user;
     s.password = password;
@@ -126,12 +133,19 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(driver, name);
     if (!db.isValid())
-        throw DbError(QStringLiteral("The database driver %1 is not available").arg(driver),
-                      QString());
+        throw MissingDriverError(driver);
     db.setDatabaseName(settings.serverName);
     db.setUserName(settings.user);
     db.setPassword(settings.password);
-    if (driver == u"QPSQL") {
+    const bool odbcWithoutDsn = driver == u"QODBC" && !settings.odbcDriver.trimmed().isEmpty();
+    if (odbcWithoutDsn) {
+        db.setDatabaseName(OdbcConnectionString(settings));
+        db.setUserName(QString());
+        db.setPassword(QString());
+        db.setHostName(settings.host);
+        db.setPort(settings.port > 0 ? settings.port : -1);
+        db.setConnectOptions(QString());
+    } else if (driver == u"QPSQL") {
         db.setHostName(settings.host);
         db.setPort(settings.port > 0 ? settings.port : -1);
         // The program's name is what the server's session view reports as PROGRAM.
@@ -144,6 +158,9 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     if (!db.open())
         throw DbError(db.lastError(), QStringLiteral("connect %1").arg(alias));
     db.driver()->setProperty(ModeProperty, int(mode));
+    db.driver()->setProperty(OpenedProperty, true);
+    db.driver()->setProperty(LostProperty, false);
+    db.driver()->setProperty(OdbcDriverProperty, odbcWithoutDsn ? settings.odbcDriver : QString());
     setInTransaction(db, false);
     if (keepsTransactionOpen(db))
         beginTransaction(db);
@@ -152,6 +169,8 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
 void CloseConnection(const QString &alias)
 {
     QSqlDatabase db = ConnectionOf(alias);
+    if (db.driver())
+        db.driver()->setProperty(OpenedProperty, false); // not to be opened again by itself
     if (!db.isOpen())
         return;
     if (IsInTransaction(db))
@@ -167,6 +186,33 @@ void RemoveConnection(const QString &alias)
         return;
     CloseConnection(alias);
     QSqlDatabase::removeDatabase(name);
+}
+
+bool EnsureConnection(QSqlDatabase db)
+{
+    QSqlDriver *driver = db.driver();
+    if (!driver || !driver->property(OpenedProperty).toBool())
+        return false; // never opened, or closed by the program
+    if (db.isOpen() && !driver->property(LostProperty).toBool())
+        return false;
+    // The same settings as before (a QSqlDatabase keeps them over close and open); the
+    // driver object and with it the transaction mode stay.
+    setInTransaction(db, false);
+    db.close();
+    driver->setProperty(OpenedProperty, true); // still wanted open
+    if (!db.open())
+        throw DbError::serverUnreachable(db.lastError(),
+                                         QStringLiteral("connect %1").arg(db.connectionName()));
+    driver->setProperty(LostProperty, false);
+    if (keepsTransactionOpen(db))
+        beginTransaction(db);
+    return true;
+}
+
+void NoteConnectionLost(const QSqlDatabase &db)
+{
+    if (QSqlDriver *driver = db.driver())
+        driver->setProperty(LostProperty, true);
 }
 
 TransactionMode TransactionModeOf(const QSqlDatabase &db)
@@ -237,6 +283,7 @@ TransactionCommand TransactionCommandOf(const QString &sql)
 
 TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db))
 {
+    EnsureConnection(m_db);
     if (!m_db.isOpen())
         throw DbError(QStringLiteral("The connection is not open"),
                       QStringLiteral("begin transaction"));
@@ -250,8 +297,10 @@ TransactionGuard::~TransactionGuard()
         return;
     try {
         rollback();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // Nothing more can be done here; the connection reports the failure on next use.
+        if (e.isConnectionLost())
+            NoteConnectionLost(m_db);
     }
 }
 

@@ -30,6 +30,9 @@ struct ConnectionSettings
     QString serverName; // QOCI: TNS name; QODBC: DSN; QPSQL: database name
     QString user;
     QString password;
+    // QODBC without a DSN: the ODBC driver's name ("PostgreSQL Unicode"); host, port and
+    // serverName (the database) then address the server.
+    QString odbcDriver;
 
     // Driver and address from Login.INI's [DATABASE] section.
     static ConnectionSettings fromLoginIni(const LoginSettings &ini, const QString &serverName,
@@ -47,13 +50,25 @@ bool IsConnectionOpen(const QString &alias);
 
 // Opens (or reopens with new settings) the connection of `alias`. In KeepOpen mode the first
 // transaction is begun at once, unless the dialect begins work at the first write. Failure
-// raises DbError with the driver's message.
+// raises DbError with the driver's message; a driver that is not installed raises
+// MissingDriverError (DriverSupport.h).
 void OpenConnection(const QString &alias, const ConnectionSettings &settings,
                     TransactionMode mode);
 // Rolls back what is pending and closes; nothing happens for a closed connection.
 void CloseConnection(const QString &alias);
 // Closes and forgets the connection (its QSqlDatabase handles must be gone).
 void RemoveConnection(const QString &alias);
+
+// A connection the program opened and the server dropped (the server stopped or ended the
+// session, the network failed) is opened again by the next statement that needs it, with
+// the settings it was opened with, and starts like a new one (a KeepOpen connection as
+// OpenConnection starts it). What was open on the dropped session was rolled back by the server.
+// Nothing is retried: the statement that met the loss has failed already. A connection the
+// program closed itself stays closed. Failure to reopen raises DbError (server unreachable).
+// True when the connection was opened again.
+bool EnsureConnection(QSqlDatabase db);
+// Marks a connection as dropped, for drivers that still call a dead connection open.
+void NoteConnectionLost(const QSqlDatabase &db);
 
 TransactionMode TransactionModeOf(const QSqlDatabase &db);
 // True while a transaction is open on the connection (always, for KeepOpen connections

@@ -5,12 +5,14 @@
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 
+#include <QDateTime>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,19 +27,106 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-// A value typed in for a field, in the kind of the field's loaded values where it converts
-// (a text "7" for a money field becomes the decimal 7).
-QVariant coerced(const QVariant &value, QMetaType type)
+enum class FieldKind
+{
+    Number,
+    Date,
+    DateTime,
+    Time,
+    Other
+};
+
+bool isIntegral(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FieldKind kindOf(QMetaType type)
+{
+    if (isIntegral(type) || type == QMetaType::fromType<Decimal>())
+        return FieldKind::Number;
+    switch (type.id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldKind::Number;
+    case QMetaType::QDate:
+        return FieldKind::Date;
+    case QMetaType::QDateTime:
+        return FieldKind::DateTime;
+    case QMetaType::QTime:
+        return FieldKind::Time;
+    default:
+        return FieldKind::Other;
+    }
+}
+
+QString kindText(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Number:
+        return QStringLiteral("数值");
+    case FieldKind::Date:
+        return QStringLiteral("日期");
+    case FieldKind::DateTime:
+        return QStringLiteral("日期时间");
+    case FieldKind::Time:
+        return QStringLiteral("时间");
+    case FieldKind::Other:
+        break;
+    }
+    return QString();
+}
+
+// A value typed in for a field, in the kind of the field's loaded values (a text "7" for a
+// money field becomes the decimal 7). Empty when a number, date or time field cannot hold
+// it; other fields take any value.
+std::optional<QVariant> coerced(const QVariant &value, QMetaType type)
 {
     if (value.isNull() || value.metaType() == type)
         return value;
-    if (type == QMetaType::fromType<Decimal>()) {
-        if (const auto d = DecimalFromVariant(value))
+    const FieldKind kind = kindOf(type);
+    if (kind != FieldKind::Other && value.typeId() == QMetaType::QString &&
+        value.toString().trimmed().isEmpty())
+        return QVariant(type); // a blank for a typed field: no value
+    if (kind == FieldKind::Number) {
+        // numbers through the exact decimal form, so that "3.0" suits an integer field and
+        // "1e5" or "12abc" suit none
+        const auto d = value.typeId() == QMetaType::QString ? Decimal::parse(value.toString())
+                                                            : DecimalFromVariant(value);
+        if (!d)
+            return std::nullopt;
+        if (type == QMetaType::fromType<Decimal>())
             return QVariant::fromValue(*d);
-        return value;
+        if (isIntegral(type)) {
+            const auto whole = d->rescaled(0);
+            if (!whole || !(*whole == *d))
+                return std::nullopt;
+            QVariant converted = QVariant(whole->mantissa());
+            return converted.convert(type) ? std::optional<QVariant>(converted) : std::nullopt;
+        }
+        QVariant converted = QVariant(d->toDouble());
+        return converted.convert(type) ? std::optional<QVariant>(converted) : std::nullopt;
     }
     QVariant converted = value;
-    return converted.convert(type) ? converted : value;
+    if (!converted.convert(type))
+        return kind == FieldKind::Other ? std::optional<QVariant>(value) : std::nullopt;
+    if (kind != FieldKind::Other && !converted.isValid())
+        return std::nullopt;
+    if ((kind == FieldKind::Date && !converted.toDate().isValid()) ||
+        (kind == FieldKind::DateTime && !converted.toDateTime().isValid()) ||
+        (kind == FieldKind::Time && !converted.toTime().isValid()))
+        return std::nullopt;
+    return converted;
 }
 
 QString bindName(const QString &name)
@@ -45,7 +134,46 @@ QString bindName(const QString &name)
     return name.startsWith(u':') ? name.mid(1) : name;
 }
 
+// QODBC reports a boolean column (ODBC's SQL_BIT) as an unsigned integer 0 / 1.
+constexpr int OdbcBitType = -7;
+
+bool isOdbcBoolean(const QSqlDatabase &db, const QSqlField &field)
+{
+    return field.typeID() == OdbcBitType &&
+           db.driverName().compare(u"QODBC", Qt::CaseInsensitive) == 0;
+}
+
+// The type of a field the same whichever driver reads it: QODBC reports SMALLINT and
+// TINYINT columns as short and char types, where QPSQL and QOCI give an int, and booleans
+// as unsigned integers.
+QMetaType fieldTypeOf(const QSqlDatabase &db, const QSqlField &field)
+{
+    if (isOdbcBoolean(db, field))
+        return QMetaType::fromType<bool>();
+    switch (field.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QMetaType::fromType<int>();
+    default:
+        return field.metaType();
+    }
+}
+
 } // namespace
+
+FieldValueError::FieldValueError(const QString &fieldName, const QString &typedText,
+                                 const QString &kindText)
+    : AppError(QStringLiteral("%1：'%2' 不是有效的%3").arg(fieldName, typedText, kindText)),
+      m_fieldName(fieldName), m_typedText(typedText), m_kindText(kindText)
+{}
+
+QString FieldValueError::textFor(const QString &fieldCaption) const
+{
+    return QStringLiteral("%1：'%2' 不是有效的%3").arg(fieldCaption, m_typedText, m_kindText);
+}
 
 QVariant DataSetRecord::value(const QString &field) const
 {
@@ -158,9 +286,27 @@ void DataSet::clearParameters()
 void DataSet::open()
 {
     close();
+    QSqlDatabase db = usableConnection();
+    try {
+        load(db);
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            NoteConnectionLost(db);
+        throw;
+    }
+}
+
+QSqlDatabase DataSet::usableConnection() const
+{
     QSqlDatabase db = database();
+    EnsureConnection(db); // a connection the server dropped is opened again first
     if (!db.isOpen())
         throw DbError(QStringLiteral("The connection %1 is not open").arg(m_alias), m_sql);
+    return db;
+}
+
+void DataSet::load(QSqlDatabase db)
+{
 
     const Statement st = statement();
     BeginWorkBefore(db, StatementWrites(st.text()));
@@ -180,8 +326,11 @@ void DataSet::open()
         throw DbError(QStringLiteral("Too many columns"), st.text());
     ColumnStore store;
     QHash<QString, int> index;
-    for (int c = 0; c < columns; ++c)
-        store.addColumn(record.fieldName(c), record.field(c).metaType());
+    std::vector<bool> booleans(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        store.addColumn(record.fieldName(c), fieldTypeOf(db, record.field(c)));
+        booleans[std::size_t(c)] = isOdbcBoolean(db, record.field(c));
+    }
     for (int c = columns - 1; c >= 0; --c)
         index.insert(record.fieldName(c).toUpper(), c); // the first of equal names wins
 
@@ -190,7 +339,9 @@ void DataSet::open()
     while (query.next()) {
         for (int c = 0; c < columns; ++c) {
             nulls[std::size_t(c)] = query.isNull(c);
-            values[std::size_t(c)] = nulls[std::size_t(c)] ? QVariant() : query.value(c);
+            values[std::size_t(c)] = nulls[std::size_t(c)]      ? QVariant()
+                                     : booleans[std::size_t(c)] ? QVariant(query.value(c).toBool())
+                                                                : query.value(c);
         }
         store.appendRow(values.data(), nulls.get());
     }
@@ -214,10 +365,18 @@ void DataSet::open()
 void DataSet::execute()
 {
     close();
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("The connection %1 is not open").arg(m_alias), m_sql);
+    QSqlDatabase db = usableConnection();
+    try {
+        run(db);
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            NoteConnectionLost(db);
+        throw;
+    }
+}
 
+void DataSet::run(QSqlDatabase db)
+{
     switch (TransactionCommandOf(m_sql)) {
     case TransactionCommand::Commit:
         CommitWork(db);
@@ -421,7 +580,12 @@ void DataSet::setValueAt(int row, int column, const QVariant &value)
 {
     if (row < 0 || row >= m_store.rowCount() || column < 0 || column >= fieldCount())
         throw DbError(QStringLiteral("No such record or field"), m_sql);
-    const QVariant typed = coerced(value, m_store.column(column).valueType());
+    const QMetaType type = m_store.column(column).valueType();
+    const std::optional<QVariant> converted = coerced(value, type);
+    if (!converted)
+        throw FieldValueError(fieldName(column).toUpper(), value.toString(),
+                              kindText(kindOf(type)));
+    const QVariant &typed = *converted;
     if (sameValue(typed, originalValueAt(row, column)))
         m_edits.erase(editKey(row, column));
     else

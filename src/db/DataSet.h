@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppError.h"
 #include "db/ColumnStore.h"
 #include "db/Connections.h"
 #include "db/Statement.h"
@@ -15,6 +16,23 @@
 
 class DataSet;
 class SqlDialect;
+
+// A value a typed field cannot hold (a text that is no number for a number field, no date
+// for a date field): refused when it is assigned, the field keeps its value.
+class FieldValueError : public AppError
+{
+public:
+    FieldValueError(const QString &fieldName, const QString &typedText, const QString &kindText);
+    QString fieldName() const { return m_fieldName; }
+    QString typedText() const { return m_typedText; }
+    // "'abc' 不是有效的数值" after the name the operator knows the field by.
+    QString textFor(const QString &fieldCaption) const;
+
+private:
+    QString m_fieldName;
+    QString m_typedText;
+    QString m_kindText;
+};
 
 // One row of a data set as the record filter sees it.
 class DataSetRecord
@@ -143,6 +161,9 @@ public:
     void setBeforeMove(BeforeMove check) { m_beforeMove = std::move(check); }
 
     // --- local edits
+    // A value for a number, date or time field is taken in the field's kind ("7" for a money
+    // field becomes 7); one it cannot hold raises FieldValueError and changes nothing. A
+    // blank text for such a field is NULL.
     void setValue(const QString &field, const QVariant &value);
     void setValueAt(int row, int column, const QVariant &value);
     bool isModified() const { return !m_edits.empty(); }
@@ -181,6 +202,10 @@ signals:
     void valueChanged(int row, int column);
 
 private:
+    // The connection, opened again when the server had dropped it.
+    QSqlDatabase usableConnection() const;
+    void load(QSqlDatabase db);
+    void run(QSqlDatabase db);
     int requireField(const QString &name) const;
     void requireCurrentRow() const;
     void applyFilter();

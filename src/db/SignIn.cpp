@@ -9,6 +9,7 @@
 #include "db/DbError.h"
 #include "db/DbRoutines.h"
 #include "db/Decimal.h"
+#include "db/DriverSupport.h"
 #include "db/PasswordForms.h"
 #include "db/SessionLog.h"
 #include "db/SignInStatements.h"
@@ -114,14 +115,17 @@ SessionRow readSessionRow(DataSet &query)
     return row;
 }
 
-// The end of a failed connection stage: the message, the request to end the program, and
-// no connection left open.
-bool failConnection(const QString &caption, const QString &text)
+// The end of a failed connection stage: the message (with details in the message window,
+// when there are any), the request to end the program, and no connection left open.
+bool failConnection(const QString &caption, const QString &text, const QString &details = QString())
 {
     TfrmDB &module = frmDB();
     module.closeBootstrap();
     module.closeMain();
-    showError(caption, text);
+    if (!details.isEmpty() && prompts().detail)
+        prompts().detail(caption, text, details);
+    else
+        showError(caption, details.isEmpty() ? text : text + u'\n' + details);
     RequestProgramEnd();
     return false;
 }
@@ -163,6 +167,11 @@ BootstrapAccount ReadBootstrapAccount()
     return {DecryptWithSalt(userForm).plain, DecryptWithSalt(passForm).plain};
 }
 
+QString MissingDriverMessage(const QString &driver)
+{
+    return QStringLiteral("第一次连接数据库失败！本机没有安装数据库驱动%1。").arg(driver);
+}
+
 QString LegacyEmptyPasswordForm()
 {
     return LegacyEncode(LegacyEmptyPasswordMarker);
@@ -198,6 +207,9 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
         boot = ReadBootstrapAccount();
         module.closeMain();
         module.openBootstrap(connectionTo(serverName, boot.user, boot.password));
+    } catch (const MissingDriverError &e) {
+        return failConnection(description, MissingDriverMessage(e.driver()),
+                              MissingDriverDetails(e.driver()));
     } catch (const AppError &) {
         return failConnection(description, QStringLiteral("第一次连接数据库失败！"));
     }
@@ -224,13 +236,18 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
         // nothing left to end unless a transaction is open.
         if (IsInTransaction(bootstrapQuery.database()))
             ExecSqlOn(bootstrapQuery, QStringLiteral("Commit"));
-    } catch (const AppError &) {
+    } catch (const AppError &e) {
         if (IsInTransaction(bootstrapQuery.database()))
             rollBackOn(bootstrapQuery);
+        // The missing right has its own message; any other failure is told as it is.
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        if (db && db->isMissingRight())
+            return failConnection(
+                description, QStringLiteral("用户") + boot.user + QStringLiteral(" 对") +
+                                 schemaUser.trimmed() +
+                                 QStringLiteral(".XT_XTLJ00 没有Insert权限，请系统管理员赋权！"));
         return failConnection(description,
-                              QStringLiteral("用户") + boot.user + QStringLiteral(" 对") +
-                                  schemaUser.trimmed() +
-                                  QStringLiteral(".XT_XTLJ00 没有Insert权限，请系统管理员赋权！"));
+                              QStringLiteral("写入连接日志XT_XTLJ00失败！") + e.text());
     }
 
     // 7., 8. The scrambled schema password.

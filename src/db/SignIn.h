@@ -59,11 +59,19 @@ BootstrapAccount BuiltInBootstrapAccount();
 // its own. A key that is not a salted form raises AppError ("Error: not a Hex String").
 BootstrapAccount ReadBootstrapAccount();
 
+// The message of a sign-in whose Login.INI names a database driver this workstation lacks
+// (details: MissingDriverDetails).
+QString MissingDriverMessage(const QString &driver);
+
 // The stored legacy form of the empty password (14 characters with the keys in force).
 QString LegacyEmptyPasswordForm();
 // The hospital fields when XT_YYXX00 holds no current hospital.
 inline const QString DefaultHospitalId = QStringLiteral("350001");
 inline const QString DefaultHospitalName = QStringLiteral("默认医院");
+
+// The longest login name the operator can type: the width of the login column
+// BM_YGBM00.XKH000 of the hospital database.
+inline constexpr int LoginNameMaxLength = 20;
 
 // The whole sign-in: OpenMainConnection, then VerifyOperator. -2 when the connection failed;
 // when the check fails and the login name is not "0" the main connection is closed again.

@@ -48,6 +48,26 @@ Statement SessionRowStatement(const SqlDialect &d)
                      u')');
 }
 
+QString CutToBytes(const QString &text, int maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    QString cut;
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        // a character with its surrogate pair, if any
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        const int size = int(character.toUtf8().size());
+        if (bytes + size > maxBytes)
+            break;
+        cut += character;
+        bytes += size;
+        i += length;
+    }
+    return cut;
+}
+
 Statement ConnectionLogStatement(const SqlDialect &d, const ConnectionLogRow &row,
                                  const QString &schemaUser)
 {
@@ -72,7 +92,7 @@ Statement ConnectionLogStatement(const SqlDialect &d, const ConnectionLogRow &ro
         .bind(QStringLiteral("description"), text(row.description))
         .bind(QStringLiteral("sid"), text(row.sid))
         .bind(QStringLiteral("serial"), text(row.serial))
-        .bind(QStringLiteral("remark"), text(row.remark));
+        .bind(QStringLiteral("remark"), text(CutToBytes(row.remark, ConnectionRemarkMaxBytes)));
     return st;
 }
 
@@ -80,16 +100,16 @@ Statement SchemaPasswordsStatement(const SqlDialect &, const QString &schemaUser
 {
     return Statement(
                QStringLiteral(
-                   "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"))
-        .bind(QStringLiteral("user"), text(schemaUser.toUpper()));
+                   "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"))
+        .bind(QStringLiteral("sjkyh"), text(schemaUser.toUpper()));
 }
 
 Statement LegacySchemaPasswordStatement(const SqlDialect &, const QString &schemaUser)
 {
     return Statement(
                QStringLiteral(
-                   "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"))
-        .bind(QStringLiteral("user"), text(schemaUser.toUpper()));
+                   "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"))
+        .bind(QStringLiteral("sjkyh"), text(schemaUser.toUpper()));
 }
 
 Statement HospitalOfSaltStatement(const SqlDialect &, const QString &salt)

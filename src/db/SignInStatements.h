@@ -25,8 +25,14 @@ struct ConnectionLogRow
     QString description; // the description argument, trimmed
     QString sid;         // SID of v$session, trimmed
     QString serial;      // serial# of v$session, trimmed
-    QString remark;      // user@login:hash, trimmed
+    QString remark;      // user@login:hash, trimmed (cut to ConnectionRemarkMaxBytes)
 };
+// The width of the connection log's remark (XT_XTLJ00.BZ0000), counted in bytes as Oracle
+// counts a VARCHAR2: a longer remark is cut to it, never refused.
+inline constexpr int ConnectionRemarkMaxBytes = 400;
+// A text cut to at most `maxBytes` bytes of UTF-8 (no fewer than its bytes in GBK), never in
+// the middle of a character.
+QString CutToBytes(const QString &text, int maxBytes);
 // The insert of the connection log row; with a `schemaUser` the table is qualified by it
 // (the bootstrap connection's insert). A schema user that is not an identifier raises
 // AppError (it is pasted into the text).

@@ -109,6 +109,8 @@ public:
 // The dialect of a Qt driver: QOCI and QODBC speak Oracle, QPSQL PostgreSQL (any case).
 // Another driver raises AppError.
 const SqlDialect &DialectForDriver(const QString &driverName);
+// The dialect of a connection: that of its driver, except that an open QODBC connection
+// to PostgreSQL (its ODBC driver says so) speaks PostgreSQL.
 const SqlDialect &DialectOf(const QSqlDatabase &db);
 const SqlDialect &OracleSql();
 const SqlDialect &PostgresSql();

@@ -95,7 +95,26 @@ TfrmMessage::TfrmMessage(QWidget *parent) : QDialog(parent)
     connect(m_btnSave, &QPushButton::clicked, this, &TfrmMessage::btnSaveClick);
 
     // Escape closes through reject(), as "确定(&Q)" does.
-    setFixedSize(CollapsedWidth, CollapsedHeight);
+    setFixedSize(collapsedSize());
+}
+
+QSize TfrmMessage::collapsedSize() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    int buttons = 0;
+    for (const QPushButton *b : {m_btnSave, m_btnPrint, m_btnDetail, m_btnOK})
+        buttons += b->sizeHint().width();
+    const int spacing = 4 * 3; // between the four buttons
+    return QSize(std::max(CollapsedWidth, buttons + spacing + margins.left() + margins.right()),
+                 CollapsedHeight);
+}
+
+QSize TfrmMessage::expandedSize() const
+{
+    // twelve lines or so for the details and the note below them
+    const int lines = 12 * fontMetrics().lineSpacing() + 40;
+    return QSize(std::max(collapsedSize().width(), 2 * CollapsedWidth),
+                 std::max(ExpandedHeight, CollapsedHeight + lines));
 }
 
 void TfrmMessage::setMessage(const QString &message) { m_message->setPlainText(message); }
@@ -112,7 +131,7 @@ bool TfrmMessage::isExpanded() const { return m_btnDetail->text() == DetailButto
 
 void TfrmMessage::showEvent(QShowEvent *event)
 {
-    setFixedSize(CollapsedWidth, CollapsedHeight);
+    setFixedSize(collapsedSize());
     m_btnDetail->setText(DetailButtonCollapsed);
     m_splitter->setVisible(false);
     if (const QScreen *screen = this->screen())
@@ -130,11 +149,11 @@ void TfrmMessage::btnDetailClick()
         if (m_note->toPlainText().trimmed().isEmpty())
             m_note->setPlainText(QStringLiteral("建议："));
         m_splitter->setVisible(true);
-        setFixedSize(CollapsedWidth, ExpandedHeight);
+        setFixedSize(expandedSize());
     } else {
         m_btnDetail->setText(DetailButtonCollapsed);
         m_splitter->setVisible(false);
-        setFixedSize(CollapsedWidth, CollapsedHeight);
+        setFixedSize(collapsedSize());
     }
 }
 

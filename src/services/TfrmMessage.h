@@ -22,6 +22,11 @@ public:
     static constexpr int CollapsedWidth = 336;
     static constexpr int CollapsedHeight = 143;
     static constexpr int ExpandedHeight = 286;
+    // The sizes the window takes: at least the ones above, wider where the buttons need it
+    // (none is clipped, whatever the font) and, expanded, with room for the details and
+    // the note.
+    QSize collapsedSize() const;
+    QSize expandedSize() const;
 
     explicit TfrmMessage(QWidget *parent = nullptr);
 

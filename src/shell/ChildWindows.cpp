@@ -2,6 +2,7 @@
 
 #include "app/AppError.h"
 #include "app/Messages.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/Tfrmmain.h"
 
 #include <QApplication>
@@ -198,10 +199,10 @@ QWidget *create(const QString &name, bool newInstance)
     if (entry) {
         try {
             window = entry->second();
-        } catch (const AppError &) {
-            window = nullptr;
-        } catch (const std::exception &) {
-            window = nullptr;
+        } catch (const std::exception &e) {
+            // the window is registered, its set-up failed: that is what the operator hears
+            ShowUnhandledError(e);
+            return nullptr;
         }
     }
     if (!window) {
@@ -214,6 +215,16 @@ QWidget *create(const QString &name, bool newInstance)
 }
 
 } // namespace
+
+void DiscardChildWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        delete sub; // and the window with it
+    else
+        delete window;
+}
 
 void RegisterChildWindow(const QString &name, ChildWindowFactory factory)
 {

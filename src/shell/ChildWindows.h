@@ -68,7 +68,11 @@ bool PressFocusedButton(QWidget *window, QKeyEvent *event);
 // --- opening business windows by name
 
 // A factory makes a new business window; the window's objectName is its component name.
+// A factory whose window could not be set up raises the error (the window is not shown, the
+// error is reported as what it is).
 using ChildWindowFactory = std::function<QWidget *()>;
+// Destroys a window made but not shown, with the frame's sub-window it was put in.
+void DiscardChildWindow(QWidget *window);
 
 // Registers a factory under a component name (the class name without its leading "T").
 // Names are matched without regard to case; a second registration replaces the first.

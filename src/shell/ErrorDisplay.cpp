@@ -19,7 +19,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 void ShowUnhandledError(const std::exception &error)
 {
     if (const auto *db = dynamic_cast<const DbError *>(&error)) {
-        ShowMessageDetail(QStringLiteral("错误"), db->text(), db->statement(), 0);
+        ShowMessageDetail(QStringLiteral("错误"), db->text(), db->details(), 0);
     } else if (const auto *app = dynamic_cast<const AppError *>(&error)) {
         ShowError(app->text());
     } else {

@@ -14,6 +14,6 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// The default error display: a database error shows its message with the failed statement
-// in the details, any other error its text.
+// The default error display: a database error shows its message with the driver's text and
+// the failed statement in the details, any other error its text.
 void ShowUnhandledError(const std::exception &error);

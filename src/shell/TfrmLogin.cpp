@@ -155,6 +155,9 @@ void UseMessageBoxesForSignIn()
     prompts.askYesNo = [](const QString &text, const QString &caption) {
         return AskYesNo(text, caption);
     };
+    prompts.detail = [](const QString &caption, const QString &message, const QString &details) {
+        ShowMessageDetail(caption, message, details, 1);
+    };
     SetSignInPrompts(prompts);
 }
 
@@ -251,6 +254,7 @@ void TfrmLogin::buildLayout()
     m_edtUser = new QLineEdit(this);
     m_edtUser->setObjectName(QStringLiteral("edtUser"));
     m_edtUser->setGeometry(160, 126, 140, 22);
+    m_edtUser->setMaxLength(LoginNameMaxLength); // no longer than the login column
     m_edtPasswd = new QLineEdit(this);
     m_edtPasswd->setObjectName(QStringLiteral("edtPasswd"));
     m_edtPasswd->setGeometry(160, 154, 140, 22);
@@ -262,6 +266,8 @@ void TfrmLogin::buildLayout()
     for (QLineEdit *edit : {m_edtUser, m_edtPasswd}) {
         edit->setContextMenuPolicy(Qt::NoContextMenu); // nothing pasted past the filters
         edit->installEventFilter(this);
+        // what went wrong last time goes once the operator types again
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_label8->clear(); });
     }
     m_cmbDept->installEventFilter(this);
 
@@ -839,11 +845,12 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched != m_edtUser && watched != m_edtPasswd)
         return QDialog::eventFilter(watched, event);
-    if (isEnter(key)) {
-        moveFocusOn(static_cast<QWidget *>(watched));
+    if (isEnter(key) || (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier))) {
+        moveFocusOn(static_cast<QWidget *>(watched)); // Tab goes on as Enter does
         return true;
     }
-    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape)
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape ||
+        key->key() == Qt::Key_Backtab)
         return QDialog::eventFilter(watched, event);
     const QString text = key->text();
     if (text.isEmpty())

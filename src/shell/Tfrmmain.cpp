@@ -603,11 +603,13 @@ void Tfrmmain::BuildMenu()
     }
 }
 
-void Tfrmmain::closeChildWindows()
+bool Tfrmmain::closeChildWindows()
 {
+    bool all = true;
     const QList<QMdiSubWindow *> children = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = children.crbegin(); it != children.crend(); ++it)
-        (*it)->close();
+        all = (*it)->close() && all;
+    return all;
 }
 
 void Tfrmmain::LogOut()
@@ -663,6 +665,11 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
         return;
     }
     if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    // a window whose operator keeps unsaved work open (取消) keeps the program running
+    if (!closeChildWindows()) {
         event->ignore();
         return;
     }

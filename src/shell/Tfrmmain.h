@@ -73,8 +73,9 @@ public:
     void BuildMenu();
     // Log out: close every child, the log-out dialog, operator parameters, menu.
     void LogOut();
-    // Closes every child window, from the last to the first.
-    void closeChildWindows();
+    // Closes the child windows, last first; false when one of them stays open (it holds
+    // work its operator chose to keep).
+    bool closeChildWindows();
 
     // A panel docked at the bottom of the client area (the window tab bar).
     void addBottomPanel(QWidget *panel);

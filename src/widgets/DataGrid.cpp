@@ -1,5 +1,6 @@
 #include "widgets/DataGrid.h"
 
+#include "app/Messages.h"
 #include "db/DataSet.h"
 #include "db/DisplayFormat.h"
 
@@ -98,7 +99,11 @@ public:
             text = box->currentText();
         else if (auto *edit = qobject_cast<QLineEdit *>(editor))
             text = edit->text();
-        model->setData(index, text.isEmpty() ? QVariant() : QVariant(text), Qt::EditRole);
+        try {
+            model->setData(index, text.isEmpty() ? QVariant() : QVariant(text), Qt::EditRole);
+        } catch (const FieldValueError &e) {
+            refuse(index, e);
+        }
     }
 
 protected:
@@ -114,8 +119,11 @@ protected:
             if (m_grid->editorKeyGoesToGrid(*key)) {
                 if (auto *box = qobject_cast<QComboBox *>(editor); box && box->view()->isVisible())
                     return QStyledItemDelegate::eventFilter(object, event); // choosing from the list
+                m_refused = false;
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                if (m_refused) // the cursor stays on the cell whose text was refused
+                    return true;
                 QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
                 QCoreApplication::sendEvent(m_grid, &again);
                 return true;
@@ -125,7 +133,31 @@ protected:
     }
 
 private:
+    // A text the cell's field cannot hold: the cell keeps its value, and once the editor is
+    // gone (a message box while it closes would commit it again) the operator is told what
+    // was refused and the cursor is back on the cell.
+    void refuse(const QModelIndex &index, const FieldValueError &error) const
+    {
+        m_refused = true;
+        QString title = m_grid->column(index.column()).title;
+        title = title.mid(title.lastIndexOf(u'|') + 1);
+        const QString text = error.textFor(title.isEmpty() ? error.fieldName() : title);
+        const QPersistentModelIndex cell(index);
+        QPointer<TDBGridEh> grid(m_grid);
+        QMetaObject::invokeMethod(
+            m_grid,
+            [grid, cell, text] {
+                ShowWarning(text);
+                if (grid && cell.isValid()) {
+                    grid->setFocus();
+                    grid->setCurrentIndex(cell);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     TDBGridEh *m_grid;
+    mutable bool m_refused = false; // the last commit was refused
 };
 
 } // namespace
@@ -197,6 +229,12 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         const QVariant v = DataSetModel::data(index, Qt::EditRole);
         return QVariant::fromValue(isNumberType(v.typeId()) ? Qt::AlignRight | Qt::AlignVCenter
                                                             : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::ToolTipRole: {
+        // a text cut off by its column is shown whole under the mouse
+        const QString text = data(index, Qt::DisplayRole).toString();
+        const int room = m_grid->horizontalHeader()->sectionSize(index.column()) - 6;
+        return m_grid->fontMetrics().horizontalAdvance(text) > room ? QVariant(text) : QVariant();
     }
     case Qt::BackgroundRole:
         return c.color.isValid() ? QVariant(c.color) : QVariant();

@@ -344,6 +344,8 @@ TGridFilterStatus::TGridFilterStatus(TDbGridEhFilter *filter, QWidget *parent)
     layout->addWidget(m_label);
     layout->addWidget(m_clear);
     connect(m_clear, &QPushButton::clicked, this, [this] {
+        if (m_beforeClear && !m_beforeClear())
+            return;
         if (m_filter)
             m_filter->ClearFilter();
         refresh(); // also when the filter had nothing left to remove

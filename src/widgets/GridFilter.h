@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class DataSet;
@@ -113,6 +114,9 @@ public:
 
     QString text() const;
     QPushButton *clearButton() const { return m_clear; }
+    // Asked before "取消过滤" clears the filter (the list starts again at its first row);
+    // false keeps the filter.
+    void setBeforeClear(std::function<bool()> check) { m_beforeClear = std::move(check); }
     // The text for a data set that is open or not, filtered or not, with `shown` of `loaded`
     // rows in view.
     static QString StatusText(bool open, bool filtered, int shown, int loaded);
@@ -124,6 +128,7 @@ private:
     QPointer<DataSet> m_dataSet;
     QLabel *m_label;
     QPushButton *m_clear;
+    std::function<bool()> m_beforeClear;
 };
 
 // The condition dialog "查询条件". The caller fills it with prepare() and reads low() and

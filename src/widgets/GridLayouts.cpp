@@ -6,6 +6,7 @@
 #include "db/SqlDialect.h"
 #include "widgets/DataGrid.h"
 
+#include <QSplitter>
 #include <QWidget>
 
 #include <exception>
@@ -151,8 +152,10 @@ void ApplyGridLayout(TDBGridEh &grid, const QList<GridLayoutColumn> &columns)
     }
 }
 
-void SaveGridLayout(TDBGridEh *grid, const QString &systemName, const QString &windowName,
-                    const QString &scope)
+namespace {
+
+GridLayoutOwner ownerOf(const QString &scope, const QString &systemName, const QString &windowName,
+                        const QString &name)
 {
     GridLayoutOwner owner;
     if (scope == QStringLiteral("0")) {
@@ -161,12 +164,18 @@ void SaveGridLayout(TDBGridEh *grid, const QString &systemName, const QString &w
     }
     owner.systemName = systemName.trimmed();
     owner.windowName = windowName.trimmed();
-    owner.gridName = grid->objectName().trimmed();
+    owner.gridName = name.trimmed();
+    return owner;
+}
+
+// Replaces the stored rows of one owner and grid (or divider) by `columns`, committed
+// together; on failure the work is rolled back and the error reaches the caller.
+void storeLayout(const GridLayoutOwner &owner, const QList<GridLayoutColumn> &columns)
+{
     DataSet query(MainAlias);
     try {
         query.setStatement(DeleteGridLayoutStatement(owner, query.dialect()));
         query.execute();
-        const QList<GridLayoutColumn> columns = GridLayoutOf(*grid);
         if (!columns.isEmpty()) {
             query.setStatement(InsertGridLayoutStatement(owner, columns, query.dialect()));
             query.execute();
@@ -177,6 +186,44 @@ void SaveGridLayout(TDBGridEh *grid, const QString &systemName, const QString &w
         throw;
     }
     ExecSql(QStringLiteral("Rollback"));
+}
+
+} // namespace
+
+void SaveGridLayout(TDBGridEh *grid, const QString &systemName, const QString &windowName,
+                    const QString &scope)
+{
+    storeLayout(ownerOf(scope, systemName, windowName, grid->objectName()), GridLayoutOf(*grid));
+}
+
+void SaveSplitterLayout(QSplitter *splitter, const QString &systemName, const QString &windowName,
+                        const QString &scope)
+{
+    QList<GridLayoutColumn> panes;
+    const QList<int> sizes = splitter->sizes();
+    for (int i = 0; i < splitter->count() && i < sizes.size(); ++i) {
+        GridLayoutColumn pane;
+        pane.position = i;
+        pane.shown = true;
+        pane.fieldName = splitter->widget(i)->objectName();
+        pane.width = sizes[i];
+        panes.append(pane);
+    }
+    storeLayout(ownerOf(scope, systemName, windowName, splitter->objectName()), panes);
+}
+
+QList<int> SplitterSizesOf(const QSplitter &splitter, const QList<GridLayoutColumn> &rows)
+{
+    QList<int> sizes(splitter.count(), -1);
+    for (const GridLayoutColumn &row : rows) {
+        for (int i = 0; i < splitter.count(); ++i) {
+            if (splitter.widget(i)->objectName() == row.fieldName.trimmed() && row.width > 0)
+                sizes[i] = row.width;
+        }
+    }
+    if (sizes.contains(-1))
+        return {}; // rows of other panes: the divider keeps its place
+    return sizes;
 }
 
 void LoadGridLayouts(const QString &systemName, QWidget *window)
@@ -193,7 +240,8 @@ void LoadGridLayouts(const QString &systemName, QWidget *window)
     for (bool more = grids.first(); more; more = grids.next()) {
         const QString gridName = grids.text(QStringLiteral("DBGRIN")).trimmed();
         auto *grid = window->findChild<TDBGridEh *>(gridName);
-        if (!grid)
+        auto *splitter = grid ? nullptr : window->findChild<QSplitter *>(gridName);
+        if (!grid && !splitter)
             continue;
         columns.setStatement(LayoutColumnsStatement(grids.value(QStringLiteral("YGBH00")).toLongLong(),
                                                     deptId, systemName, windowName, gridName));
@@ -210,6 +258,10 @@ void LoadGridLayouts(const QString &systemName, QWidget *window)
             l.cellColor = columns.text(QStringLiteral("WGBJYS")).trimmed();
             stored.append(l);
         }
-        ApplyGridLayout(*grid, stored);
+        if (grid) {
+            ApplyGridLayout(*grid, stored);
+        } else if (const QList<int> sizes = SplitterSizesOf(*splitter, stored); !sizes.isEmpty()) {
+            splitter->setSizes(sizes);
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QSplitter;
 class QWidget;
 class SqlDialect;
 class TDBGridEh;
@@ -54,7 +55,16 @@ void ApplyGridLayout(TDBGridEh &grid, const QList<GridLayoutColumn> &columns);
 // is rolled back and the error reaches the caller.
 void SaveGridLayout(TDBGridEh *grid, const QString &systemName, const QString &windowName,
                     const QString &scope);
-// Restores every grid of the window (found by its objectName) that has stored rows.
+// Stores the place of a divider between a window's panes with the grid layouts, under the
+// divider's objectName: one row per pane (LS0000 its place, FLDNME its objectName,
+// WIDTH00 its size in pixels). Scope as for SaveGridLayout.
+void SaveSplitterLayout(QSplitter *splitter, const QString &systemName, const QString &windowName,
+                        const QString &scope);
+// The pane sizes of such rows as a divider takes them; empty when they do not fit its panes.
+QList<int> SplitterSizesOf(const QSplitter &splitter, const QList<GridLayoutColumn> &rows);
+
+// Restores every grid of the window (found by its objectName) that has stored rows, and the
+// dividers stored with them.
 void LoadGridLayouts(const QString &systemName, QWidget *window);
 // The position of the first column bound to the field (case ignored), or -1.
 int FindGridColumn(const TDBGridEh *grid, const QString &fieldName);

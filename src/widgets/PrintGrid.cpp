@@ -4,11 +4,11 @@
 #include "db/DataSet.h"
 #include "db/DbRoutines.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/FitColumnWidths.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QLabel>
@@ -157,7 +157,8 @@ PrintSheetResult BuildPrintSheet(Sheet &sheet, const TGridData &data, PrintSheet
         return PrintSheetResult::NoRows;
     }
 
-    // the rows: raw values, numbers to the right
+    // the rows: raw values, numbers to the right and shown in their column's display format
+    // (the value stays the cell's text, so a saved workbook keeps numbers)
     const int cellSize = pointSizeOf(grid->font());
     const int leftFormat = sheet.addFormat(textFormat(cellSize, HAlignLeft, false, false));
     const int rightFormat = sheet.addFormat(textFormat(cellSize, HAlignRight, false, false));
@@ -165,11 +166,23 @@ PrintSheetResult BuildPrintSheet(Sheet &sheet, const TGridData &data, PrintSheet
     {
         int column;
         int field;
+        int numberFormat; // the format of the column's numbers
     };
     std::vector<Source> sources;
+    std::vector<int> numberFormats(std::size_t(n), rightFormat);
     for (int c = 0; c < n; ++c) {
-        if (grid->isColumnVisible(c))
-            sources.push_back({c + 1, grid->fieldOfColumn(c)});
+        if (!grid->isColumnVisible(c))
+            continue;
+        const int field = grid->fieldOfColumn(c);
+        QString pattern = grid->column(c).displayFormat;
+        if (pattern.isEmpty() && field >= 0)
+            pattern = ds->displayFormat(field);
+        if (!pattern.isEmpty()) {
+            CellFormat f = textFormat(cellSize, HAlignRight, false, false);
+            f.numberFormat = pattern;
+            numberFormats[std::size_t(c)] = sheet.addFormat(f);
+        }
+        sources.push_back({c + 1, field, numberFormats[std::size_t(c)]});
     }
     const int records = ds->recordCount();
     for (int p = 0; p < records; ++p) {
@@ -177,7 +190,10 @@ PrintSheetResult BuildPrintSheet(Sheet &sheet, const TGridData &data, PrintSheet
         const int sheetRow = first + p;
         for (const Source &s : sources) {
             const QString text = s.field >= 0 ? rawText(ds->valueAt(row, s.field)).trimmed() : QString();
-            sheet.setCell(sheetRow, s.column, text, IsNumericText(text) ? rightFormat : leftFormat);
+            const int format = !IsNumericText(text)   ? leftFormat
+                               : Decimal::parse(text) ? s.numberFormat
+                                                      : rightFormat;
+            sheet.setCell(sheetRow, s.column, text, format);
         }
     }
     int last = first + records - 1;
@@ -193,11 +209,14 @@ PrintSheetResult BuildPrintSheet(Sheet &sheet, const TGridData &data, PrintSheet
                     && grid->column(k).fieldName.compare(grid->column(c).fieldName, Qt::CaseInsensitive) == 0)
                     sumColumn = k;
             }
-            if (sumColumn >= 0)
+            int format = rightFormat;
+            if (sumColumn >= 0) {
                 text = shortestText(grid->footerSum(sumColumn));
-            else if (grid->column(c).footerKind == FooterKind::Text)
+                format = numberFormats[std::size_t(c)]; // as the column's numbers
+            } else if (grid->column(c).footerKind == FooterKind::Text) {
                 text = grid->column(c).footerText;
-            sheet.setCell(last, c + 1, text, rightFormat);
+            }
+            sheet.setCell(last, c + 1, text, format);
         }
     }
 
@@ -456,16 +475,15 @@ bool TfrmPrintGrid::printTo(QPrinter *printer)
 
 void TfrmPrintGrid::ToolBtnOpenClick()
 {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    const QString name = ChooseFileToOpen(this, QStringLiteral("Excel 工作簿 (*.xlsx)"));
     openFile(name);
 }
 
 void TfrmPrintGrid::ToolBtnSaveClick()
 {
     QString filter;
-    QString name = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                QStringLiteral("Excel 工作簿 (*.xlsx);;PDF 文件 (*.pdf)"), &filter);
+    QString name =
+        ChooseFileToSave(this, QStringLiteral("Excel 工作簿 (*.xlsx);;PDF 文件 (*.pdf)"), &filter);
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())

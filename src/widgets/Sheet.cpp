@@ -268,81 +268,83 @@ void PaintSheetCell(QPainter *painter, const QRectF &rect, const Sheet &sheet, c
     painter->restore();
 }
 
+SheetPages PlanSheetPages(const Sheet &sheet, const QSizeF &page)
+{
+    SheetPages plan;
+    const int lastRow = std::max(1, sheet.maxRow), lastColumn = std::max(1, sheet.maxColumn);
+    double width = 0;
+    for (int c = 1; c <= lastColumn; ++c)
+        width += sheet.columnPixels(c);
+    // every page carries the whole width: a wider table is scaled down to the page
+    plan.scale = width > page.width() && width > 0 ? page.width() / width : 1.0;
+    const double room = page.height() / plan.scale;
+    int first = 1;
+    double used = 0;
+    for (int r = 1; r <= lastRow; ++r) {
+        const double h = sheet.rowPixels(r);
+        if (used + h > room && r > first) {
+            plan.rowBands.append({first, r - 1});
+            first = r;
+            used = 0;
+        }
+        used += h;
+    }
+    plan.rowBands.append({first, lastRow});
+    return plan;
+}
+
 bool PrintSheet(const Sheet &sheet, QPrinter *printer)
 {
     QPainter painter;
     if (!painter.begin(printer))
         return false;
-    const double scale = printer->resolution() / 96.0;
+    const double dots = printer->resolution() / 96.0;
     const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const double pageWidth = page.width() / scale, pageHeight = page.height() / scale;
-    painter.scale(scale, scale);
+    const SheetPages plan =
+        PlanSheetPages(sheet, QSizeF(page.width() / dots, page.height() / dots));
+    painter.scale(dots * plan.scale, dots * plan.scale);
 
-    const int lastRow = std::max(1, sheet.maxRow), lastColumn = std::max(1, sheet.maxColumn);
-    // bands of columns and of rows that fit a page
-    const auto bands = [](int count, double room, auto size) {
-        QList<QPair<int, int>> list;
-        int first = 1;
-        double used = 0;
-        for (int i = 1; i <= count; ++i) {
-            const double s = size(i);
-            if (used + s > room && i > first) {
-                list.append({first, i - 1});
-                first = i;
-                used = 0;
-            }
-            used += s;
-        }
-        list.append({first, count});
-        return list;
-    };
-    const auto columnBands = bands(lastColumn, pageWidth, [&](int c) { return double(sheet.columnPixels(c)); });
-    const auto rowBands = bands(lastRow, pageHeight, [&](int r) { return double(sheet.rowPixels(r)); });
-
+    const int lastColumn = std::max(1, sheet.maxColumn);
+    QList<double> xs{0};
+    for (int c = 1; c <= lastColumn; ++c)
+        xs.append(xs.last() + sheet.columnPixels(c));
     bool firstPage = true;
-    for (const auto &cols : columnBands) {
-        for (const auto &rows : rowBands) {
-            if (!firstPage)
-                printer->newPage();
-            firstPage = false;
-            // positions within the page
-            QList<double> xs{0}, ys{0};
-            for (int c = cols.first; c <= cols.second; ++c)
-                xs.append(xs.last() + sheet.columnPixels(c));
-            for (int r = rows.first; r <= rows.second; ++r)
-                ys.append(ys.last() + sheet.rowPixels(r));
-            const auto xOf = [&](int c) { return c <= cols.first ? 0.0 : c > cols.second ? xs.last() : xs[c - cols.first]; };
-            const auto yOf = [&](int r) { return r <= rows.first ? 0.0 : r > rows.second ? ys.last() : ys[r - rows.first]; };
-            const QRect band(cols.first, rows.first, cols.second - cols.first + 1, rows.second - rows.first + 1);
-            painter.save();
-            painter.setClipRect(QRectF(0, 0, xs.last(), ys.last()));
-            for (int r = rows.first; r <= rows.second; ++r) {
-                for (int c = cols.first; c <= cols.second; ++c) {
-                    const QRect area = sheet.areaOf(r, c);
-                    // a merged area is painted once, from its first cell inside the page
-                    if (area.width() > 1 || area.height() > 1) {
-                        const QRect inside = area.intersected(band);
-                        if (inside.top() != r || inside.left() != c)
-                            continue;
-                    }
-                    double x0 = xOf(area.left()), y0 = yOf(area.top());
-                    // an area that starts before the page starts before its edge
-                    for (int k = area.left(); k < cols.first; ++k)
-                        x0 -= sheet.columnPixels(k);
-                    for (int k = area.top(); k < rows.first; ++k)
-                        y0 -= sheet.rowPixels(k);
-                    double w = 0, h = 0;
-                    for (int k = area.left(); k <= area.right(); ++k)
-                        w += sheet.columnPixels(k);
-                    for (int k = area.top(); k <= area.bottom(); ++k)
-                        h += sheet.rowPixels(k);
-                    if (w <= 0 || h <= 0)
+    for (const auto &rows : plan.rowBands) {
+        if (!firstPage)
+            printer->newPage();
+        firstPage = false;
+        QList<double> ys{0};
+        for (int r = rows.first; r <= rows.second; ++r)
+            ys.append(ys.last() + sheet.rowPixels(r));
+        const auto yOf = [&](int r) {
+            return r <= rows.first ? 0.0 : r > rows.second ? ys.last() : ys[r - rows.first];
+        };
+        const QRect band(1, rows.first, lastColumn, rows.second - rows.first + 1);
+        painter.save();
+        painter.setClipRect(QRectF(0, 0, xs.last(), ys.last()));
+        for (int r = rows.first; r <= rows.second; ++r) {
+            for (int c = 1; c <= lastColumn; ++c) {
+                const QRect area = sheet.areaOf(r, c);
+                // a merged area is painted once, from its first cell on the page
+                if (area.width() > 1 || area.height() > 1) {
+                    const QRect inside = area.intersected(band);
+                    if (inside.top() != r || inside.left() != c)
                         continue;
-                    PaintSheetCell(&painter, QRectF(x0, y0, w, h), sheet, area, 1.0);
                 }
+                double y0 = yOf(area.top());
+                for (int k = area.top(); k < rows.first; ++k)
+                    y0 -= sheet.rowPixels(k);
+                const double x0 = xs[area.left() - 1];
+                const double w = xs[std::min(area.right(), lastColumn)] - x0;
+                double h = 0;
+                for (int k = area.top(); k <= area.bottom(); ++k)
+                    h += sheet.rowPixels(k);
+                if (w <= 0 || h <= 0)
+                    continue;
+                PaintSheetCell(&painter, QRectF(x0, y0, w, h), sheet, area, 1.0);
             }
-            painter.restore();
         }
+        painter.restore();
     }
     return painter.end();
 }

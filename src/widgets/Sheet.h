@@ -2,7 +2,9 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPair>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -157,8 +159,18 @@ private:
 void PaintSheetCell(QPainter *painter, const QRectF &rect, const Sheet &sheet, const QRect &area,
                     double zoom);
 
-// Prints the sheet up to its last row, page by page (columns that do not fit go to further
-// pages), without grid lines. False when the printer could not be started.
+// How a sheet goes on pages of `page` size (screen pixels): the whole width on every page,
+// scaled down when the table is wider than the page, and the rows in bands of whole rows
+// that fit a page at that scale. No row, title or column is split across pages.
+struct SheetPages
+{
+    double scale = 1.0;
+    QList<QPair<int, int>> rowBands; // first and last row of each page
+};
+SheetPages PlanSheetPages(const Sheet &sheet, const QSizeF &page);
+
+// Prints the sheet up to its last row, page by page as PlanSheetPages lays it out, without
+// grid lines. False when the printer could not be started.
 bool PrintSheet(const Sheet &sheet, QPrinter *printer);
 
 // Writes the sheet's rows 1 .. `lastRow` as an .xlsx workbook; numbers are written as numbers

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@ private slots:
     void singleInstanceAcrossProcesses();
     void lockOfADeadProcessIsTakenOver();
     void dateFormats();
+    void operatorsLocaleWhateverTheWorkstations();
 
 private:
     static QByteArray startProbe(QProcess &p, const QString &dir);
@@ -99,6 +101,16 @@ void TestStartup::dateFormats()
     QCOMPARE(ParseDate(QStringLiteral(" 2026.12.31 ")), QDate(2026, 12, 31));
     QVERIFY(!ParseDate(QStringLiteral("2026-12-31")).isValid());
     QCOMPARE(QTime(7, 5, 9).toString(ShortTimeFormat), QStringLiteral("07:05:09"));
+}
+
+// Tests run under LC_ALL=C.UTF-8, an English workstation as far as Qt is concerned.
+void TestStartup::operatorsLocaleWhateverTheWorkstations()
+{
+    QTemporaryDir app;
+    StartupPrepareIn(app.path(), QString());
+    QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+    QCOMPARE(QLocale().monthName(3), QStringLiteral("三月"));
+    QCOMPARE(QLocale().toString(3.5, 'f', 2), QStringLiteral("3.50")); // the decimal point stays
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -128,7 +128,10 @@ void TestAuditStatements::rightControlFragments_data()
     QTest::addColumn<bool>("all");
     QTest::addColumn<bool>("dept");
     QTest::addColumn<QString>("fragment");
-    const QString centres = QStringLiteral("\n and instr(','||:YBSHQX||',',','||yblb00||',')>0 \n");
+    // the list holds big centres: the stay's big centre is that of its category
+    const QString centres =
+        QStringLiteral("\n and exists(select 1 from ic_ybbrlb where yblb00=a.yblb00 and "
+                       "instr(','||:YBSHQX||',',','||ybzxlb||',')>0) \n");
     QTest::newRow("doctor only") << false << false
                                  << QStringLiteral("\n and ZZYS00=:CZY000") + centres;
     QTest::newRow("department") << false << true

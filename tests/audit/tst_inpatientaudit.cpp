@@ -25,11 +25,17 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -53,6 +59,14 @@ public:
     QDateTime now() const override { return QDateTime(QDate(2024, 3, 31), QTime(9, 0)); }
     bool set(const QDateTime &) override { return false; }
 };
+
+// The answer to the questions with a Cancel button; recorded with the other messages.
+Answer nextAnswer = Answer::No;
+Answer answerQuestion(const ShownMessage &message)
+{
+    shownMessages().append(message);
+    return nextAnswer;
+}
 
 QStringList column(DataSet &q, const QString &field)
 {
@@ -127,6 +141,19 @@ private slots:
     void failingStatementWritesNothing();
     void terminatedServerWritesNothing();
 
+    void deductionOutOfRange_data();
+    void deductionOutOfRange();
+    void deductionTypedAsTextIsRefused();
+    void unsavedResults_data();
+    void unsavedResults();
+    void rightsByBigCentre();
+    void lostConnectionIsReportedAndTheNextQueryWorks();
+    void windowWhoseSetUpFailedIsNotShown();
+    void shownMaximisedAfterItsSetUp();
+    void summaryTakesAtLeastHalfAndTitlesFit();
+    void dividerPlaceIsStoredPerOperator();
+    void queryWithoutStaysClearsTheDrugCosts();
+
 private:
     std::unique_ptr<TFrmYB_ZYFYSH> openWindow(qint64 operatorId, qint64 deptId);
     void queryMarch(TFrmYB_ZYFYSH &w, const QString &state = QStringLiteral("3-全部"));
@@ -142,6 +169,8 @@ private:
     qint64 mainBackend() const;
     int locksOf(qint64 backend) const;
     QString stateOf(qint64 backend) const;
+    // Ends the main connection's session on the server.
+    void terminateMainSession();
 
     TestDatabase m_database;
     std::unique_ptr<TfrmDB> m_module;
@@ -159,6 +188,7 @@ void TestInpatientAudit::initTestCase()
     m_module = std::make_unique<TfrmDB>();
     m_module->openMain(m_database.superuser());
     SetMessagePresenter(recordMessage);
+    SetAnswerPresenter(answerQuestion);
     SetSystemClock(&m_clock);
     CreateParameters(QStringLiteral("Q"));
 }
@@ -167,6 +197,7 @@ void TestInpatientAudit::cleanupTestCase()
 {
     SetSystemClock(nullptr);
     SetMessagePresenter(nullptr);
+    SetAnswerPresenter(nullptr);
     m_module.reset();
     m_database.drop();
 }
@@ -174,6 +205,7 @@ void TestInpatientAudit::cleanupTestCase()
 void TestInpatientAudit::init()
 {
     shownMessages().clear();
+    nextAnswer = Answer::No;
     QString error;
     QVERIFY2(m_database.exec(QStringLiteral("set search_path=vm_hospital,oracle,public; "
                                             "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update "
@@ -293,26 +325,37 @@ void TestInpatientAudit::stayListLive_data()
         c.inHospital = true;
         c.patientName = "O'Neil 王";
     }) << QStringList{"Z003"};
+    // the audit centre list holds big centres; a stay's big centre is that of its category
     QTest::newRow("right control: all") << with([](auto &c) {
         c.rightControl = true;
         c.allRight = true;
-        c.auditCentreList = "0101,0201";
+        c.auditCentreList = "01,02";
     }) << QStringList{"Z001", "Z002"};
     QTest::newRow("right control: department") << with([](auto &c) {
         c.rightControl = true;
         c.deptRight = true;
         c.operatorDeptId = 201;
-        c.auditCentreList = "0101,0201";
+        c.auditCentreList = "01,02";
     }) << QStringList{"Z001"};
     QTest::newRow("right control: own patients") << with([](auto &c) {
         c.rightControl = true;
         c.operatorId = 1002;
-        c.auditCentreList = "0101,0201";
+        c.auditCentreList = "01,02";
     }) << QStringList{"Z002"};
-    QTest::newRow("right control: centre list") << with([](auto &c) {
+    QTest::newRow("right control: one big centre") << with([](auto &c) {
+        c.rightControl = true;
+        c.allRight = true;
+        c.auditCentreList = "03";
+    }) << QStringList{"Z004"};
+    QTest::newRow("right control: every big centre") << with([](auto &c) {
         c.rightControl = true;
         c.allRight = true;
         c.auditCentreList = "01,02,03";
+    }) << QStringList{"Z001", "Z002", "Z004"};
+    QTest::newRow("right control: category codes grant nothing") << with([](auto &c) {
+        c.rightControl = true;
+        c.allRight = true;
+        c.auditCentreList = "0101,0201";
     }) << QStringList{};
 }
 
@@ -1525,14 +1568,338 @@ void TestInpatientAudit::terminatedServerWritesNothing()
     w->btnAuditClick();
     QCOMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
+    QCOMPARE(shownMessages().first().text, QStringLiteral("与数据库的连接已断开"));
+    QVERIFY2(shownMessages().first().details.contains(QStringLiteral("connection")),
+             qPrintable(shownMessages().first().details)); // the driver's own words
     QCOMPARE(scalar("select count(*) from vm_hospital.vw_zy_ybfymx where SHJG00 is not null or "
                     "TCJE00 is not null")
                  .toInt(),
              0);
     QCOMPARE(scalar("select count(*) from vm_hospital.ZY_BRXXB0 where SHJG00 is not null").toInt(),
              1);
-    w.reset();
-    m_module->openMain(m_database.superuser());
+    // the same save again, on a new session: it goes through
+    w->setSaveHook({});
+    shownMessages().clear();
+    w->btnAuditClick();
+    QCOMPARE(messageTexts(), QStringList{"保存成功！"});
+    QCOMPARE(scalar("select SHJG00 from vm_hospital.ZY_BRXXB0 where ZYID00=1").toString(),
+             QStringLiteral("异常"));
+}
+
+void TestInpatientAudit::terminateMainSession()
+{
+    QString error;
+    QVERIFY2(m_database.terminateSessionOf(MainAlias, &error), qPrintable(error));
+}
+
+// The item's position in the cost summary of the current stay.
+static int positionOfItem(DataSet &items, const QString &itemId)
+{
+    return int(column(items, QStringLiteral("XMBH00")).indexOf(itemId));
+}
+
+void TestInpatientAudit::deductionOutOfRange_data()
+{
+    QTest::addColumn<QVariant>("deducted");
+    QTest::addColumn<QString>("message"); // empty: saved
+    // 床位费 of stay 1 was charged 100.00
+    QTest::newRow("below 0") << QVariant(-5)
+                             << "床位费：剔除金额-5.00不能小于0，也不能大于合计金额100.00！";
+    QTest::newRow("above the charge")
+        << QVariant(500) << "床位费：剔除金额500.00不能小于0，也不能大于合计金额100.00！";
+    QTest::newRow("the whole charge") << QVariant(100) << "";
+    QTest::newRow("none") << QVariant() << "";
+}
+
+// A deduction below 0 or above the charge is refused by the row check and by the save, with
+// the item named and the cursor on the amount; nothing is written.
+void TestInpatientAudit::deductionOutOfRange()
+{
+    QFETCH(QVariant, deducted);
+    QFETCH(QString, message);
+    auto w = openWindow(1001, 102);
+    queryMarch(*w);
+    DataSet *items = w->Qry_fydmx0();
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    for (int p = 0; p < items->recordCount(); ++p)
+        setResult(*w, p, QStringLiteral("正常"));
+    const int bed = positionOfItem(*items, QStringLiteral("5002"));
+    QVERIFY(bed > 0);
+    items->setValueAt(items->rowAt(bed), items->fieldIndex(QStringLiteral("TCJE00")), deducted);
+    w->btnAuditClick();
+    if (message.isEmpty()) {
+        QCOMPARE(messageTexts(), QStringList{"保存成功！"});
+        return;
+    }
+    QCOMPARE(messageTexts(), QStringList{message});
+    QCOMPARE(items->currentPosition(), bed);
+    QCOMPARE(grid->currentColumnIndex(), grid->columnOfField(QStringLiteral("TCJE00")));
+    QCOMPARE(scalar("select count(*) from vm_hospital.ZY_BRXXB0 where SHJG00 is not null").toInt(),
+             1);
+    QCOMPARE(scalar("select count(*) from vm_hospital.YB_ZYTCJL").toInt(), 0);
+    // leaving the row is refused as well
+    shownMessages().clear();
+    QVERIFY(!items->moveTo(0));
+    QCOMPARE(items->currentPosition(), bed);
+    QCOMPARE(messageTexts(), QStringList{message});
+}
+
+// "abc" typed as a deducted amount is refused in the cell; nothing changes.
+void TestInpatientAudit::deductionTypedAsTextIsRefused()
+{
+    auto w = openWindow(1001, 102);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    queryMarch(*w);
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    DataSet *items = w->Qry_fydmx0();
+    grid->setFocus();
+    const int amount = grid->columnOfField(QStringLiteral("TCJE00"));
+    const int field = items->fieldIndex(QStringLiteral("TCJE00"));
+    const QVariant before = items->valueAt(items->rowAt(0), field);
+    grid->setCurrentIndex(grid->model()->index(0, amount));
+    QTest::keyClick(grid, Qt::Key_A); // the first key opens the cell's editor
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(messageTexts(), QStringList{"剔除金额：'abc' 不是有效的数值"});
+    QCOMPARE(items->valueAt(items->rowAt(0), field), before);
+    QVERIFY(!items->isModified());
+    QTRY_COMPARE(grid->currentIndex(), grid->model()->index(0, amount));
+}
+
+void TestInpatientAudit::unsavedResults_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("done");
+    for (const char *action : {"move", "query", "uncheck", "close"}) {
+        const QString a = QString::fromLatin1(action);
+        QTest::addRow("%s, 是 saves", action) << a << int(Answer::Yes) << true << true;
+        QTest::addRow("%s, 否 discards", action) << a << int(Answer::No) << false << true;
+        QTest::addRow("%s, 取消 stays", action) << a << int(Answer::Cancel) << false << false;
+    }
+}
+
+// Results typed and not saved are never dropped without a word: moving to another stay, a
+// new query, unchecking "显示明细" and closing the window ask first.
+void TestInpatientAudit::unsavedResults()
+{
+    QFETCH(QString, action);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    QFETCH(bool, done);
+    auto w = openWindow(1001, 102);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    queryMarch(*w);
+    DataSet *stays = w->Qry_fyd000();
+    DataSet *items = w->Qry_fydmx0();
+    QCOMPARE(stays->text(QStringLiteral("ZYH000")), QStringLiteral("Z001"));
+    for (int p = 0; p < items->recordCount(); ++p)
+        setResult(*w, p, QStringLiteral("异常--重复收费"), 1);
+    shownMessages().clear();
+    nextAnswer = Answer(answer);
+
+    QSignalSpy queried(stays, &DataSet::opened);
+    auto *detail = w->findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+    bool closed = false;
+    if (action == u"move") {
+        auto *list = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTRY_COMPARE(stays->currentPosition(), done ? 1 : 0);
+        QTRY_COMPARE(list->currentIndex().row(), done ? 1 : 0);
+    } else if (action == u"query") {
+        w->findChild<QAbstractButton *>(QStringLiteral("btnQuery"))->click();
+        QCOMPARE(queried.size(), done ? 1 : 0);
+    } else if (action == u"uncheck") {
+        detail->click();
+        QCOMPARE(detail->isChecked(), !done);
+    } else {
+        closed = w->close();
+        QCOMPARE(closed, done);
+    }
+    QVERIFY(!shownMessages().isEmpty());
+    QCOMPARE(shownMessages().first().text,
+             QStringLiteral("当前病人的审核结果尚未保存，是否保存？"));
+    QVERIFY(shownMessages().first().withCancel);
+    QCOMPARE(
+        scalar("select coalesce(SHJG00,'-') from vm_hospital.ZY_BRXXB0 where ZYID00=1").toString(),
+        saved ? QStringLiteral("异常") : QStringLiteral("-"));
+    QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHJGYY").toInt(), saved ? 1 : 0);
+    if (answer == int(Answer::Yes))
+        QVERIFY(messageTexts().contains(QStringLiteral("保存成功！")));
+    if (answer == int(Answer::Cancel)) // the results wait where they were
+        QVERIFY(items->isModified());
+    if (closed) { // the window went its way
+        QPointer<TFrmYB_ZYFYSH> gone(w.release());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete gone.data();
+    }
+}
+
+// The audit centre list holds big centres: with right control on, an auditor granted the
+// big centre 01 lists its category 0101 and the stays of it.
+void TestInpatientAudit::rightsByBigCentre()
+{
+    setRightControl(true);
+    auto w = openWindow(1002, 101); // audit centres "01", the all right
+    auto *centre = w->findChild<TExpandComboBox *>(QStringLiteral("Com_ybzx"));
+    centre->setCurrentIndex(centre->findText(QStringLiteral("市医保在职")));
+    QVERIFY(centre->currentIndex() > 0);
+    queryMarch(*w);
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(messageTexts().join(u'|')));
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")), QStringList{"Z001"});
+    centre->setCurrentIndex(0);
+    queryMarch(*w);
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")), QStringList{"Z001"});
+}
+
+// The server ended the session: 查询 says so plainly, with the driver's text in the
+// details; the next 查询 runs on a new session.
+void TestInpatientAudit::lostConnectionIsReportedAndTheNextQueryWorks()
+{
+    auto w = openWindow(1001, 102);
+    queryMarch(*w);
+    terminateMainSession();
+    queryMarch(*w);
+    QCOMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
+    QCOMPARE(shownMessages().first().text, QStringLiteral("与数据库的连接已断开"));
+    QVERIFY(!shownMessages().first().details.isEmpty());
+    shownMessages().clear();
+    queryMarch(*w);
+    QVERIFY(shownMessages().isEmpty());
+    QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
+}
+
+// Opening the window over a dropped session reports the loss and shows no window at all;
+// the next opening builds it whole.
+void TestInpatientAudit::windowWhoseSetUpFailedIsNotShown()
+{
+    Session().OperatorId = 1001;
+    Session().DeptId = 102;
+    RegisterAuditWindows();
+    const auto windows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::allWidgets())
+            n += qobject_cast<TFrmYB_ZYFYSH *>(w) ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(windows(), 0);
+    terminateMainSession();
+    QVERIFY(!OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(windows(), 0);
+    QCOMPARE(messageTexts(), QStringList{"与数据库的连接已断开"});
+    shownMessages().clear();
+    QPointer<QWidget> opened = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    QVERIFY(opened);
+    QVERIFY(shownMessages().isEmpty());
+    QCOMPARE(opened->findChild<QDateEdit *>(QStringLiteral("Dtpstart"))->date(),
+             QDate(2024, 3, 31));
+    QVERIFY(opened->findChild<TExpandComboBox *>(QStringLiteral("Com_ybzx"))->count() > 1);
+    delete opened.data();
+}
+
+// Set up before it is shown (as opening it by name does), the window still fills its frame.
+void TestInpatientAudit::shownMaximisedAfterItsSetUp()
+{
+    Session().OperatorId = 1001;
+    Session().DeptId = 102;
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    auto *w = new TFrmYB_ZYFYSH();
+    w->FormShow();
+    QMdiSubWindow *frame = area.addSubWindow(w);
+    frame->show();
+    QTRY_VERIFY(frame->isMaximized());
+}
+
+// At 1600 x 1000 the cost summary, where the auditor works, has at least half of the tab
+// and shows a good number of items; no title of the stay list is cut before the first query.
+void TestInpatientAudit::summaryTakesAtLeastHalfAndTitlesFit()
+{
+    auto w = openWindow(1001, 102);
+    w->resize(1600, 1000);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *stays = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"));
+    auto *items = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    const QFontMetrics titles(stays->horizontalHeader()->font());
+    for (int c = 0; c < stays->columnCount(); ++c)
+        QVERIFY2(stays->horizontalHeader()->sectionSize(c) >=
+                     titles.horizontalAdvance(stays->column(c).title) + 6,
+                 qPrintable(stays->column(c).title));
+    queryMarch(*w);
+    QTRY_VERIFY2(items->height() >= stays->height(),
+                 qPrintable(QStringLiteral("%1 / %2").arg(items->height()).arg(stays->height())));
+    QVERIFY2(items->viewport()->height() / items->verticalHeader()->defaultSectionSize() >= 12,
+             qPrintable(QString::number(items->viewport()->height())));
+}
+
+// The operator moves the divider; the window, opened again, has it where he left it.
+void TestInpatientAudit::dividerPlaceIsStoredPerOperator()
+{
+    QVERIFY(m_database.exec(
+        QStringLiteral("delete from vm_hospital.XT_ZDYLXS where DBGRIN='Splitter1'")));
+    auto w = openWindow(1001, 102);
+    w->resize(1600, 1000);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *split = w->findChild<QSplitter *>(QStringLiteral("Splitter1"));
+    QVERIFY(split);
+    QCOMPARE(split->count(), 2);
+    QVERIFY(split->sizes()[1] > split->sizes()[0]); // the summary starts the larger
+    split->setSizes({600, 250});
+    emit split->splitterMoved(600, 1); // as the handle does when dragged
+    const QList<int> left = split->sizes();
+    QVERIFY(w->close());
+    QPointer<TFrmYB_ZYFYSH> gone(w.release());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete gone.data();
+    QCOMPARE(scalar("select count(*) from vm_hospital.XT_ZDYLXS where DBGRIN='Splitter1' and "
+                    "YGBH00=1001 and BMBH00=102")
+                 .toInt(),
+             2);
+
+    auto again = openWindow(1001, 102);
+    again->resize(1600, 1000);
+    again->show();
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    const QList<int> sizes = again->findChild<QSplitter *>(QStringLiteral("Splitter1"))->sizes();
+    QVERIFY2(std::abs(sizes[0] - left[0]) <= 2 && std::abs(sizes[1] - left[1]) <= 2,
+             qPrintable(QStringLiteral("%1,%2 after %3,%4")
+                            .arg(sizes[0])
+                            .arg(sizes[1])
+                            .arg(left[0])
+                            .arg(left[1])));
+    // another operator keeps the built-in place
+    auto other = openWindow(1002, 101);
+    other->resize(1600, 1000);
+    other->show();
+    QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+    const QList<int> own = other->findChild<QSplitter *>(QStringLiteral("Splitter1"))->sizes();
+    QVERIFY(own[1] > own[0]);
+    QVERIFY(m_database.exec(
+        QStringLiteral("delete from vm_hospital.XT_ZDYLXS where DBGRIN='Splitter1'")));
+}
+
+void TestInpatientAudit::queryWithoutStaysClearsTheDrugCosts()
+{
+    auto w = openWindow(1001, 102);
+    queryMarch(*w);
+    auto *western = w->findChild<QLabel *>(QStringLiteral("lblXYF000"));
+    auto *ratio = w->findChild<QLabel *>(QStringLiteral("lblRatio1"));
+    QCOMPARE(western->text(), QStringLiteral("30.00"));
+    QCOMPARE(ratio->text(), QStringLiteral("27%"));
+    w->findChild<QLineEdit *>(QStringLiteral("Efy000"))->setText(QStringLiteral("100000"));
+    queryMarch(*w);
+    QCOMPARE(messageTexts(), QStringList{"对不起,没有您所需的数据,请检查输入条件!"});
+    QCOMPARE(western->text(), QString());
+    QCOMPARE(ratio->text(), QString());
 }
 
 QTEST_MAIN(TestInpatientAudit)

@@ -1,11 +1,15 @@
 // Connections by alias, the two transaction modes, the transaction guard and the second
 // connection opened with the password kept in XT_DBMS00.
+#include "common/ScratchServer.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/DbRoutines.h"
+#include "db/DriverSupport.h"
 #include "db/PasswordForms.h"
+#include "db/SqlDialect.h"
 
+#include <QSqlError>
 #include <QTest>
 
 class TestConnections : public QObject
@@ -37,6 +41,16 @@ private slots:
     void secondConnectionComparesUserUpperCased();
     void secondConnectionWithoutActiveRowFails();
     void secondConnectionQueryFailureRaises();
+    void dialectFollowsTheDatabase();
+    void missingDriverRaises();
+    void odbcConnectionText();
+
+    void lostConnectionErrors_data();
+    void lostConnectionErrors();
+    void terminatedSessionIsReportedThenReopened();
+    void connectionClosedByTheProgramStaysClosed();
+    void saveCutByTheLossWritesNothing();
+    void stoppedServerIsReachedAgainOnceBack();
 
 private:
     int committedRows(const QString &where = QStringLiteral("true")) const;
@@ -45,6 +59,9 @@ private:
     int mainLocks() const;
     QString mainState() const;
     qint64 m_mainPid = 0;
+    // Ends the main connection's session on the server, as a restart or an administrator
+    // would.
+    void terminateMainSession();
 
     TestDatabase m_database;
     std::unique_ptr<TfrmDB> m_module;
@@ -360,6 +377,224 @@ void TestConnections::secondConnectionQueryFailureRaises()
         QVERIFY_THROWS_EXCEPTION(DbError, OpenAdoConnection(SecondAlias, restricted, m_database.name(), m_role));
     }
     RemoveConnection(alias);
+}
+
+// --- lost connections ---------------------------------------------------------------------
+
+void TestConnections::terminateMainSession()
+{
+    QString error;
+    QVERIFY2(m_database.terminateSessionOf(MainAlias, &error), qPrintable(error));
+}
+
+void TestConnections::lostConnectionErrors_data()
+{
+    QTest::addColumn<QString>("databaseText");
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("administrator ended the session")
+        << "FATAL:  terminating connection due to administrator command"
+        << "QPSQL: Unable to create query"
+        << "57P01" << true;
+    QTest::newRow("server closed the connection")
+        << "server closed the connection unexpectedly\n\tThis probably means the server terminated "
+           "abnormally"
+        << "QPSQL: Unable to create query"
+        << "" << true;
+    QTest::newRow("no connection") << "no connection to the server"
+                                   << ""
+                                   << "" << true;
+    QTest::newRow("class 08") << "could not receive"
+                              << ""
+                              << "08006" << true;
+    QTest::newRow("server down at connect")
+        << "connection to server on socket \"/tmp/x/.s.PGSQL.5432\" failed: No such file or "
+           "directory"
+        << "QPSQL: Unable to connect"
+        << "" << true;
+    QTest::newRow("Oracle end-of-file") << "ORA-03113: end-of-file on communication channel"
+                                        << ""
+                                        << "3113" << true;
+    QTest::newRow("Oracle not connected") << "ORA-03114: not connected to ORACLE"
+                                          << ""
+                                          << "" << true;
+    QTest::newRow("Oracle no listener") << "ORA-12541: TNS:no listener"
+                                        << ""
+                                        << "12541" << true;
+    QTest::newRow("Oracle unknown service")
+        << "ORA-12514: TNS:listener does not currently know of service"
+        << ""
+        << "" << true;
+    QTest::newRow("Oracle not logged on") << "ORA-01012: not logged on"
+                                          << ""
+                                          << "" << true;
+    QTest::newRow("syntax error") << "syntax error at or near \"form\""
+                                  << ""
+                                  << "42601" << false;
+    QTest::newRow("no right") << "permission denied for table xt_xtlj00"
+                              << ""
+                              << "42501" << false;
+    QTest::newRow("Oracle value too large") << "ORA-12899: value too large for column"
+                                            << ""
+                                            << "12899" << false;
+}
+
+void TestConnections::lostConnectionErrors()
+{
+    QFETCH(QString, databaseText);
+    QFETCH(QString, driverText);
+    QFETCH(QString, code);
+    QFETCH(bool, lost);
+    const QSqlError error(driverText, databaseText, QSqlError::StatementError, code);
+    QCOMPARE(IsLostConnectionError(error), lost);
+    const DbError e(error, QStringLiteral("select 1"));
+    QCOMPARE(e.isConnectionLost(), lost);
+    if (lost) {
+        QCOMPARE(e.text(), QStringLiteral("与数据库的连接已断开"));
+        QVERIFY2(e.details().contains(databaseText), qPrintable(e.details())); // the driver's words
+        QVERIFY(e.details().contains(QStringLiteral("select 1")));
+    } else {
+        QCOMPARE(e.text(), databaseText);
+    }
+}
+
+// The session ended under the program: the next statement fails with the plain message and
+// the driver's text in the details; the one after it runs on a new session that, like every
+// session of the main connection, keeps what it writes until "Commit".
+void TestConnections::terminatedSessionIsReportedThenReopened()
+{
+    terminateMainSession();
+    DataSet query(MainAlias);
+    query.setSql(QStringLiteral("select count(*) N from RZ_T"));
+    try {
+        query.open();
+        QFAIL("the statement ran on a session the server had ended");
+    } catch (const DbError &e) {
+        QVERIFY(e.isConnectionLost());
+        QCOMPARE(e.text(), QStringLiteral("与数据库的连接已断开"));
+        QVERIFY2(e.details().contains(QStringLiteral("terminating connection")) ||
+                     e.details().contains(QStringLiteral("server closed the connection")),
+                 qPrintable(e.details()));
+    }
+    query.open();
+    QCOMPARE(query.value(QStringLiteral("N")).toInt(), 0);
+    QVERIFY(!IsInTransaction(frmDB().mainConnection())); // a read opens none
+    ExecSql(QStringLiteral("insert into RZ_T values (1, 'after')"));
+    QCOMPARE(committedRows(), 0); // the new session's transaction is open
+    ExecSql(QStringLiteral("Commit"));
+    QCOMPARE(committedRows(), 1);
+}
+
+void TestConnections::connectionClosedByTheProgramStaysClosed()
+{
+    m_module->closeMain();
+    DataSet query(MainAlias);
+    query.setSql(QStringLiteral("select 1 N"));
+    QVERIFY_THROWS_EXCEPTION(DbError, query.open());
+    QVERIFY(!m_module->isMainOpen());
+}
+
+// The server ends the session in the middle of a save: nothing of the save is kept, the
+// failure says the connection is gone, and the next save runs.
+void TestConnections::saveCutByTheLossWritesNothing()
+{
+    bool lost = false;
+    try {
+        TransactionGuard guard(frmDB().mainConnection());
+        ExecSql(QStringLiteral("insert into RZ_T values (1, 'first half')"));
+        terminateMainSession();
+        ExecSql(QStringLiteral("insert into RZ_T values (2, 'second half')"));
+        guard.commit();
+    } catch (const DbError &e) {
+        lost = e.isConnectionLost();
+    }
+    QVERIFY(lost);
+    QCOMPARE(committedRows(), 0);
+    {
+        TransactionGuard guard(frmDB().mainConnection());
+        ExecSql(QStringLiteral("insert into RZ_T values (3, 'again')"));
+        guard.commit();
+    }
+    QCOMPARE(committedRows(), 1);
+}
+
+// The server stopped: the loss is reported, then, while it is down, that it cannot be
+// reached; started again, the next statement works and the program never had to restart.
+void TestConnections::stoppedServerIsReachedAgainOnceBack()
+{
+    ScratchServer server;
+    QString error;
+    QVERIFY2(server.create(&error), qPrintable(error));
+    m_module->openMain(server.superuser());
+    DataSet query(MainAlias);
+    query.setSql(QStringLiteral("select 7 N"));
+    query.open();
+    QCOMPARE(query.value(QStringLiteral("N")).toInt(), 7);
+
+    QVERIFY2(server.stop(&error), qPrintable(error));
+    QStringList texts;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            query.open();
+            QFAIL("a statement ran while the server was stopped");
+        } catch (const DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            texts << e.text();
+        }
+    }
+    QCOMPARE(texts.first(), QStringLiteral("与数据库的连接已断开"));
+    QCOMPARE(texts.last(), ServerUnreachableText);
+
+    QVERIFY2(server.start(&error), qPrintable(error));
+    query.open();
+    QCOMPARE(query.value(QStringLiteral("N")).toInt(), 7);
+    QCOMPARE(TransactionModeOf(frmDB().mainConnection()), TransactionMode::KeepOpen);
+    m_module->closeMain();
+}
+
+// Whichever driver reaches the stand-in (QPSQL, or QODBC with PostgreSQL's ODBC driver),
+// the statements are spoken in PostgreSQL's words; QODBC without an open connection speaks
+// Oracle's.
+void TestConnections::dialectFollowsTheDatabase()
+{
+    QCOMPARE(int(DialectOf(m_module->mainConnection()).family()), int(SqlFamily::PostgreSQL));
+    QCOMPARE(int(DialectForDriver(QStringLiteral("QODBC")).family()), int(SqlFamily::Oracle));
+}
+
+void TestConnections::missingDriverRaises()
+{
+    ConnectionSettings settings = m_database.superuser();
+    settings.driver = QStringLiteral("QNOSUCH");
+    try {
+        OpenConnection(QStringLiteral("rz_missing"), settings, TransactionMode::AutoCommit);
+        QFAIL("a connection through a missing driver opened");
+    } catch (const MissingDriverError &e) {
+        QCOMPARE(e.driver(), QStringLiteral("QNOSUCH"));
+        QVERIFY2(e.text().contains(QStringLiteral("QPSQL")), qPrintable(e.text()));
+    }
+    RemoveConnection(QStringLiteral("rz_missing"));
+}
+
+void TestConnections::odbcConnectionText()
+{
+    ConnectionSettings s;
+    s.odbcDriver = QStringLiteral("PostgreSQL Unicode");
+    s.host = QStringLiteral("/tmp/pg");
+    s.port = 5433;
+    s.serverName = QStringLiteral("hospital");
+    s.user = QStringLiteral("vm_Hospital");
+    s.password = QStringLiteral("a;b}c");
+    QCOMPARE(OdbcConnectionString(s),
+             QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=/tmp/pg;PORT=5433;"
+                            "DATABASE=hospital;UID=vm_Hospital;PWD={a;b}}c};"
+                            "pqopt={application_name=rarizirovu connect_timeout=30};Protocol=7.4-0;"
+                            "BoolsAsChar=0;CommLog=0;Debug=0"));
+    s.odbcDriver = QStringLiteral("Oracle 19 ODBC driver");
+    s.port = 0;
+    QCOMPARE(OdbcConnectionString(s),
+             QStringLiteral("DRIVER={Oracle 19 ODBC driver};SERVER=/tmp/pg;DATABASE=hospital;"
+                            "UID=vm_Hospital;PWD={a;b}}c}"));
 }
 
 QTEST_GUILESS_MAIN(TestConnections)

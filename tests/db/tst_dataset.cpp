@@ -30,6 +30,10 @@ private slots:
     void afterMoveReportsPosition();
     void editsAreLocalAndMarked();
     void cancelAndAcceptEdits();
+    void typedFieldsTakeWhatTheyHold_data();
+    void typedFieldsTakeWhatTheyHold();
+    void typedFieldsRefuseWhatTheyCannotHold_data();
+    void typedFieldsRefuseWhatTheyCannotHold();
     void filterLimitsTheRecords();
     void displayFormats();
     void modelShowsDisplayTexts();
@@ -264,6 +268,99 @@ void TestDataSet::cancelAndAcceptEdits()
     QVERIFY(!q.isModified());
     QCOMPARE(q.text(QStringLiteral("BZ0000")), QStringLiteral("b"));
     QCOMPARE(q.originalValueAt(0, 1).toString(), QStringLiteral("b"));
+}
+
+// A row of every kind: a money amount, an integer, a date, a timestamp and a text, plus a
+// money column that is NULL in every row (its kind comes from the driver alone).
+static DataSet *openTyped(DataSet &q)
+{
+    q.setSql(
+        QStringLiteral("select 12.50::numeric(12,2) JE0000, 7 SL0000, date '2024-03-05' RQ0000, "
+                       "timestamp '2024-03-05 10:30:00' SJ0000, 'abc'::text BZ0000, "
+                       "null::numeric(12,2) KZ0000"));
+    q.open();
+    return &q;
+}
+
+void TestDataSet::typedFieldsTakeWhatTheyHold_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<QString>("stored"); // the value as text; "NULL" for none
+    QTest::newRow("money from text") << "JE0000" << QVariant(QStringLiteral(" 3.5 ")) << "3.5";
+    QTest::newRow("money, a negative") << "JE0000" << QVariant(QStringLiteral("-5")) << "-5";
+    QTest::newRow("money blank is no value")
+        << "JE0000" << QVariant(QStringLiteral("  ")) << "NULL";
+    QTest::newRow("integer from text") << "SL0000" << QVariant(QStringLiteral("42")) << "42";
+    QTest::newRow("integer written with decimals")
+        << "SL0000" << QVariant(QStringLiteral("3.00")) << "3";
+    QTest::newRow("date from text")
+        << "RQ0000" << QVariant(QStringLiteral("2024-04-01")) << "2024-04-01";
+    QTest::newRow("text takes anything")
+        << "BZ0000" << QVariant(QStringLiteral("'; drop")) << "'; drop";
+    QTest::newRow("all-NULL money column") << "KZ0000" << QVariant(QStringLiteral("8")) << "8";
+}
+
+void TestDataSet::typedFieldsTakeWhatTheyHold()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, typed);
+    QFETCH(QString, stored);
+    DataSet q;
+    openTyped(q)->setValue(field, typed);
+    const QVariant v = q.value(field);
+    QCOMPARE(v.isNull() ? QStringLiteral("NULL") : v.toString(), stored);
+}
+
+void TestDataSet::typedFieldsRefuseWhatTheyCannotHold_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("money") << "JE0000"
+                           << "abc"
+                           << "JE0000：'abc' 不是有效的数值";
+    QTest::newRow("money with a unit") << "JE0000"
+                                       << "12元"
+                                       << "JE0000：'12元' 不是有效的数值";
+    QTest::newRow("money with two points") << "JE0000"
+                                           << "1.2.3"
+                                           << "JE0000：'1.2.3' 不是有效的数值";
+    QTest::newRow("integer with a fraction") << "SL0000"
+                                             << "3.5"
+                                             << "SL0000：'3.5' 不是有效的数值";
+    QTest::newRow("date") << "RQ0000"
+                          << "明天"
+                          << "RQ0000：'明天' 不是有效的日期";
+    QTest::newRow("timestamp") << "SJ0000"
+                               << "x"
+                               << "SJ0000：'x' 不是有效的日期时间";
+    QTest::newRow("all-NULL money column") << "KZ0000"
+                                           << "abc"
+                                           << "KZ0000：'abc' 不是有效的数值";
+}
+
+void TestDataSet::typedFieldsRefuseWhatTheyCannotHold()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    DataSet q;
+    openTyped(q);
+    const QVariant before = q.value(field);
+    QSignalSpy changes(&q, &DataSet::valueChanged);
+    try {
+        q.setValue(field, typed);
+        QFAIL("the value was taken");
+    } catch (const FieldValueError &e) {
+        QCOMPARE(e.text(), message);
+        QCOMPARE(e.typedText(), typed);
+        QCOMPARE(e.textFor(QStringLiteral("剔除金额")),
+                 QStringLiteral("剔除金额") + message.mid(message.indexOf(u'：')));
+    }
+    QCOMPARE(q.value(field), before); // kept as it was
+    QVERIFY(!q.isModified());
+    QCOMPARE(changes.size(), 0);
 }
 
 void TestDataSet::filterLimitsTheRecords()

@@ -10,6 +10,7 @@
 #include "db/SignInStatements.h"
 
 #include <QSet>
+#include <QSqlDatabase>
 #include <QTest>
 
 #include <functional>
@@ -52,7 +53,12 @@ private slots:
     void firstLoginIniDecides_data();
     void firstLoginIniDecides();
     void wrongBootstrapPassword();
+    void missingDriverIsNamed_data();
+    void missingDriverIsNamed();
     void noInsertRightOnConnectionLog();
+    void connectionLogFailureIsToldAsItIs();
+    void veryLongLoginNameIsAnUnknownName();
+    void loginNameLimitIsTheLoginColumn();
     void sessionViewUnreadable();
     void employeeLookupFails();
     void mainConnectionLogFailsSilently();
@@ -209,15 +215,15 @@ void TestSignIn::builders()
         << Builder([](const SqlDialect &d) {
                return SchemaPasswordsStatement(d, QStringLiteral("vm_Hospital"));
            })
-        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
-        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
+        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
+        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
         << QVariantList{QStringLiteral("VM_HOSPITAL")};
     QTest::newRow("schema password, no SJKKL0")
         << Builder([](const SqlDialect &d) {
                return LegacySchemaPasswordStatement(d, QStringLiteral("vm_Hospital"));
            })
-        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
-        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
+        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
+        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
         << QVariantList{QStringLiteral("VM_HOSPITAL")};
     QTest::newRow("hospital of the salt") << Builder([](const SqlDialect &d) {
         return HospitalOfSaltStatement(d, QStringLiteral("350211"));
@@ -624,6 +630,41 @@ void TestSignIn::wrongBootstrapPassword()
     QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00")), 0);
 }
 
+// A workstation without the driver its Login.INI names (Debian ships no QOCI, the default)
+// hears which driver is missing, with the drivers it has in the details.
+void TestSignIn::missingDriverIsNamed_data()
+{
+    QTest::addColumn<QString>("databaseSection");
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("no [DATABASE]: QOCI") << QString() << QStringLiteral("QOCI");
+    QTest::newRow("a driver nobody has")
+        << QStringLiteral("[DATABASE]\nDRIVER=qnosuch\n") << QStringLiteral("QNOSUCH");
+}
+
+void TestSignIn::missingDriverIsNamed()
+{
+    QFETCH(QString, databaseSection);
+    QFETCH(QString, driver);
+    QVERIFY2(!QSqlDatabase::isDriverAvailable(driver),
+             qPrintable(driver + QStringLiteral(" is installed here; this row needs it missing")));
+    m_bench.databaseSection = databaseSection;
+    QVERIFY(m_bench.writeLoginIni());
+    QCOMPARE(signIn(QStringLiteral("ADMIN"), QStringLiteral("admin123")), int(NoSystemRow));
+    QVERIFY(ProgramEndRequested());
+    QCOMPARE(m_bench.prompts.size(), 1);
+    const RecordedPrompt &shown = m_bench.prompts.first();
+    QCOMPARE(shown.kind, QStringLiteral("detail"));
+    QCOMPARE(shown.caption, Title);
+    QCOMPARE(shown.text,
+             QStringLiteral("第一次连接数据库失败！本机没有安装数据库驱动%1。").arg(driver));
+    QVERIFY2(shown.details.contains(QStringLiteral("可用的数据库驱动：")),
+             qPrintable(shown.details));
+    for (const QString &available : QSqlDatabase::drivers())
+        QVERIFY2(shown.details.contains(available), qPrintable(shown.details));
+    QVERIFY(!frmDB().isMainOpen());
+    QVERIFY(!frmDB().isBootstrapOpen());
+}
+
 void TestSignIn::noInsertRightOnConnectionLog()
 {
     EXEC(QStringLiteral("revoke insert on XT_XTLJ00 from rz_boot"));
@@ -633,6 +674,53 @@ void TestSignIn::noInsertRightOnConnectionLog()
                  "用户rz_boot 对vm_Hospital.XT_XTLJ00 没有Insert权限，请系统管理员赋权！")});
     QVERIFY(ProgramEndRequested());
     QVERIFY(!frmDB().isBootstrapOpen());
+}
+
+// The connection log refusing the row for another reason than the right: what failed is said.
+void TestSignIn::connectionLogFailureIsToldAsItIs()
+{
+    EXEC(QStringLiteral("create function rz_test.log_full() returns trigger language plpgsql as "
+                        "$$ begin raise exception 'connection log is full'; end $$"),
+         QStringLiteral("create trigger log_full before insert on XT_XTLJ00 for each row "
+                        "execute function rz_test.log_full()"));
+    QCOMPARE(signIn(QStringLiteral("ADMIN"), QStringLiteral("admin123")), int(NoSystemRow));
+    const QStringList errors = m_bench.promptTexts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("写入连接日志XT_XTLJ00失败！")),
+             qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(QStringLiteral("connection log is full")),
+             qPrintable(errors.first()));
+    QVERIFY(!errors.first().contains(QStringLiteral("Insert权限")));
+    QVERIFY(ProgramEndRequested());
+}
+
+// A login name of 3000 characters is a name nobody has: no message, no end of the program;
+// the connection log keeps the remark cut to its column.
+void TestSignIn::veryLongLoginNameIsAnUnknownName()
+{
+    const QString name(3000, u'A');
+    QCOMPARE(signIn(name, QStringLiteral("secret")), int(NoSystemRow));
+    QVERIFY2(m_bench.prompts.isEmpty(), qPrintable(m_bench.prompts.value(0).text));
+    QVERIFY(!ProgramEndRequested());
+    QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00")), 1);
+    QCOMPARE(m_bench.count(QStringLiteral("select octet_length(BZ0000) from XT_XTLJ00")), 400);
+    QVERIFY(m_bench.scalarText(QStringLiteral("select BZ0000 from XT_XTLJ00"))
+                .startsWith(QStringLiteral("rz_boot@AAAA")));
+    // the next operator signs in as usual
+    QCOMPARE(signIn(QStringLiteral("ADMIN"), QStringLiteral("admin123")), 1001);
+}
+
+// The login dialog's limit is the width of the hospital database's login column.
+void TestSignIn::loginNameLimitIsTheLoginColumn()
+{
+    QCOMPARE(m_bench.count(QStringLiteral(
+                 "select character_maximum_length from information_schema.columns where "
+                 "table_name='bm_ygbm00' and column_name='xkh000'")),
+             LoginNameMaxLength);
+    QCOMPARE(m_bench.count(QStringLiteral(
+                 "select character_maximum_length from information_schema.columns where "
+                 "table_name='xt_xtlj00' and column_name='bz0000'")),
+             ConnectionRemarkMaxBytes);
 }
 
 void TestSignIn::sessionViewUnreadable()

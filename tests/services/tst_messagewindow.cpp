@@ -31,6 +31,18 @@ QPushButton *button(QWidget *w, const char *name)
     return w->findChild<QPushButton *>(QLatin1String(name));
 }
 
+// Every button of the row shows its whole caption.
+bool buttonsFit(QWidget *w)
+{
+    QCoreApplication::processEvents();
+    for (const char *name : {"btnSave", "btnPrint", "btnDetail", "btnOK"}) {
+        QPushButton *b = button(w, name);
+        if (b->width() < b->sizeHint().width() || b->geometry().right() >= w->width())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestMessageWindow : public QObject
@@ -100,7 +112,11 @@ void TestMessageWindow::opensCollapsed()
     TfrmMessage w;
     w.setMessage(QStringLiteral("出错了"));
     w.show();
-    QCOMPARE(w.size(), QSize(336, 143));
+    // 336 x 143, wider where the font needs it so that no button is clipped
+    QCOMPARE(w.size(), w.collapsedSize());
+    QCOMPARE(w.height(), 143);
+    QVERIFY(w.width() >= 336);
+    QVERIFY(buttonsFit(&w));
     QCOMPARE(button(&w, "btnDetail")->text(), QStringLiteral("详细情况>>>"));
     QVERIFY(button(&w, "btnOK")->isDefault());
     QVERIFY(!w.findChild<QPlainTextEdit *>(QStringLiteral("memDetail"))->isVisible());
@@ -112,12 +128,19 @@ void TestMessageWindow::detailsToggleSizeAndCaption()
     w.show();
     QPushButton *details = button(&w, "btnDetail");
     QTest::mouseClick(details, Qt::LeftButton);
-    QCOMPARE(w.size(), QSize(336, 286));
+    QCOMPARE(w.size(), w.expandedSize());
+    QVERIFY(w.height() >= 286);
     QCOMPARE(details->text(), QStringLiteral("<<<详细情况"));
     QCOMPARE(w.note(), QStringLiteral("建议："));
-    QVERIFY(w.findChild<QPlainTextEdit *>(QStringLiteral("memDetail"))->isVisible());
+    auto *detail = w.findChild<QPlainTextEdit *>(QStringLiteral("memDetail"));
+    QVERIFY(detail->isVisible());
+    QVERIFY(buttonsFit(&w));
+    // room for a database error's text and statement: five lines at least
+    QVERIFY2(detail->viewport()->height() >= 5 * detail->fontMetrics().lineSpacing(),
+             qPrintable(QString::number(detail->viewport()->height())));
     QTest::mouseClick(details, Qt::LeftButton);
-    QCOMPARE(w.size(), QSize(336, 143));
+    QCOMPARE(w.size(), w.collapsedSize());
+    QCOMPARE(w.height(), 143);
     QCOMPARE(details->text(), QStringLiteral("详细情况>>>"));
 }
 
@@ -131,7 +154,7 @@ void TestMessageWindow::existingNoteIsKept()
     QTest::mouseClick(button(&w, "btnDetail"), Qt::LeftButton);
     QTest::mouseClick(button(&w, "btnDetail"), Qt::LeftButton);
     QCOMPARE(w.note(), QStringLiteral("我的意见"));
-    QCOMPARE(w.size(), QSize(336, 286));
+    QCOMPARE(w.size(), w.expandedSize());
 }
 
 void TestMessageWindow::openDetailsFlagExpandsOnShow()
@@ -140,7 +163,7 @@ void TestMessageWindow::openDetailsFlagExpandsOnShow()
     w.setOpenDetails(true);
     w.show();
     QVERIFY(w.isExpanded());
-    QCOMPARE(w.height(), 286);
+    QCOMPARE(w.size(), w.expandedSize());
 }
 
 void TestMessageWindow::okAndEscapeClose_data()

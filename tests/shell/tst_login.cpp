@@ -7,6 +7,7 @@
 #include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/PasswordForms.h"
+#include "db/SignIn.h"
 #include "db/SystemClock.h"
 #include "services/CardReader.h"
 #include "shell/TfrmLogin.h"
@@ -87,6 +88,9 @@ private slots:
     void inputFilters_data();
     void inputFilters();
     void enterMovesFocus();
+    void tabMovesFocusAsEnterDoes();
+    void loginNameTakesAsMuchAsItsColumn();
+    void statusLineClearsWhenTypingAgain();
     void escapeAsks_data();
     void escapeAsks();
     void exitButtonAsks_data();
@@ -119,9 +123,7 @@ private:
 
 void TestLogin::writeIni(const QString &extra, bool withServer)
 {
-    const QString host = qEnvironmentVariable("RZ_TEST_PGHOST");
-    const QString port = qEnvironmentVariable("RZ_TEST_PGPORT");
-    QString text = QStringLiteral("[DATABASE]\r\nDRIVER=QPSQL\r\nHOST=%1\r\nPORT=%2\r\n").arg(host, port);
+    QString text = m_database.loginIniDatabaseSection(QStringLiteral("\r\n"));
     if (withServer)
         text += QStringLiteral("[MAIN]\r\nSERVERNAME=%1\r\n").arg(m_database.name());
     text += extra;
@@ -519,6 +521,47 @@ void TestLogin::enterMovesFocus()
     // An empty login name sends the focus back to it.
     QTest::keyClick(edtPasswd, Qt::Key_Enter);
     QCOMPARE(QApplication::focusWidget(), edtUser);
+    QVERIFY(shown.isEmpty());
+}
+
+void TestLogin::tabMovesFocusAsEnterDoes()
+{
+    auto d = showDialog();
+    auto *edtUser = child<QLineEdit>(d.get(), "edtUser");
+    auto *edtPasswd = child<QLineEdit>(d.get(), "edtPasswd");
+    edtUser->setFocus();
+    QTest::keyClicks(edtUser, QStringLiteral("NOBODY"));
+    QTest::keyClick(edtUser, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), edtPasswd);
+    QCOMPARE(edtUser->text(), QStringLiteral("NOBODY")); // no tab character typed
+    // Tab out of the password runs its check, as Enter does
+    QTest::keyClicks(edtPasswd, QStringLiteral("x"));
+    QTest::keyClick(edtPasswd, Qt::Key_Tab);
+    QCOMPARE(child<QLabel>(d.get(), "Label8")->text(), QStringLiteral("用户名或密码错误！"));
+    QCOMPARE(QApplication::focusWidget(), edtUser);
+}
+
+void TestLogin::loginNameTakesAsMuchAsItsColumn()
+{
+    auto d = showDialog();
+    auto *edtUser = child<QLineEdit>(d.get(), "edtUser");
+    typeInto(edtUser, QString(30, u'A'));
+    QCOMPARE(edtUser->text(), QString(LoginNameMaxLength, u'A'));
+    QCOMPARE(LoginNameMaxLength, 20);
+}
+
+void TestLogin::statusLineClearsWhenTypingAgain()
+{
+    auto d = showDialog();
+    signInKeys(*d, QStringLiteral("SHY01"), QStringLiteral("bad"));
+    auto *status = child<QLabel>(d.get(), "Label8");
+    QCOMPARE(status->text(), QStringLiteral("密码错误！"));
+    typeInto(child<QLineEdit>(d.get(), "edtUser"), QStringLiteral("X"));
+    QVERIFY(status->text().isEmpty());
+    signInKeys(*d, QStringLiteral("SHY01"), QStringLiteral("bad"));
+    QCOMPARE(status->text(), QStringLiteral("密码错误！"));
+    typeInto(child<QLineEdit>(d.get(), "edtPasswd"), QStringLiteral("y"));
+    QVERIFY(status->text().isEmpty());
     QVERIFY(shown.isEmpty());
 }
 

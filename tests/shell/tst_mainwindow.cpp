@@ -61,9 +61,20 @@ public:
         setWindowTitle(caption);
         ++created;
     }
+    // An operator keeping unsaved work: the window refuses to close.
+    void FormClose(CloseAction &action) override
+    {
+        if (keepOpen) {
+            action = CloseAction::caNone;
+            return;
+        }
+        TfrmOperateModel::FormClose(action);
+    }
     static int created;
+    static bool keepOpen;
 };
 int TestWindow::created = 0;
+bool TestWindow::keepOpen = false;
 
 void registerTestWindow(const QString &name, const QString &caption)
 {
@@ -114,6 +125,7 @@ private slots:
     void enterPressesTheFocusedButton();
     void enterPressesAShortcutButton();
     void ctrlTabLeavesAGridInsideTheFrame();
+    void childKeepingItsWorkKeepsTheProgram();
     void exitClosesAfterYes(); // last: the window is gone afterwards
 
 private:
@@ -737,6 +749,18 @@ void TestMainWindow::ctrlTabLeavesAGridInsideTheFrame()
     QTest::keyRelease(before, Qt::Key_Control);
     QCOMPARE(m_main->mdiArea()->activeSubWindow(), active);
     UnregisterChildWindow(QStringLiteral("FrmYB_MZFYSH"));
+}
+
+void TestMainWindow::childKeepingItsWorkKeepsTheProgram()
+{
+    QWidget *child = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    QVERIFY(child);
+    TestWindow::keepOpen = true;
+    answerYes() = true;
+    QVERIFY(!m_main->close());
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(m_main->childWindows().size(), 1);
+    TestWindow::keepOpen = false;
 }
 
 void TestMainWindow::exitClosesAfterYes()

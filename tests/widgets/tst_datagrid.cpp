@@ -1,7 +1,9 @@
 // The data grid on a real data set: columns bound by name, footer sums, local sorting,
 // two-level titles, editing, column widths, stored layouts and the lookup edit's live list.
+#include "app/Messages.h"
 #include "app/SessionContext.h"
 #include "common/ItemLookup.h"
+#include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DisplayFormat.h"
@@ -40,6 +42,8 @@ private slots:
     void twoLevelTitlesDoubleTheHeader();
     void editingGoesToTheDataSetAndTheSum();
     void pickListAsWideAsItsLongestEntry();
+    void cellRefusesTextItsFieldCannotHold();
+    void cutTextShowsWholeInTheTooltip();
     void fitColumnWidths_data();
     void fitColumnWidths();
     void fitLeavesHiddenColumns();
@@ -281,6 +285,62 @@ void TestDataGrid::pickListAsWideAsItsLongestEntry()
                  QFontMetrics(box->view()->font()).horizontalAdvance(longest),
              qPrintable(QString::number(box->view()->viewport()->width())));
     box->hidePopup();
+}
+
+// Typing "abc" into a money cell: the operator is told, by the column's title, what was
+// refused; the cell keeps its value and the cursor stays on it.
+void TestDataGrid::cellRefusesTextItsFieldCannotHold()
+{
+    SetMessagePresenter(recordMessage);
+    shownMessages().clear();
+    DataSet q;
+    QWidget window;
+    auto *grid = new TDBGridEh(&window);
+    grid->setDataSet(&q);
+    grid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 120);
+    const int amount = grid->addColumn(QStringLiteral("JE0000"), QStringLiteral("剔除金额"), 80);
+    grid->setReadOnly(false);
+    openAmounts(q);
+    window.resize(400, 300);
+    grid->resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, amount));
+    QTest::keyClick(grid, Qt::Key_A); // the first key opens the cell's editor
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid);
+    QTest::keyClicks(editor, QStringLiteral("bc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().text, QStringLiteral("剔除金额：'abc' 不是有效的数值"));
+    QCOMPARE(shownMessages().first().kind, 0);
+    QCOMPARE(q.valueAt(1, q.fieldIndex(QStringLiteral("JE0000"))).toString(),
+             QStringLiteral("0.20"));
+    QVERIFY(!q.isModified());
+    QTRY_COMPARE(grid->currentIndex(), grid->model()->index(1, amount));
+    // a number is taken
+    QTest::keyClick(grid, Qt::Key_1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(".5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(q.isRowModified(1));
+    QCOMPARE(q.valueAt(1, q.fieldIndex(QStringLiteral("JE0000"))).toString(),
+             QStringLiteral("1.5"));
+    QCOMPARE(shownMessages().size(), 1);
+    SetMessagePresenter(nullptr);
+}
+
+void TestDataGrid::cutTextShowsWholeInTheTooltip()
+{
+    DataSet q;
+    TDBGridEh grid;
+    grid.setDataSet(&q);
+    const int name = grid.addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 30);
+    const int wide = grid.addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 400);
+    openAmounts(q);
+    QCOMPARE(grid.model()->index(2, name).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("阿莫西林胶囊"));
+    QVERIFY(grid.model()->index(2, wide).data(Qt::ToolTipRole).isNull());
 }
 
 void TestDataGrid::fitColumnWidths_data()

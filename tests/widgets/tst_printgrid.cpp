@@ -1,16 +1,22 @@
 // The grid print window: the sheet built from a grid cell by cell, the window's operations,
 // the .xlsx round trip and printing to PDF, on data sets opened on the real server.
+#include "app/Messages.h"
 #include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
-#include "app/Messages.h"
 #include "db/DataModule.h"
 #include "db/DisplayFormat.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/PrintGrid.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +98,9 @@ private slots:
     void xlsxRoundTrip();
     void openFailureChangesNothing();
     void printsToPdf();
+    void numbersInTheirColumnsFormat();
+    void wideSheetFitsThePageWidth();
+    void fileDialogDatesInTheProgramsLocale();
 
 private:
     TestDatabase m_database;
@@ -625,6 +634,103 @@ void TestPrintGrid::printsToPdf()
     // through the save dialog's PDF type as well
     QVERIFY(w.saveFile(dir.filePath(QStringLiteral("saved.pdf"))));
     QVERIFY(QFile(dir.filePath(QStringLiteral("saved.pdf"))).size() > 1000);
+}
+
+// Amounts and their sum print in the column's display format, as the grid shows them; the
+// cell keeps the value itself.
+void TestPrintGrid::numbersInTheirColumnsFormat()
+{
+    Fixture f;
+    Sheet s;
+    QCOMPARE(BuildPrintSheet(s, f.data()), PrintSheetResult::Built);
+    QCOMPARE(s.displayText(4, 4), QStringLiteral("0.10"));
+    QCOMPARE(s.displayText(5, 4), QStringLiteral("1,234.50"));
+    QCOMPARE(s.displayText(7, 4), QStringLiteral("1,234.60")); // the sum, not "1234.6"
+    QCOMPARE(s.text(7, 4), QStringLiteral("1234.6"));
+    QCOMPARE(s.text(5, 4), QStringLiteral("1234.50"));
+    // a column without a display format prints its values as they are
+    QCOMPARE(s.displayText(5, 1), QStringLiteral("2"));
+    QCOMPARE(s.displayText(4, 5), QStringLiteral("0101"));
+    // a format given to the grid column wins over the field's
+    f.grid->changeColumn(3, [](GridColumn &c) { c.displayFormat = QStringLiteral("0.0"); });
+    Sheet other;
+    BuildPrintSheet(other, f.data());
+    QCOMPARE(other.displayText(5, 4), QStringLiteral("1234.5"));
+    QCOMPARE(other.displayText(7, 4), QStringLiteral("1234.6"));
+}
+
+// A table wider than the page is scaled to the page width: one page across, no column and
+// no part of the title on a page of its own, no row split.
+void TestPrintGrid::wideSheetFitsThePageWidth()
+{
+    Fixture f;
+    for (int c = 0; c < f.grid->columnCount(); ++c)
+        f.grid->setColumnWidth(c, 400);
+    TfrmPrintGrid w(f.data());
+    w.FormShow();
+    const SheetPages plan = PlanSheetPages(w.sheet(), QSizeF(700, 1000));
+    QVERIFY(plan.scale < 1.0);
+    double width = 0;
+    for (int c = 1; c <= w.sheet().maxColumn; ++c)
+        width += w.sheet().columnPixels(c);
+    QVERIFY(qAbs(width * plan.scale - 700) < 1);
+    QCOMPARE(plan.rowBands.size(), 1);
+    // a narrow table keeps its size
+    QCOMPARE(PlanSheetPages(w.sheet(), QSizeF(width + 10, 1000)).scale, 1.0);
+    // rows that do not fit one page go to the next one whole
+    const SheetPages tall = PlanSheetPages(w.sheet(), QSizeF(700, 60));
+    for (const auto &band : tall.rowBands) {
+        double height = 0;
+        for (int r = band.first; r <= band.second; ++r)
+            height += w.sheet().rowPixels(r);
+        QVERIFY(band.first == band.second || height * tall.scale <= 60.0 + 0.001);
+    }
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("wide.pdf")));
+    QVERIFY(w.printTo(&printer));
+    QFile pdf(printer.outputFileName());
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                 bytes.count("/Type /Page "),
+             1);
+}
+
+// The file dialogs write the files' dates as the program's locale does, not as the
+// workstation's (English under the tests' C locale).
+void TestPrintGrid::fileDialogDatesInTheProgramsLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("清单.xlsx")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    std::unique_ptr<QFileDialog> dialog(
+        MakeFileDialog(nullptr, QStringLiteral("Excel 工作簿 (*.xlsx)"), false));
+    dialog->setDirectory(dir.path());
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    QAbstractItemModel *model = dialog->proxyModel();
+    QVERIFY(model);
+    QModelIndex date;
+    QTRY_VERIFY([&] {
+        const QModelIndex root =
+            dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"))->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->index(r, 0, root).data().toString() == QStringLiteral("清单.xlsx"))
+                date = model->index(r, 3, root);
+        return date.isValid();
+    }());
+    const QDateTime modified = QFileInfo(file.fileName()).lastModified();
+    QCOMPARE(date.data().toString(),
+             QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+    QLocale::setDefault(before);
 }
 
 QTEST_MAIN(TestPrintGrid)

@@ -10,7 +10,10 @@ CREATE TABLE IC_YBBRLB (            -- insurance centres; a big centre has YBLB0
   YBLB00 varchar(10) PRIMARY KEY,   -- centre code
   YBMC00 varchar(60),
   FBBH00 numeric,                   -- fee category
-  YBZXLB varchar(10)                -- big centre code
+  YBZXLB varchar(10),               -- big centre code
+  PXH000 numeric,                   -- sort number in the report centre lists
+  SFXNH0 varchar(1) DEFAULT '0'     -- kind: 0 insurance, 1 rural cooperative scheme,
+                                    --       3 provincial insurance treated off-site
 );
 
 CREATE TABLE BM_YBBRLB (            -- insured patient categories per big centre
@@ -35,7 +38,11 @@ CREATE TABLE BM_YYSFXM (            -- the hospital's charge items
   XMDJ00 numeric(12,2),             -- unit price
   ZFBL00 numeric(6,4) DEFAULT 0,    -- self-pay ratio for insured patients
   XMLB00 varchar(20),               -- category (床位费, 检查费, ...)
-  YPBZ00 varchar(1) DEFAULT '0',    -- '1' a drug cost line (西药费, 成药费, 草药费)
+  YPBZ00 varchar(1) DEFAULT '0',    -- '1' a drug cost line (西药费, 成药费, 草药费); their
+                                    -- ids are above 9999999990, as the income reports expect
+  JSXM00 varchar(1) DEFAULT '0',    -- settlement kind: '2' consumables
+  ZYFPID numeric,                   -- invoice item on inpatient bills (BM_FPXM00)
+  MZFPID numeric,                   -- invoice item on outpatient bills (BM_FPXM00)
   FLAG00 varchar(1) DEFAULT '1',
   PYSM00 varchar(20),
   WBSM00 varchar(20)
@@ -60,10 +67,15 @@ CREATE TABLE BM_BRXXB0 (            -- patients
   BRID00 numeric NOT NULL,
   BRBLH0 varchar(20),               -- record number
   XM0000 varchar(40),
+  BRXM00 varchar(40),               -- name as the settlement comparison reads it (= XM0000)
   XB0000 varchar(4),
   CSRQ00 varchar(8),
   BRZJBH varchar(20),               -- identity card number
   YBKH00 varchar(30),               -- insurance card number
+  YBID00 varchar(30),               -- the centre's personal number; '0' never insured
+  YBLB00 varchar(10),               -- insurance centre of the patient (null: self-pay)
+  FBBH00 numeric,                   -- fee category of the patient
+  YBZXLB varchar(10),               -- big centre of YBLB00
   LXDH00 varchar(20),
   JTDZ00 varchar(100),
   PYSM00 varchar(20)

@@ -11,7 +11,9 @@ CREATE TABLE ZY_BRXXB0 (            -- inpatient stays
   XM0000 varchar(40),
   XB0000 varchar(4),
   BRFB00 numeric,                   -- fee category
+  FBBH00 numeric,                   -- the same fee category, as the income reports read it
   YBLB00 varchar(10),               -- insurance centre (null: not insured)
+  YBZXLB varchar(10),               -- big centre of YBLB00
   YBBRLB varchar(10),               -- insured patient category
   YBKH00 varchar(30),
   TSBZBH varchar(10),               -- special disease
@@ -36,11 +38,12 @@ CREATE TABLE ZY_BRZKJL (            -- department transfers of a stay
 );
 
 CREATE SEQUENCE SQ_ZY_BRFY00_DJH000;
+-- The ordering department is on the cost lines (ZY_FYMX00.KDKS00), not on the bill: the
+-- income reports join bills and lines and name KDKS00 without a table.
 CREATE TABLE ZY_BRFY00 (            -- inpatient bills
   DJH000 numeric NOT NULL,
   ZYID00 numeric,
   BRID00 numeric,
-  KDKS00 numeric,                   -- ordering department
   KDYS00 numeric,                   -- ordering doctor
   ZXKS00 numeric,                   -- executing department
   CZRQ00 varchar(8), CZSJ00 varchar(8),
@@ -62,6 +65,8 @@ CREATE TABLE ZY_FYMX00 (            -- cost lines of the bills
   ZFBL00 numeric(6,4),              -- self-pay ratio
   ZFJE00 numeric(12,2),             -- self-paid part (null: HJJE00 * ZFBL00)
   YPBZ00 varchar(1) DEFAULT '0',    -- '1' drug cost line carried from a prescription
+  KDKS00 numeric,                   -- ordering department
+  KDYS00 numeric,                   -- ordering doctor
   CZRQ00 varchar(8),
   SHJG00 varchar(200),              -- audit result
   TCJE00 numeric(12,2)              -- deducted amount

@@ -2,7 +2,9 @@
 -- taken from a hash of the row number (hashint8extended), never from random().
 -- Variables: scale (1 = about 1000 stays and 10^5 cost lines; 100 = 10^5 stays and about
 -- 10^7 cost lines), base_date ('YYYYMMDD', the demo's "today"), hospital_id.
--- Run as the schema owner after 50_reference.sql.
+-- Run as the schema owner after 50_reference.sql, in one session with the files that
+-- continue it (62_demo_outpatient.sql, 64_demo_settlements.sql, 66_demo_rights.sql), which
+-- use its temporary functions and tables.
 \set ON_ERROR_STOP 1
 SET work_mem = '256MB';
 SET synchronous_commit = off;
@@ -33,7 +35,7 @@ $$;
 
 CREATE TEMP TABLE demo_cfg AS
 SELECT :scale::int AS scale, to_date(:'base_date', 'YYYYMMDD') AS base,
-       1000 * :scale::int AS stays, 700 * :scale::int AS patients, 3000 * :scale::int AS visits;
+       1000 * :scale::int AS stays, 700 * :scale::int AS patients, 10000 * :scale::int AS visits;
 
 -- ---------------------------------------------------------------- code tables
 INSERT INTO BM_BRFBB0 (FBBH00, FBMC00) VALUES (1, '自费'), (2, '公费'), (3, '医保'), (4, '新农合');
@@ -98,9 +100,9 @@ SELECT v.id, '11' || lpad(v.id::text, 7, '0'), v.mc, v.gg, v.dw, v.dj, v.zf, v.l
     (1072, '椎管内麻醉', '', '次', 450.00, 0.0, '麻醉费', '0', 'ZGNMZ'),
     (1081, '普通门诊诊查费', '', '次', 10.00, 0.0, '诊查费', '0', 'PTMZZCF'),
     (1082, '专家门诊诊查费', '', '次', 25.00, 0.2, '诊查费', '0', 'ZJMZZCF'),
-    (9001, '西药费', '', '元', 1.00, 0.0, '西药费', '1', 'XYF'),
-    (9002, '成药费', '', '元', 1.00, 0.0, '成药费', '1', 'CYF'),
-    (9003, '草药费', '', '元', 1.00, 0.0, '草药费', '1', 'CYF')
+    (9999999991, '西药费', '', '元', 1.00, 0.0, '西药费', '1', 'XYF'),
+    (9999999992, '成药费', '', '元', 1.00, 0.0, '成药费', '1', 'CYF'),
+    (9999999993, '草药费', '', '元', 1.00, 0.0, '草药费', '1', 'CYF')
   ) AS v(id, mc, gg, dw, dj, zf, lb, yp, py);
 
 -- Drugs: id, name, spec, unit, price, kind (1 western, 2 patent, 3 herbal), self-pay.
@@ -130,12 +132,12 @@ SELECT v.id, CASE v.lb WHEN '1' THEN 'XY' WHEN '2' THEN 'ZCY' ELSE 'CY' END || l
     (2020, '盐酸氨溴索注射液', '15mg', '支', 9.80, '1', 0.0, 'YSAXSZSY'),
     (2101, '复方丹参滴丸', '27mg*180丸', '瓶', 25.80, '2', 0.1, 'FFDSDW'),
     (2102, '连花清瘟胶囊', '0.35g*24粒', '盒', 14.80, '2', 0.1, 'LHQWJN'),
-    (2103, '注射用血塞通', '100mg', '支', 18.50, '2', 0.2, 'ZSYXST'),
+    (2103, '注射用血塞通', '100mg', '支', 18.50, '2', 1.0, 'ZSYXST'),
     (2104, '银杏叶片', '9.6mg*24片', '盒', 22.00, '2', 0.1, 'YXYP'),
     (2105, '六味地黄丸', '200丸', '瓶', 16.50, '2', 0.1, 'LWDHW'),
     (2106, '藿香正气水', '10ml*10支', '盒', 9.80, '2', 0.0, 'HXZQS'),
-    (2107, '丹红注射液', '10ml', '支', 35.00, '2', 0.2, 'DHZSY'),
-    (2108, '参麦注射液', '50ml', '瓶', 48.00, '2', 0.2, 'SMZSY'),
+    (2107, '丹红注射液', '10ml', '支', 35.00, '2', 1.0, 'DHZSY'),
+    (2108, '参麦注射液', '50ml', '瓶', 48.00, '2', 1.0, 'SMZSY'),
     (2201, '黄芪', '饮片', 'g', 0.12, '3', 0.0, 'HQ'),
     (2202, '当归', '饮片', 'g', 0.35, '3', 0.0, 'DG'),
     (2203, '党参', '饮片', 'g', 0.28, '3', 0.0, 'DS'),
@@ -184,7 +186,7 @@ CREATE TEMP TABLE demo_stay AS
 SELECT i AS zyid, 1 + pg_temp.h(i, 1) % c.patients AS brid,
        1 + pg_temp.h(i, 2) % 12 AS d,
        2 + pg_temp.h(i, 3) % 18 AS los,
-       pg_temp.h(i, 4) % 365 AS ago,
+       pg_temp.h(i, 4) % 730 AS ago,
        pg_temp.h(i, 5) % 100 AS kind,       -- < 78 insured, < 80 公费, < 95 自费, else 新农合
        pg_temp.h(i, 6) % 100 AS audit,      -- audited: < 70 normal, < 80 abnormal
        c.base
@@ -246,9 +248,10 @@ INSERT INTO demo_items SELECT row_number() OVER (ORDER BY SFXMID) - 1, SFXMID FR
  WHERE SFXMID BETWEEN 1011 AND 1053;
 
 INSERT INTO ZY_FYMX00 (MXID00, DJH000, ZYID00, XMBH00, XMMC00, XMGG00, XMDW00, XMDJ00, XMSL00,
-                       HJJE00, ZFBL00, ZFJE00, YPBZ00, CZRQ00, SHJG00, TCJE00)
+                       HJJE00, ZFBL00, ZFJE00, YPBZ00, KDKS00, KDYS00, CZRQ00, SHJG00, TCJE00)
 SELECT l.djh * 100 + l.k, l.djh, l.zyid, x.SFXMID, x.XMMC00, x.XMGG00, x.XMDW00, x.XMDJ00, l.sl,
-       round(x.XMDJ00 * l.sl, 2), zf.r, round(round(x.XMDJ00 * l.sl, 2) * zf.r, 2), '0', l.rq,
+       round(x.XMDJ00 * l.sl, 2), zf.r, round(round(x.XMDJ00 * l.sl, 2) * zf.r, 2), '0', l.ks, l.ys,
+       l.rq,
        CASE WHEN l.shjg IS NULL THEN NULL
             WHEN l.shjg = '异常' AND l.day = 1 AND l.k = 3
               THEN (ARRAY['异常--重复收费', '异常--使用数量超标', '异常--超治疗范围'])[(pg_temp.h(l.zyid, 33) % 3)::int + 1]
@@ -257,7 +260,7 @@ SELECT l.djh * 100 + l.k, l.djh, l.zyid, x.SFXMID, x.XMMC00, x.XMGG00, x.XMDW00,
             WHEN l.shjg = '异常' AND l.day = 1 AND l.k = 3 THEN round(x.XMDJ00 * l.sl, 2)
             ELSE 0 END
   FROM (
-    SELECT dd.zyid, dd.day, dd.djh, dd.rq, dd.fb, dd.shjg, k,
+    SELECT dd.zyid, dd.day, dd.djh, dd.rq, dd.fb, dd.shjg, dd.ks, dd.ys, k,
            CASE WHEN k = 0 THEN 1001 WHEN k = 1 THEN 1002 WHEN k = 2 THEN 1003
                 WHEN k = 6 THEN CASE dd.d WHEN 6 THEN 1061 + pg_temp.h(dd.zyid, 39) % 2 WHEN 7 THEN 1063
                                           WHEN 8 THEN 1066 WHEN 9 THEN 1064 ELSE 1065 END
@@ -273,7 +276,7 @@ SELECT l.djh * 100 + l.k, l.djh, l.zyid, x.SFXMID, x.XMMC00, x.XMGG00, x.XMDW00,
   ) l
   LEFT JOIN demo_items di ON di.n = l.n
   JOIN BM_YYSFXM x ON x.SFXMID = coalesce(l.fixed, di.id)
-  CROSS JOIN LATERAL (SELECT CASE WHEN l.fb IN (1, 4) THEN 1.0 ELSE x.ZFBL00 END AS r) zf;
+  CROSS JOIN LATERAL (SELECT CASE WHEN l.fb = 1 THEN 1.0 ELSE x.ZFBL00 END AS r) zf;
 
 -- One prescription a day (CFLSH0 = bill number) with one to four drugs; herbal drugs in
 -- grams. Its cost goes onto the day's bill as drug cost lines (西药费, 成药费, 草药费).
@@ -297,25 +300,29 @@ SELECT l.djh * 10 + l.k, l.djh, y.YPNM00, y.YPMC00, y.YPGG00, y.YPDW00, y.LSJ000
   JOIN YF_YPZD00 y ON y.YPNM00 = dr.id
   CROSS JOIN LATERAL (SELECT CASE WHEN y.YPLB00 = '3' THEN 10 + pg_temp.h(l.djh * 10 + l.k, 42) % 21
                                   ELSE 1 + pg_temp.h(l.djh * 10 + l.k, 42) % 3 END AS q) sl
-  CROSS JOIN LATERAL (SELECT CASE WHEN l.fb IN (1, 4) THEN 1.0 ELSE y.ZFBL00 END AS r) zf;
+  CROSS JOIN LATERAL (SELECT CASE WHEN l.fb = 1 THEN 1.0 ELSE y.ZFBL00 END AS r) zf;
+
+-- Statistics of the fresh tables, so the joins below are planned for their real size.
+ANALYZE YF_ZYCF00, YF_ZYCFMX, ZY_FYMX00;
 
 UPDATE YF_ZYCF00 c SET HJJE00 = t.hj
   FROM (SELECT CFLSH0, sum(HJJE00) AS hj FROM YF_ZYCFMX GROUP BY CFLSH0) t
  WHERE t.CFLSH0 = c.CFLSH0;
 
 INSERT INTO ZY_FYMX00 (MXID00, DJH000, ZYID00, XMBH00, XMMC00, XMGG00, XMDW00, XMDJ00, XMSL00,
-                       HJJE00, ZFBL00, ZFJE00, YPBZ00, CZRQ00)
+                       HJJE00, ZFBL00, ZFJE00, YPBZ00, KDKS00, KDYS00, CZRQ00)
 SELECT c.DJH000 * 100 + 90 + y.YPLB00::int, c.DJH000, c.ZYID00, x.SFXMID, x.XMMC00, '', x.XMDW00,
        1, sum(m.HJJE00), sum(m.HJJE00), round(sum(m.ZFJE00) / nullif(sum(m.HJJE00), 0), 4),
-       sum(m.ZFJE00), '1', c.CFRQ00
+       sum(m.ZFJE00), '1', c.KDKS00, c.KDYS00, c.CFRQ00
   FROM YF_ZYCFMX m
   JOIN YF_ZYCF00 c ON c.CFLSH0 = m.CFLSH0
   JOIN YF_YPZD00 y ON y.YPNM00 = m.YPNM00
-  JOIN BM_YYSFXM x ON x.SFXMID = 9000 + y.YPLB00::int
- GROUP BY c.DJH000, c.ZYID00, y.YPLB00, x.SFXMID, x.XMMC00, x.XMDW00, c.CFRQ00;
+  JOIN BM_YYSFXM x ON x.SFXMID = 9999999990 + y.YPLB00::int
+ GROUP BY c.DJH000, c.ZYID00, y.YPLB00, x.SFXMID, x.XMMC00, x.XMDW00, c.KDKS00, c.KDYS00,
+          c.CFRQ00;
 
-INSERT INTO ZY_BRFY00 (DJH000, ZYID00, BRID00, KDKS00, KDYS00, ZXKS00, CZRQ00, CZSJ00, HJJE00)
-SELECT dd.djh, dd.zyid, dd.brid, dd.ks, dd.ys, dd.ks, dd.rq, '10:00:00', t.hj
+INSERT INTO ZY_BRFY00 (DJH000, ZYID00, BRID00, KDYS00, ZXKS00, CZRQ00, CZSJ00, HJJE00)
+SELECT dd.djh, dd.zyid, dd.brid, dd.ys, dd.ks, dd.rq, '10:00:00', t.hj
   FROM demo_day dd
   JOIN (SELECT DJH000, sum(HJJE00) AS hj FROM ZY_FYMX00 GROUP BY DJH000) t ON t.DJH000 = dd.djh;
 
@@ -440,74 +447,6 @@ SELECT z.ZYID00, v.id, 1, z.ZYH000 || '_' || v.id || '.DOC', z.ZZYS00,
   FROM ZY_BRXXB0 z
   CROSS JOIN (VALUES (1, '入院记录'), (4, '出院记录')) AS v(id, mc)
  WHERE v.id = 1 OR z.CYRQ00 IS NOT NULL;
-
--- ---------------------------------------------------------------- outpatient visits
-CREATE TEMP TABLE demo_visit AS
-SELECT i AS ghid, 1 + pg_temp.h(i, 61) % c.patients AS brid, 1 + pg_temp.h(i, 62) % 12 AS d,
-       pg_temp.h(i, 63) % 365 AS ago, pg_temp.h(i, 64) % 100 AS kind, pg_temp.h(i, 65) % 100 AS audit,
-       1 + (pg_temp.h(i, 66) % 5 = 0)::int AS docs, c.base
-  FROM demo_cfg c, generate_series(1, c.visits) i;
-
-INSERT INTO SF_BRXXB0 (GHID00, GHH000, BRID00, XM0000, XB0000, BRFB00, YBLB00, YBBRLB, YBKH00,
-                       TSBZBH, GHLB00, GHKS00, GHYS00, JZYS00, GHRQ00, GHSJ00, SHJG00)
-SELECT v.ghid, 'G' || lpad(v.ghid::text, 9, '0'), v.brid, p.XM0000, p.XB0000,
-       CASE WHEN v.kind < 75 THEN 3 ELSE 1 END,
-       CASE WHEN v.kind < 75 THEN (ARRAY['01', '01', '0101', '02', '03'])[(pg_temp.h(v.ghid, 67) % 5)::int + 1] END,
-       CASE WHEN v.kind < 75 THEN (ARRAY['11', '21'])[(pg_temp.h(v.ghid, 68) % 2)::int + 1] END,
-       CASE WHEN v.kind < 75 THEN p.YBKH00 END,
-       CASE WHEN v.kind < 75 AND pg_temp.h(v.ghid, 69) % 15 = 0 THEN 'M0' || (1 + pg_temp.h(v.ghid, 70) % 7) END,
-       1 + pg_temp.h(v.ghid, 71) % 2, 400 + v.d,
-       2000 + v.d * 10 + pg_temp.h(v.ghid, 72) % 4, 2000 + v.d * 10 + pg_temp.h(v.ghid, 72) % 4,
-       pg_temp.d(v.base, v.ago), lpad((8 + pg_temp.h(v.ghid, 73) % 9)::text, 2, '0') || ':'
-                                 || lpad((pg_temp.h(v.ghid, 74) % 60)::text, 2, '0') || ':00',
-       CASE WHEN v.ago >= 30 AND v.audit < 55 THEN '正常' WHEN v.ago >= 30 AND v.audit < 60 THEN '异常' END
-  FROM demo_visit v JOIN BM_BRXXB0 p ON p.BRID00 = v.brid;
-
-INSERT INTO SF_BRFY00 (DJH000, GHID00, BRID00, KDKS00, KDYS00, CZRQ00, CZSJ00, SFY000)
-SELECT g.GHID00 * 10 + k, g.GHID00, g.BRID00, g.GHKS00, g.JZYS00, g.GHRQ00,
-       lpad((9 + k + pg_temp.h(g.GHID00, 75) % 6)::text, 2, '0') || ':15:00', 1002
-  FROM SF_BRXXB0 g JOIN demo_visit v ON v.ghid = g.GHID00
-  CROSS JOIN LATERAL generate_series(1, v.docs) k;
-
--- Charge lines: the consultation fee on the first document, one or two further items.
-INSERT INTO SF_FYMX00 (MXID00, DJH000, GHID00, BRID00, XMBH00, XMMC00, XMGG00, XMDW00, XMDJ00,
-                       XMSL00, HJJE00, ZFBL00, ZFJE00, KDKS00, KDYS00, CZRQ00, SHJG00, TCJE00)
-SELECT l.djh * 10 + l.k, l.djh, l.ghid, l.brid, x.SFXMID, x.XMMC00, x.XMGG00, x.XMDW00, x.XMDJ00, 1,
-       x.XMDJ00, zf.r, round(x.XMDJ00 * zf.r, 2), l.ks, l.ys, l.rq,
-       CASE WHEN l.shjg IS NULL THEN NULL
-            WHEN l.shjg = '异常' AND l.k = 1 THEN '异常--超治疗范围' ELSE '正常' END,
-       CASE WHEN l.shjg IS NULL THEN NULL WHEN l.shjg = '异常' AND l.k = 1 THEN x.XMDJ00 ELSE 0 END
-  FROM (SELECT d.DJH000 AS djh, g.GHID00 AS ghid, g.BRID00 AS brid, g.GHKS00 AS ks, g.JZYS00 AS ys,
-               d.CZRQ00 AS rq, g.SHJG00 AS shjg, g.BRFB00 AS fb, k,
-               CASE WHEN k = 0 THEN 1081 + (g.GHLB00 = 2)::int END AS fixed,
-               pg_temp.h(d.DJH000 * 10 + k, 76) % 28 AS n
-          FROM SF_BRFY00 d JOIN SF_BRXXB0 g ON g.GHID00 = d.GHID00
-          CROSS JOIN LATERAL generate_series(CASE WHEN d.DJH000 % 10 = 1 THEN 0 ELSE 1 END,
-                                             1 + (pg_temp.h(d.DJH000, 77) % 2)::int) k) l
-  LEFT JOIN demo_items di ON di.n = l.n
-  JOIN BM_YYSFXM x ON x.SFXMID = coalesce(l.fixed, di.id)
-  CROSS JOIN LATERAL (SELECT CASE WHEN l.fb = 1 THEN 1.0 ELSE x.ZFBL00 END AS r) zf;
-
--- Prescriptions: on two documents of three, with one to three drugs.
-INSERT INTO YF_MZCF00 (CFLSH0, DJH000, GHID00, BRID00, KDKS00, KDYS00, CFRQ00, CFSJ00)
-SELECT d.DJH000, d.DJH000, d.GHID00, d.BRID00, d.KDKS00, d.KDYS00, d.CZRQ00, d.CZSJ00
-  FROM SF_BRFY00 d WHERE pg_temp.h(d.DJH000, 78) % 3 < 2;
-
-INSERT INTO YF_MZCFMX (CFID00, CFLSH0, YPNM00, YPMC00, YPGG00, YPDW00, YPDJ00, YPSL00, HJJE00,
-                       ZFBL00, ZFJE00, SHJG00, TCJE00)
-SELECT l.cf * 10 + 5 + l.k, l.cf, y.YPNM00, y.YPMC00, y.YPGG00, y.YPDW00, y.LSJ000, sl.q,
-       round(y.LSJ000 * sl.q, 2), zf.r, round(round(y.LSJ000 * sl.q, 2) * zf.r, 2),
-       CASE WHEN l.shjg IS NULL THEN NULL ELSE '正常' END,
-       CASE WHEN l.shjg IS NULL THEN NULL ELSE 0 END
-  FROM (SELECT c.CFLSH0 AS cf, g.SHJG00 AS shjg, g.BRFB00 AS fb, k,
-               pg_temp.h(c.CFLSH0 * 10 + k, 79) % 34 AS n
-          FROM YF_MZCF00 c JOIN SF_BRXXB0 g ON g.GHID00 = c.GHID00
-          CROSS JOIN LATERAL generate_series(1, 1 + (pg_temp.h(c.CFLSH0, 80) % 3)::int) k) l
-  JOIN demo_drugs dr ON dr.n = l.n
-  JOIN YF_YPZD00 y ON y.YPNM00 = dr.id
-  CROSS JOIN LATERAL (SELECT CASE WHEN y.YPLB00 = '3' THEN 10 + pg_temp.h(l.cf * 10 + l.k, 81) % 21
-                                  ELSE 1 + pg_temp.h(l.cf * 10 + l.k, 81) % 2 END AS q) sl
-  CROSS JOIN LATERAL (SELECT CASE WHEN l.fb = 1 THEN 1.0 ELSE y.ZFBL00 END AS r) zf;
 
 -- ---------------------------------------------------------------- notices, rights
 INSERT INTO XT_XTTSXX (XH0000, XTDM00, XXXZ00, YXQ000, JSKSBH, CZYKS0, CZYGBH, CZRQ00, CZSJ00,
