@@ -1673,7 +1673,7 @@ void TestInpatientAudit::unsavedResults_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<bool>("done");
-    for (const char *action : {"move", "query", "uncheck", "close"}) {
+    for (const char *action : {"move", "query", "uncheck", "close", "unfilter"}) {
         const QString a = QString::fromLatin1(action);
         QTest::addRow("%s, 是 saves", action) << a << int(Answer::Yes) << true << true;
         QTest::addRow("%s, 否 discards", action) << a << int(Answer::No) << false << true;
@@ -1682,7 +1682,7 @@ void TestInpatientAudit::unsavedResults_data()
 }
 
 // Results typed and not saved are never dropped without a word: moving to another stay, a
-// new query, unchecking "显示明细" and closing the window ask first.
+// new query, unchecking "显示明细", closing the window and "取消过滤" ask first.
 void TestInpatientAudit::unsavedResults()
 {
     QFETCH(QString, action);
@@ -1696,6 +1696,14 @@ void TestInpatientAudit::unsavedResults()
     DataSet *stays = w->Qry_fyd000();
     DataSet *items = w->Qry_fydmx0();
     QCOMPARE(stays->text(QStringLiteral("ZYH000")), QStringLiteral("Z001"));
+    if (action == u"unfilter") { // a filter that keeps every stay, the first one current
+        FilterEntry all;
+        all.fieldName = QStringLiteral("ZYH000");
+        all.low = all.high = QStringLiteral("Z00");
+        w->findChild<TDbGridEhFilter *>(QStringLiteral("DbGridEhFilter1"))->addEntry(all);
+        QVERIFY(stays->isFiltered());
+        QCOMPARE(stays->text(QStringLiteral("ZYH000")), QStringLiteral("Z001"));
+    }
     for (int p = 0; p < items->recordCount(); ++p)
         setResult(*w, p, QStringLiteral("异常--重复收费"), 1);
     shownMessages().clear();
@@ -1716,6 +1724,9 @@ void TestInpatientAudit::unsavedResults()
     } else if (action == u"uncheck") {
         detail->click();
         QCOMPARE(detail->isChecked(), !done);
+    } else if (action == u"unfilter") {
+        w->findChild<TGridFilterStatus *>(QStringLiteral("StayListStatus"))->clearButton()->click();
+        QCOMPARE(stays->isFiltered(), !done);
     } else {
         closed = w->close();
         QCOMPARE(closed, done);
