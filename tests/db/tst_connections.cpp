@@ -455,6 +455,7 @@ void TestConnections::stoppedServerIsReachedAgainOnceBack()
     QCOMPARE(query.value(QStringLiteral("N")).toInt(), 7);
     QVERIFY(IsInTransaction(frmDB().mainConnection()));
     m_module->closeMain();
+}
 
 // Whichever driver reaches the stand-in (QPSQL, or QODBC with PostgreSQL's ODBC driver),
 // the statements are spoken in PostgreSQL's words; QODBC without an open connection speaks
