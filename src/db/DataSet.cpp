@@ -309,6 +309,7 @@ void DataSet::load(QSqlDatabase db)
 {
 
     const Statement st = statement();
+    BeginWorkBefore(db, StatementWrites(st.text()));
     // The query outlives the scope: after a failure the savepoint is rolled back first, so
     // the query's prepared statement can then be freed on a usable transaction.
     QSqlQuery query(db);
@@ -388,6 +389,7 @@ void DataSet::run(QSqlDatabase db)
     case TransactionCommand::None:
         break;
     }
+    BeginWorkBefore(db, true); // a statement without result is taken as a change
     QSqlQuery query(db);
     StatementScope scope(db);
     query.setForwardOnly(true);

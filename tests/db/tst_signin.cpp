@@ -500,7 +500,8 @@ void TestSignIn::connectionOpensMainAndClosesBootstrap()
     QVERIFY(connectOnly());
     QVERIFY(frmDB().isMainOpen());
     QVERIFY(!frmDB().isBootstrapOpen());
-    QVERIFY(IsInTransaction(frmDB().mainConnection())); // "SHARED NOAUTOCOMMIT"
+    // "SHARED NOAUTOCOMMIT": nothing is committed until "Commit"
+    QCOMPARE(TransactionModeOf(frmDB().mainConnection()), TransactionMode::KeepOpen);
     DataSet query(MainAlias);
     query.setSql(QStringLiteral("select current_user U"));
     query.open();
