@@ -110,6 +110,7 @@ LoginSettings ReadLoginIniFrom(const QString &appDir, const QString &currentDir)
     const QString port = r("DATABASE", "PORT").trimmed();
     s.databasePort = port.isEmpty() ? (s.databaseDriver == QLatin1String("QPSQL") ? 5432 : 0)
                                     : StrToInt(port);
+    s.databaseOdbcDriver = r("DATABASE", "ODBCDRIVER").trimmed();
 
     s.localTempletDir = r("LOCAL", "TEMPLETDIR", QDir::home().filePath(QStringLiteral("Templet")));
 

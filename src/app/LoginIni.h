@@ -69,6 +69,7 @@ struct LoginSettings
     QString databaseDriver; // QOCI, QODBC or QPSQL
     QString databaseHost;   // QPSQL only: host name or unix socket folder
     int databasePort = 0;   // QPSQL only
+    QString databaseOdbcDriver; // QODBC without a DSN: the ODBC driver (HOST and PORT then count)
 
     // [LOCAL]: the local work folder for fetched documents.
     QString localTempletDir;

@@ -1,7 +1,9 @@
 #include "audit/ClinicalTabs.h"
 
+#include "app/Startup.h"
 #include "db/SqlDialect.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FitColumnWidths.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -53,6 +55,8 @@ TDBGridEh *NewGrid(const QString &name, DataSet *dataSet, QWidget *parent)
     grid->setDataSet(dataSet);
     grid->setReadOnly(true);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // dates, numbers and titles are read whole, as in the stay list
+    QObject::connect(dataSet, &DataSet::opened, grid, [grid] { FitColumnWidths(grid); });
     return grid;
 }
 
@@ -126,6 +130,14 @@ TClinicalTabs::TClinicalTabs(QWidget *parent) : QTabWidget(parent)
     m_requests.setObjectName(QStringLiteral("qry_jyd"));
     m_header.setObjectName(QStringLiteral("qry_jyjgtitle"));
     m_lines.setObjectName(QStringLiteral("qry_jyjgmx"));
+    // the business dates in the program's date format, as everywhere in the window
+    const std::pair<DataSet *, const char *> dates[] = {
+        {&m_orders, "QYRQ00"},    {&m_orders, "ZXRQ00"},     {&m_orders, "TZRQ00"},
+        {&m_diagnoses, "ZDRQ00"}, {&m_operations, "SSRQ00"}, {&m_requests, "SQRQ00"},
+        {&m_header, "CYRQ00"},    {&m_header, "SQ0000"},
+    };
+    for (const auto &[query, field] : dates)
+        query->setDisplayFormat(QString::fromLatin1(field), ShortDateFormat);
     buildOrders();
     buildDiagnoses();
     buildOperations();
@@ -208,7 +220,7 @@ void TClinicalTabs::showHeader()
 {
     const bool has = m_header.isOpen() && !m_header.isEmpty();
     for (const auto &[field, edit] : std::as_const(m_headerEdits))
-        edit->setText(has ? m_header.text(field) : QString());
+        edit->setText(has ? m_header.displayText(field) : QString());
     m_remark->setPlainText(has ? m_header.text(QStringLiteral("BZDWMC")) : QString());
 }
 
@@ -233,6 +245,8 @@ void TClinicalTabs::buildOrders()
     };
     for (const auto &c : columns)
         m_ordersGrid->addColumn(QString::fromLatin1(c.field), c.title, c.width);
+    for (int wrapped : {1, 2}) // the order texts wrap in their width
+        m_ordersGrid->changeColumn(wrapped, [](GridColumn &c) { c.wordWrap = true; });
     layout->addWidget(m_ordersGrid);
     addTab(page, QStringLiteral("病人医嘱"));
 }

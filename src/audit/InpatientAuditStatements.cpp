@@ -1,6 +1,7 @@
 #include "audit/InpatientAuditStatements.h"
 
 #include "db/Connections.h"
+#include "db/DbError.h"
 #include "db/Decimal.h"
 #include "db/DisplayFormat.h"
 #include "db/SqlDialect.h"
@@ -477,11 +478,19 @@ void RunAuditSave(QSqlDatabase db, const QList<Statement> &statements,
 {
     TransactionGuard guard(db);
     QSqlQuery query(db);
-    for (int i = 0; i < statements.size(); ++i) {
-        if (beforeStatement)
-            beforeStatement(i);
-        RunStatement(query, statements[i]);
-        query.finish();
+    try {
+        for (int i = 0; i < statements.size(); ++i) {
+            if (beforeStatement)
+                beforeStatement(i);
+            RunStatement(query, statements[i]);
+            query.finish();
+        }
+    } catch (const DbError &e) {
+        // a driver that still calls the dropped connection open (ODBC) is told, so that the
+        // next statement opens it again
+        if (e.isConnectionLost())
+            NoteConnectionLost(db);
+        throw;
     }
     guard.commit();
 }

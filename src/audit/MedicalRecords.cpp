@@ -165,6 +165,12 @@ QTreeWidgetItem *TMedicalRecordPanel::addNode(QTreeWidgetItem *parent, const QSt
     return node;
 }
 
+void TMedicalRecordPanel::clearStay()
+{
+    m_stay.reset();
+    m_tree->clear();
+}
+
 void TMedicalRecordPanel::showStay(const std::optional<RecordStay> &stay)
 {
     if (!stay)

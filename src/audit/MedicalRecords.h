@@ -83,6 +83,8 @@ public:
     // Builds the tree of the stay (nothing happens without one: the stay list is closed or
     // empty).
     void showStay(const std::optional<RecordStay> &stay);
+    // Forgets the stay and empties the tree (no stay is current in the list).
+    void clearStay();
 
     // "显示" on a node: only documents are fetched and opened. The local path of the opened
     // file, empty when nothing was opened.

@@ -59,7 +59,7 @@ void departmentOption(TInputEditBDE *e, const QString &filter)
     o.TableName = QStringLiteral("BM_BMBM00");
     o.addField(QStringLiteral("BH0000"), QStringLiteral("部门编号"), 20, true);
     o.addField(QStringLiteral("BMMC00"), QStringLiteral("部门名称"), 40, true);
-    o.addField(QStringLiteral("BMBH00"), QStringLiteral("BMBH00"), 15, true);
+    o.addField(QStringLiteral("BMBH00"), QString(), 15, true);
     o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 40, true);
     o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 40, true);
     o.InputFieldBM = QStringLiteral("BH0000");
@@ -79,7 +79,7 @@ void itemOption(TInputEditBDE *e, const QString &table, const QString &code,
     o.TableName = table;
     o.addField(code, codeTitle, 20, true);
     o.addField(name, nameTitle, 50, true);
-    o.addField(id, id, 10, false);
+    o.addField(id, QString(), 10, false);
     o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 15, true);
     o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 15, true);
     o.InputFieldBM = code;
@@ -117,12 +117,21 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_drugs = named(new DataSet(MainAlias, this), QStringLiteral("Qry_ypfy00"));
     m_details = named(new DataSet(MainAlias, this), QStringLiteral("Qry_dtfymx"));
     m_share = named(new DataSet(MainAlias, this), QStringLiteral("Queryshare"));
+    // business dates in the program's date format, as the date pickers show them
+    for (const char *f : {"RYRQ00", "CYRQ00"})
+        m_stays->setDisplayFormat(QString::fromLatin1(f), ShortDateFormat);
+    m_details->setDisplayFormat(QStringLiteral("CZRQ00"), ShortDateFormat);
     buildLayout();
     setupLookups();
 
     connect(m_stays, &DataSet::afterMove, this, [this] {
         if (!m_listing)
             LoadCostItems();
+    });
+    // a query without rows, a filter that leaves none: nothing of an earlier stay stays
+    connect(m_stays, &DataSet::rowsReset, this, [this] {
+        if (!hasCurrentStay())
+            ClearStayData();
     });
     m_items->setBeforeMove([this](int, int) { return m_saving || rowCheck(); });
     m_stays->setBeforeMove([this](int, int) { return m_listing || settleUnsavedResults(); });
@@ -136,8 +145,6 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_ordersAgent = new TDBgridEhAgent(this);
     m_ordersAgent->setSource(m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3")));
     m_ordersAgent->AgentCreate();
-    m_filter = named(new TDbGridEhFilter(this), QStringLiteral("DbGridEhFilter1"));
-    m_filter->setDbGridEh(m_stayGrid);
     try {
         LoadGridLayouts(SystemName, this);
     } catch (const DbError &e) {
@@ -163,7 +170,7 @@ void TFrmYB_ZYFYSH::buildLayout()
         return b;
     };
     button(QStringLiteral("btnQuery"), QStringLiteral("查询(&C)"), &TFrmYB_ZYFYSH::btnQueryClick);
-    button(QStringLiteral("btnFilter"), QStringLiteral("过滤(G)"), &TFrmYB_ZYFYSH::btnFilterClick);
+    button(QStringLiteral("btnFilter"), QStringLiteral("过滤(&G)"), &TFrmYB_ZYFYSH::btnFilterClick);
     m_btnSize =
         button(QStringLiteral("btnSize"), QStringLiteral("大小调整"), &TFrmYB_ZYFYSH::btnSizeClick);
     button(QStringLiteral("btnColumns"), QStringLiteral("列选项"), &TFrmYB_ZYFYSH::btnColumnsClick);
@@ -280,6 +287,13 @@ void TFrmYB_ZYFYSH::buildLayout()
     connect(m_split, &QSplitter::splitterMoved, this, [this] { m_splitMoved = true; });
 
     auto *bottom = new QHBoxLayout;
+    m_filter = named(new TDbGridEhFilter(this), QStringLiteral("DbGridEhFilter1"));
+    m_filter->setDbGridEh(m_stayGrid);
+    auto *status =
+        named(new TGridFilterStatus(m_filter, auditPage), QStringLiteral("StayListStatus"));
+    // the whole list back moves to its first stay: results typed and not saved are asked for
+    status->setBeforeClear([this] { return settleUnsavedResults(); });
+    bottom->addWidget(status);
     m_showDetail =
         named(new QCheckBox(QStringLiteral("显示明细"), auditPage), QStringLiteral("CheckBox1"));
     m_showDetail->setChecked(true);
@@ -289,7 +303,7 @@ void TFrmYB_ZYFYSH::buildLayout()
                                                 "审核结果的输入   按 <空格>键 可以查询选择"),
                                  auditPage));
     auto *audit =
-        named(new QPushButton(QStringLiteral("审核"), auditPage), QStringLiteral("btnAudit"));
+        named(new QPushButton(QStringLiteral("审核(&S)"), auditPage), QStringLiteral("btnAudit"));
     connect(audit, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnAuditClick);
     bottom->addStretch();
     bottom->addWidget(audit);
@@ -355,6 +369,9 @@ void TFrmYB_ZYFYSH::buildLayout()
     m_split->setStretchFactor(1, 3);
     m_split->setSizes({400, 600});
     m_pages->addTab(auditPage, QStringLiteral("费用审核"));
+    // Ctrl+Tab goes from the stay list to its cost items and on to "审核"
+    setTabOrder(m_stayGrid, m_itemGrid);
+    setTabOrder(m_itemGrid, audit);
 
     auto *detailPage = named(new QWidget, QStringLiteral("TabSheet2"));
     auto *detailLayout = new QVBoxLayout(detailPage);
@@ -414,7 +431,7 @@ void TFrmYB_ZYFYSH::setupLookups()
         o.TableName = QStringLiteral("BM_YGBM00");
         o.addField(QStringLiteral("XKH000"), QStringLiteral("胸挂号"), 15, true);
         o.addField(QStringLiteral("ZWXM00"), QStringLiteral("姓名"), 20, true);
-        o.addField(QStringLiteral("YGBH00"), QStringLiteral("YGBH00"), 20, false);
+        o.addField(QStringLiteral("YGBH00"), QString(), 20, false);
         o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 20, true);
         o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 20, true);
         o.InputFieldBM = QStringLiteral("XKH000");
@@ -448,6 +465,9 @@ void TFrmYB_ZYFYSH::setupLookups()
     for (QWidget *w : std::initializer_list<QWidget *>{m_from, m_to, m_fee0, m_fee1, m_auditState,
                                                        m_bigCentre, m_centre, m_category})
         w->installEventFilter(this);
+    // typed text is swallowed; the keys that move between entries and controls go through
+    for (TExpandComboBox *b : {m_auditState, m_bigCentre, m_centre, m_category})
+        b->setTypingSwallowed(true);
     connect(m_bigCentre, &QComboBox::activated, this, [this] { bigCentreChanged(); });
     connect(m_centre, &QComboBox::activated, this, [this] { centreChanged(); });
 }
@@ -733,18 +753,38 @@ void TFrmYB_ZYFYSH::btnQueryClick()
         if (m_stays->isEmpty()) {
             ShowInfo(QStringLiteral("对不起,没有您所需的数据,请检查输入条件!"));
             m_items->close();
-            // nor the drug costs of the stay shown before
-            m_drugs->close();
-            for (QLabel *l : m_drugValues)
-                l->clear();
-            for (QLabel *l : m_ratios)
-                l->clear();
+            // nor the drug costs or anything else of the stay shown before
+            ClearStayData();
+            if (QWidget *query = findChild<QWidget *>(QStringLiteral("btnQuery")))
+                query->setFocus(); // the focus went to the toolbar: the next query is a key away
             return;
         }
         LoadCostItems();
+        m_stayGrid->setFocus(); // the auditor goes on in the list
     } catch (const DbError &e) {
         ShowMessageDetail(QStringLiteral("错误"), e.text(), e.details(), 0);
     }
+}
+
+bool TFrmYB_ZYFYSH::hasCurrentStay() const
+{
+    return m_stays->isOpen() && !m_stays->isEmpty() && m_stays->currentPosition() >= 0;
+}
+
+void TFrmYB_ZYFYSH::ClearStayData()
+{
+    m_items->close();
+    m_drugs->close();
+    m_details->close();
+    m_stayTotal = 0;
+    for (QLabel *l : m_drugValues)
+        l->clear();
+    for (QLabel *l : m_ratios)
+        l->clear();
+    m_clinical->setCurrentStay(std::nullopt);
+    for (int page = 0; page < 4; ++page)
+        m_clinical->loadPage(page); // without a stay: closed
+    m_records->clearStay();
 }
 
 void TFrmYB_ZYFYSH::openSummaryOnly()
@@ -760,8 +800,10 @@ void TFrmYB_ZYFYSH::openSummaryOnly()
 
 void TFrmYB_ZYFYSH::LoadCostItems()
 {
-    if (!m_stays->isOpen() || m_stays->isEmpty() || m_stays->currentPosition() < 0)
+    if (!hasCurrentStay()) {
+        ClearStayData();
         return;
+    }
     m_stayTotal = decimalOf(m_stays->value(QStringLiteral("HJJE00")));
     for (QLabel *l : m_ratios)
         l->clear();
@@ -1149,8 +1191,6 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-        const bool swallowing = watched == m_bigCentre || watched == m_centre ||
-                                watched == m_category || watched == m_auditState;
         if (enter) {
             static const char *chainA[] = {"Dtpstart", "Dtpend",    "E_ybh0",  "Com_ybzx",
                                            "Com_YBLB", "ComboBox1", "btnQuery"};
@@ -1175,8 +1215,6 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-        if (swallowing)
-            return true;
     } else if (event->type() == QEvent::MouseButtonRelease && m_sizeAdjust) {
         // the divider moves by 40 pixels, as long as the shrinking side keeps 80
         QList<int> sizes = m_split->sizes();

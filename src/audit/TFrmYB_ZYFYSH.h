@@ -49,6 +49,9 @@ public:
     void ResetConditions();
     // Loads the cost items and the drug panel of the current stay.
     void LoadCostItems();
+    // Empties everything that shows a stay (cost items, drug panel, cost details, clinical
+    // pages, documents): no stay is current.
+    void ClearStayData();
 
     DataSet *Qry_fyd000() const { return m_stays; }
     DataSet *Qry_fydmx0() const { return m_items; }
@@ -83,6 +86,7 @@ private:
     void showItemHistory();
     void openSummaryOnly();
     bool rowCheck();
+    bool hasCurrentStay() const;
     // The checks and the writing of the current stay's results ("审核" without the new
     // query); true when they were saved.
     bool saveCurrentStay();

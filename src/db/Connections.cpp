@@ -2,6 +2,8 @@
 
 #include "app/LoginIni.h"
 #include "db/DbError.h"
+#include "db/DriverSupport.h"
+#include "db/SqlDialect.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -16,6 +18,7 @@ constexpr const char *ModeProperty = "rzTransactionMode";
 constexpr const char *OpenProperty = "rzInTransaction";
 constexpr const char *OpenedProperty = "rzOpenedByProgram"; // open until the program closes it
 constexpr const char *LostProperty = "rzLost";
+constexpr const char *OdbcDriverProperty = "rzOdbcDriver";
 
 void setInTransaction(const QSqlDatabase &db, bool open)
 {
@@ -30,16 +33,39 @@ void beginTransaction(QSqlDatabase &db)
     setInTransaction(db, true);
 }
 
+bool dialectBeginsAtFirstWrite(const QSqlDatabase &db)
+{
+    try {
+        return DialectOf(db).beginsWorkAtFirstWrite();
+    } catch (const AppError &) {
+        return false; // a driver without a dialect keeps the plain rule
+    }
+}
+
+// A KeepOpen connection whose transaction is begun by the first statement that writes.
+bool waitsForFirstWrite(const QSqlDatabase &db)
+{
+    return TransactionModeOf(db) == TransactionMode::KeepOpen && dialectBeginsAtFirstWrite(db);
+}
+
+// A KeepOpen connection that keeps a transaction open at all times.
+bool keepsTransactionOpen(const QSqlDatabase &db)
+{
+    return TransactionModeOf(db) == TransactionMode::KeepOpen && !dialectBeginsAtFirstWrite(db);
+}
+
 enum class Ending { Commit, Rollback };
 
-// Ends the open transaction; a KeepOpen connection begins the next one even when the end
-// itself failed, so that it never runs without a transaction.
+// Ends the open transaction; a connection that keeps one open at all times begins the next
+// one even when the end itself failed, so that it never runs without a transaction.
 void endTransaction(QSqlDatabase db, Ending ending)
 {
+    if (!IsInTransaction(db) && waitsForFirstWrite(db))
+        return; // nothing written since the last end: nothing to end
     const bool ok = ending == Ending::Commit ? db.commit() : db.rollback();
     const QSqlError error = db.lastError();
     setInTransaction(db, false);
-    if (db.isOpen() && TransactionModeOf(db) == TransactionMode::KeepOpen)
+    if (db.isOpen() && keepsTransactionOpen(db))
         beginTransaction(db);
     if (!ok)
         throw DbError(error, ending == Ending::Commit ? QStringLiteral("Commit")
@@ -56,6 +82,7 @@ ConnectionSettings ConnectionSettings::fromLoginIni(const LoginSettings &ini,
     s.driver = ini.databaseDriver;
     s.host = ini.databaseHost;
     s.port = ini.databasePort;
+    s.odbcDriver = ini.databaseOdbcDriver;
     s.serverName = serverName;
     s.user = user;
     s.password = password;
@@ -70,6 +97,8 @@ ConnectionSettings ConnectionSettings::sameServerAs(const QSqlDatabase &db,
     s.driver = db.driverName();
     s.host = db.hostName();
     s.port = db.port();
+    if (db.driver())
+        s.odbcDriver = db.driver()->property(OdbcDriverProperty).toString();
     s.serverName = serverName;
     s.user = user;
     s.password = password;
@@ -104,12 +133,19 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(driver, name);
     if (!db.isValid())
-        throw DbError(QStringLiteral("The database driver %1 is not available").arg(driver),
-                      QString());
+        throw MissingDriverError(driver);
     db.setDatabaseName(settings.serverName);
     db.setUserName(settings.user);
     db.setPassword(settings.password);
-    if (driver == u"QPSQL") {
+    const bool odbcWithoutDsn = driver == u"QODBC" && !settings.odbcDriver.trimmed().isEmpty();
+    if (odbcWithoutDsn) {
+        db.setDatabaseName(OdbcConnectionString(settings));
+        db.setUserName(QString());
+        db.setPassword(QString());
+        db.setHostName(settings.host);
+        db.setPort(settings.port > 0 ? settings.port : -1);
+        db.setConnectOptions(QString());
+    } else if (driver == u"QPSQL") {
         db.setHostName(settings.host);
         db.setPort(settings.port > 0 ? settings.port : -1);
         // The program's name is what the server's session view reports as PROGRAM.
@@ -124,8 +160,9 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     db.driver()->setProperty(ModeProperty, int(mode));
     db.driver()->setProperty(OpenedProperty, true);
     db.driver()->setProperty(LostProperty, false);
+    db.driver()->setProperty(OdbcDriverProperty, odbcWithoutDsn ? settings.odbcDriver : QString());
     setInTransaction(db, false);
-    if (mode == TransactionMode::KeepOpen)
+    if (keepsTransactionOpen(db))
         beginTransaction(db);
 }
 
@@ -160,7 +197,6 @@ bool EnsureConnection(QSqlDatabase db)
         return false;
     // The same settings as before (a QSqlDatabase keeps them over close and open); the
     // driver object and with it the transaction mode stay.
-    const TransactionMode mode = TransactionModeOf(db);
     setInTransaction(db, false);
     db.close();
     driver->setProperty(OpenedProperty, true); // still wanted open
@@ -168,7 +204,7 @@ bool EnsureConnection(QSqlDatabase db)
         throw DbError::serverUnreachable(db.lastError(),
                                          QStringLiteral("connect %1").arg(db.connectionName()));
     driver->setProperty(LostProperty, false);
-    if (mode == TransactionMode::KeepOpen)
+    if (keepsTransactionOpen(db))
         beginTransaction(db);
     return true;
 }
@@ -199,6 +235,38 @@ void CommitWork(QSqlDatabase db)
 void RollbackWork(QSqlDatabase db)
 {
     endTransaction(db, Ending::Rollback);
+}
+
+void BeginWorkBefore(QSqlDatabase db, bool writes)
+{
+    if (writes && db.isOpen() && !IsInTransaction(db) && waitsForFirstWrite(db))
+        beginTransaction(db);
+}
+
+bool StatementWrites(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace() || c == u'(') {
+            ++i;
+        } else if (sql.mid(i, 2) == u"--") {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? n : end + 1;
+        } else if (sql.mid(i, 2) == u"/*") {
+            const qsizetype end = sql.indexOf(u"*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && sql.at(j).isLetter())
+        ++j;
+    const QString word = sql.mid(i, j - i);
+    return word.compare(u"select", Qt::CaseInsensitive) != 0 &&
+           word.compare(u"with", Qt::CaseInsensitive) != 0;
 }
 
 TransactionCommand TransactionCommandOf(const QString &sql)

@@ -14,8 +14,11 @@ inline const QString SecondAlias = QStringLiteral("ADOHIS");    // second route 
 // How a connection treats transactions.
 enum class TransactionMode {
     AutoCommit, // every statement commits by itself (bootstrap, second connection)
-    KeepOpen,   // a transaction is open at all times; "Commit"/"RollBack" end it and open
-                // the next one (the main connection)
+    KeepOpen,   // nothing is committed until "Commit" (the main connection): a transaction
+                // is open at all times and "Commit"/"RollBack" end it and open the next one;
+                // where the dialect begins work at the first write (PostgreSQL) it is opened
+                // by the first statement that writes and "Commit"/"RollBack" leave the
+                // connection without one, so that reads in between hold no locks
 };
 
 // Where and as whom to connect.
@@ -27,6 +30,9 @@ struct ConnectionSettings
     QString serverName; // QOCI: TNS name; QODBC: DSN; QPSQL: database name
     QString user;
     QString password;
+    // QODBC without a DSN: the ODBC driver's name ("PostgreSQL Unicode"); host, port and
+    // serverName (the database) then address the server.
+    QString odbcDriver;
 
     // Driver and address from Login.INI's [DATABASE] section.
     static ConnectionSettings fromLoginIni(const LoginSettings &ini, const QString &serverName,
@@ -43,7 +49,9 @@ QSqlDatabase ConnectionOf(const QString &alias);
 bool IsConnectionOpen(const QString &alias);
 
 // Opens (or reopens with new settings) the connection of `alias`. In KeepOpen mode the first
-// transaction is begun at once. Failure raises DbError with the driver's message.
+// transaction is begun at once, unless the dialect begins work at the first write. Failure
+// raises DbError with the driver's message; a driver that is not installed raises
+// MissingDriverError (DriverSupport.h).
 void OpenConnection(const QString &alias, const ConnectionSettings &settings,
                     TransactionMode mode);
 // Rolls back what is pending and closes; nothing happens for a closed connection.
@@ -53,8 +61,8 @@ void RemoveConnection(const QString &alias);
 
 // A connection the program opened and the server dropped (the server stopped or ended the
 // session, the network failed) is opened again by the next statement that needs it, with
-// the settings it was opened with, and starts like a new one (a KeepOpen connection begins
-// its transaction). What was open on the dropped session was rolled back by the server.
+// the settings it was opened with, and starts like a new one (a KeepOpen connection as
+// OpenConnection starts it). What was open on the dropped session was rolled back by the server.
 // Nothing is retried: the statement that met the loss has failed already. A connection the
 // program closed itself stays closed. Failure to reopen raises DbError (server unreachable).
 // True when the connection was opened again.
@@ -63,13 +71,22 @@ bool EnsureConnection(QSqlDatabase db);
 void NoteConnectionLost(const QSqlDatabase &db);
 
 TransactionMode TransactionModeOf(const QSqlDatabase &db);
-// True while a transaction is open on the connection (always, for KeepOpen connections).
+// True while a transaction is open on the connection (always, for KeepOpen connections
+// that do not wait for the first write).
 bool IsInTransaction(const QSqlDatabase &db);
 
 // Ends the open transaction of the connection: commits or rolls back, then, on a KeepOpen
-// connection, begins the next one. Failure raises DbError.
+// connection that does not wait for the first write, begins the next one. Without an open
+// transaction there is nothing to end. Failure raises DbError.
 void CommitWork(QSqlDatabase db);
 void RollbackWork(QSqlDatabase db);
+
+// Called before a statement runs on the connection: a KeepOpen connection waiting for its
+// first write begins its transaction when the statement writes (see StatementWrites).
+void BeginWorkBefore(QSqlDatabase db, bool writes);
+// False for a query that only reads: text that starts, after blanks, comments and opening
+// brackets, with "select" or "with". Everything else counts as a write (DML, blocks, calls).
+bool StatementWrites(const QString &sql);
 
 // True for the statement texts that end a transaction instead of being sent: "Commit" and
 // "RollBack" in any case, with blanks around and an optional ";".

@@ -134,6 +134,34 @@ QString bindName(const QString &name)
     return name.startsWith(u':') ? name.mid(1) : name;
 }
 
+// QODBC reports a boolean column (ODBC's SQL_BIT) as an unsigned integer 0 / 1.
+constexpr int OdbcBitType = -7;
+
+bool isOdbcBoolean(const QSqlDatabase &db, const QSqlField &field)
+{
+    return field.typeID() == OdbcBitType &&
+           db.driverName().compare(u"QODBC", Qt::CaseInsensitive) == 0;
+}
+
+// The type of a field the same whichever driver reads it: QODBC reports SMALLINT and
+// TINYINT columns as short and char types, where QPSQL and QOCI give an int, and booleans
+// as unsigned integers.
+QMetaType fieldTypeOf(const QSqlDatabase &db, const QSqlField &field)
+{
+    if (isOdbcBoolean(db, field))
+        return QMetaType::fromType<bool>();
+    switch (field.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QMetaType::fromType<int>();
+    default:
+        return field.metaType();
+    }
+}
+
 } // namespace
 
 FieldValueError::FieldValueError(const QString &fieldName, const QString &typedText,
@@ -255,8 +283,8 @@ void DataSet::clearParameters()
     m_parameters.clear();
 }
 
-LoadedResult ReadLoadedResult(QSqlQuery &query, const QString &statementText,
-                              const ReadControl &control)
+LoadedResult ReadLoadedResult(const QSqlDatabase &db, QSqlQuery &query,
+                              const QString &statementText, const ReadControl &control)
 {
     if (!query.isSelect())
         throw DbError(QStringLiteral("The statement returned no rows"), statementText);
@@ -266,8 +294,11 @@ LoadedResult ReadLoadedResult(QSqlQuery &query, const QString &statementText,
     if (columns >= (1 << 16))
         throw DbError(QStringLiteral("Too many columns"), statementText);
     LoadedResult result;
-    for (int c = 0; c < columns; ++c)
-        result.store.addColumn(record.fieldName(c), record.field(c).metaType());
+    std::vector<bool> booleans(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        result.store.addColumn(record.fieldName(c), fieldTypeOf(db, record.field(c)));
+        booleans[std::size_t(c)] = isOdbcBoolean(db, record.field(c));
+    }
     for (int c = columns - 1; c >= 0; --c)
         result.index.insert(record.fieldName(c).toUpper(), c); // the first of equal names wins
 
@@ -277,7 +308,9 @@ LoadedResult ReadLoadedResult(QSqlQuery &query, const QString &statementText,
     while (query.next()) {
         for (int c = 0; c < columns; ++c) {
             nulls[std::size_t(c)] = query.isNull(c);
-            values[std::size_t(c)] = nulls[std::size_t(c)] ? QVariant() : query.value(c);
+            values[std::size_t(c)] = nulls[std::size_t(c)]      ? QVariant()
+                                     : booleans[std::size_t(c)] ? QVariant(query.value(c).toBool())
+                                                                : query.value(c);
         }
         result.store.appendRow(values.data(), nulls.get());
         if ((++rows & 0xff) == 0) {
@@ -322,6 +355,7 @@ QSqlDatabase DataSet::usableConnection() const
 void DataSet::load(QSqlDatabase db)
 {
     const Statement st = statement();
+    BeginWorkBefore(db, StatementWrites(st.text()));
     // The query outlives the scope: after a failure the savepoint is rolled back first, so
     // the query's prepared statement can then be freed on a usable transaction.
     QSqlQuery query(db);
@@ -329,7 +363,7 @@ void DataSet::load(QSqlDatabase db)
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     RunStatement(query, st);
-    LoadedResult result = ReadLoadedResult(query, st.text());
+    LoadedResult result = ReadLoadedResult(db, query, st.text());
     query.finish();
     scope.release();
     install(std::move(result));
@@ -382,6 +416,7 @@ void DataSet::run(QSqlDatabase db)
     case TransactionCommand::None:
         break;
     }
+    BeginWorkBefore(db, true); // a statement without result is taken as a change
     QSqlQuery query(db);
     StatementScope scope(db);
     query.setForwardOnly(true);

@@ -37,8 +37,8 @@ struct ReadControl
 };
 
 // Reads every row of an executed query. Failure raises DbError with `statementText`.
-LoadedResult ReadLoadedResult(QSqlQuery &query, const QString &statementText,
-                              const ReadControl &control = {});
+LoadedResult ReadLoadedResult(const QSqlDatabase &db, QSqlQuery &query,
+                              const QString &statementText, const ReadControl &control = {});
 
 // A value a typed field cannot hold (a text that is no number for a number field, no date
 // for a date field): refused when it is assigned, the field keeps its value.

@@ -97,6 +97,8 @@ bool IsLostConnectionError(const QSqlError &error)
         "could not receive data from server", "could not send data to server",
         "could not connect to server",        "the database system is shutting down",
         "the database system is starting up", "ssl connection has been closed unexpectedly",
+        // psqlODBC's, for a connection it found gone
+        "unable due to the connection lost",
     };
     const QString text = (error.databaseText() + u'\n' + error.driverText()).toLower();
     for (const char *phrase : phrases)
@@ -109,6 +111,9 @@ bool IsLostConnectionError(const QSqlError &error)
 bool IsMissingRightError(const QSqlError &error)
 {
     if (error.nativeErrorCode().trimmed() == u"42501")
+        return true;
+    // through ODBC PostgreSQL's code does not come along, its words do
+    if (error.databaseText().contains(QLatin1String("permission denied"), Qt::CaseInsensitive))
         return true;
     return hasOracleCode(error, {1031, 942});
 }

@@ -3,8 +3,8 @@
 Statement SchemaPasswordStatement(const SqlDialect &, const QString &userName)
 {
     return Statement(
-        QStringLiteral("Select SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"))
-        .bind(QStringLiteral("user"), userName.toUpper());
+        QStringLiteral("Select SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"))
+        .bind(QStringLiteral("sjkyh"), userName.toUpper());
 }
 
 Statement NextSequenceStatement(const SqlDialect &dialect, const QString &sequenceName)

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 namespace {
@@ -111,12 +112,33 @@ QString FormatMoney(const Decimal &value)
     return FormatNumber(value, MoneyFormat);
 }
 
+bool IsDatePattern(const QString &pattern)
+{
+    // number patterns are written with 0 # , . only
+    return pattern.contains(u'y') || pattern.contains(u'M') || pattern.contains(u'd');
+}
+
+QString FormatBusinessDate(const QString &text, const QString &pattern)
+{
+    static const QRegularExpression businessDate(QStringLiteral(R"(^\s*(\d{8})(\s.*)?$)"));
+    const QRegularExpressionMatch m = businessDate.match(text);
+    if (!m.hasMatch())
+        return text;
+    const QDate date = QDate::fromString(m.captured(1), QStringLiteral("yyyyMMdd"));
+    if (!date.isValid())
+        return text;
+    const QString rest = m.captured(2).trimmed();
+    return rest.isEmpty() ? date.toString(pattern) : date.toString(pattern) + u' ' + rest;
+}
+
 QString FormatValue(const QVariant &value, const QString &pattern)
 {
     if (value.isNull())
         return QString();
     if (pattern.isEmpty())
         return value.toString();
+    if (value.typeId() == QMetaType::QString && IsDatePattern(pattern))
+        return FormatBusinessDate(value.toString(), pattern);
     switch (value.typeId()) {
     case QMetaType::QDate:
         return value.toDate().toString(pattern);

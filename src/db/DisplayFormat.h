@@ -21,6 +21,13 @@ QString FormatMoney(const QVariant &value);
 QString FormatMoney(const Decimal &value);
 
 // The text of a field value under a display format: numbers through FormatNumber, dates
-// and times through the pattern as a date format ("yyyy.MM.dd"), anything else as text.
-// An empty pattern shows the value's plain text.
+// and times through the pattern as a date format ("yyyy.MM.dd"), the database's business
+// dates (texts "YYYYMMDD", possibly followed by a blank and a time) too, anything else as
+// text. An empty pattern shows the value's plain text.
 QString FormatValue(const QVariant &value, const QString &pattern);
+
+// True for a date format ("yyyy.MM.dd"), false for a number format ("#,##0.00").
+bool IsDatePattern(const QString &pattern);
+// A business date text "YYYYMMDD" (with an optional time after a blank, kept as it is) in
+// the date format; any other text unchanged.
+QString FormatBusinessDate(const QString &text, const QString &pattern);

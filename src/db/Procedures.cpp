@@ -1,5 +1,6 @@
 #include "db/Procedures.h"
 
+#include "db/Connections.h"
 #include "db/DbError.h"
 #include "db/Decimal.h"
 #include "db/SqlExec.h"
@@ -39,6 +40,7 @@ QVariantMap CallProcedure(QSqlDatabase db, const QString &name, const ProcedureA
     if (!db.isOpen())
         throw DbError(QStringLiteral("The connection is not open"), call.text());
 
+    BeginWorkBefore(db, true); // procedures change data
     QSqlQuery query(db); // outlives the scope, see DataSet::open
     StatementScope scope(db);
     query.setForwardOnly(true);

@@ -9,6 +9,7 @@
 #include "db/DbError.h"
 #include "db/DbRoutines.h"
 #include "db/Decimal.h"
+#include "db/DriverSupport.h"
 #include "db/PasswordForms.h"
 #include "db/SessionLog.h"
 #include "db/SignInStatements.h"
@@ -114,14 +115,17 @@ SessionRow readSessionRow(DataSet &query)
     return row;
 }
 
-// The end of a failed connection stage: the message, the request to end the program, and
-// no connection left open.
-bool failConnection(const QString &caption, const QString &text)
+// The end of a failed connection stage: the message (with details in the message window,
+// when there are any), the request to end the program, and no connection left open.
+bool failConnection(const QString &caption, const QString &text, const QString &details = QString())
 {
     TfrmDB &module = frmDB();
     module.closeBootstrap();
     module.closeMain();
-    showError(caption, text);
+    if (!details.isEmpty() && prompts().detail)
+        prompts().detail(caption, text, details);
+    else
+        showError(caption, details.isEmpty() ? text : text + u'\n' + details);
     RequestProgramEnd();
     return false;
 }
@@ -163,6 +167,11 @@ BootstrapAccount ReadBootstrapAccount()
     return {DecryptWithSalt(userForm).plain, DecryptWithSalt(passForm).plain};
 }
 
+QString MissingDriverMessage(const QString &driver)
+{
+    return QStringLiteral("第一次连接数据库失败！本机没有安装数据库驱动%1。").arg(driver);
+}
+
 QString LegacyEmptyPasswordForm()
 {
     return LegacyEncode(LegacyEmptyPasswordMarker);
@@ -198,6 +207,9 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
         boot = ReadBootstrapAccount();
         module.closeMain();
         module.openBootstrap(connectionTo(serverName, boot.user, boot.password));
+    } catch (const MissingDriverError &e) {
+        return failConnection(description, MissingDriverMessage(e.driver()),
+                              MissingDriverDetails(e.driver()));
     } catch (const AppError &) {
         return failConnection(description, QStringLiteral("第一次连接数据库失败！"));
     }

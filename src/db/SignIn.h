@@ -59,6 +59,10 @@ BootstrapAccount BuiltInBootstrapAccount();
 // its own. A key that is not a salted form raises AppError ("Error: not a Hex String").
 BootstrapAccount ReadBootstrapAccount();
 
+// The message of a sign-in whose Login.INI names a database driver this workstation lacks
+// (details: MissingDriverDetails).
+QString MissingDriverMessage(const QString &driver);
+
 // The stored legacy form of the empty password (14 characters with the keys in force).
 QString LegacyEmptyPasswordForm();
 // The hospital fields when XT_YYXX00 holds no current hospital.

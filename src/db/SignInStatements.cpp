@@ -100,16 +100,16 @@ Statement SchemaPasswordsStatement(const SqlDialect &, const QString &schemaUser
 {
     return Statement(
                QStringLiteral(
-                   "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"))
-        .bind(QStringLiteral("user"), text(schemaUser.toUpper()));
+                   "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"))
+        .bind(QStringLiteral("sjkyh"), text(schemaUser.toUpper()));
 }
 
 Statement LegacySchemaPasswordStatement(const SqlDialect &, const QString &schemaUser)
 {
     return Statement(
                QStringLiteral(
-                   "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"))
-        .bind(QStringLiteral("user"), text(schemaUser.toUpper()));
+                   "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"))
+        .bind(QStringLiteral("sjkyh"), text(schemaUser.toUpper()));
 }
 
 Statement HospitalOfSaltStatement(const SqlDialect &, const QString &salt)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QStringList>
 
 namespace {
@@ -215,6 +216,10 @@ const SqlDialect &DialectForDriver(const QString &driverName)
 
 const SqlDialect &DialectOf(const QSqlDatabase &db)
 {
+    // QODBC speaks whatever database its ODBC driver reaches; Qt learns which on opening.
+    if (db.driverName().compare(u"QODBC", Qt::CaseInsensitive) == 0 && db.driver() &&
+        db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        return PostgresSql();
     return DialectForDriver(db.driverName());
 }
 

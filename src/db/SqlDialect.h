@@ -68,6 +68,10 @@ public:
     // True when one failed statement spoils the whole open transaction (PostgreSQL); the
     // execution layer then guards each statement with a savepoint, as Oracle does itself.
     virtual bool failedStatementAbortsTransaction() const { return false; }
+    // True when an open transaction keeps the locks of the reads made in it until it ends
+    // (PostgreSQL): the main connection then begins its transaction at the first statement
+    // that writes, as Oracle does by itself, so that an idle window holds no locks.
+    virtual bool beginsWorkAtFirstWrite() const { return false; }
 
 protected:
     SqlDialect() = default;
@@ -99,11 +103,14 @@ public:
                             const ProcedureArguments &outputs) const override;
     bool procedureOutputsAsRow() const override { return true; }
     bool failedStatementAbortsTransaction() const override { return true; }
+    bool beginsWorkAtFirstWrite() const override { return true; }
 };
 
 // The dialect of a Qt driver: QOCI and QODBC speak Oracle, QPSQL PostgreSQL (any case).
 // Another driver raises AppError.
 const SqlDialect &DialectForDriver(const QString &driverName);
+// The dialect of a connection: that of its driver, except that an open QODBC connection
+// to PostgreSQL (its ODBC driver says so) speaks PostgreSQL.
 const SqlDialect &DialectOf(const QSqlDatabase &db);
 const SqlDialect &OracleSql();
 const SqlDialect &PostgresSql();

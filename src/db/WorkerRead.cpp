@@ -116,7 +116,7 @@ void readOnce(const std::shared_ptr<ReadJob> &job)
     if (!ran && !job->stop)
         throw DbError(query.lastError(), text);
     if (ran)
-        job->result = ReadLoadedResult(query, text, {&job->rows, &job->stop});
+        job->result = ReadLoadedResult(db, query, text, {&job->rows, &job->stop});
     query.finish();
 }
 

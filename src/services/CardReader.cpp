@@ -176,6 +176,23 @@ Statement CardHospitalStatement(const SqlDialect &, const QString &code)
         .bind(QStringLiteral("yyid"), code);
 }
 
+Statement CardReaderVersionStatement(const SqlDialect &)
+{
+    return Statement(QStringLiteral("select Value0 from XT_XTCS00 where NAME00 = 'IC_BBH'"));
+}
+
+Statement StoreCardReaderVersionStatement(const SqlDialect &, int version)
+{
+    return Statement(QStringLiteral("insert into XT_XTCS00(NAME00,VALUE0) values('IC_BBH',:bbh)"))
+        .bind(QStringLiteral("bbh"), QString::number(version));
+}
+
+Statement UnknownHospitalCardSettingStatement(const SqlDialect &)
+{
+    return Statement(
+        QStringLiteral("select VALUE0 from XT_XTCS00 where NAME00 = 'SF_BRWJKSFQYXTS'"));
+}
+
 QString CardStateText(const QString &state)
 {
     static const QStringList texts = {
@@ -210,13 +227,12 @@ void display(const QString &text) { ReportError(text, ActiveCardSettings().displ
 bool checkVersion(DataSet &q, const CardReaderLibrary &reader)
 {
     const int version = reader.version();
-    q.open(Statement(QStringLiteral("select Value0 from XT_XTCS00 where NAME00 = 'IC_BBH'")));
+    q.open(CardReaderVersionStatement(q.dialect()));
     if (q.isEmpty()) {
         q.close();
         try {
             q.clearSql();
-            q.setStatement(Statement(QStringLiteral("insert into XT_XTCS00(NAME00,VALUE0) values('IC_BBH',:bbh)"))
-                               .bind(QStringLiteral("bbh"), QString::number(version)));
+            q.setStatement(StoreCardReaderVersionStatement(q.dialect(), version));
             q.execute();
             ExecSqlOn(q, QStringLiteral("Commit"));
         } catch (const AppError &) {
@@ -314,8 +330,7 @@ bool checkCard(DataSet &q, const KindRow &kind, QString *cardNo, QString *innerN
             const bool known = !q.isEmpty();
             q.close();
             if (!known) {
-                q.open(Statement(QStringLiteral(
-                                "select VALUE0 from XT_XTCS00 where NAME00 = 'SF_BRWJKSFQYXTS'")));
+                q.open(UnknownHospitalCardSettingStatement(q.dialect()));
                 const QString ask = q.isEmpty() ? QStringLiteral("N")
                                                 : q.text(QStringLiteral("VALUE0")).trimmed();
                 q.close();

@@ -97,6 +97,11 @@ Statement CardKindStatement(const SqlDialect &dialect, const QString &kind);
 Statement CardRegisterStatement(const SqlDialect &dialect, const QString &cardNo,
                                 const QString &innerNo);
 Statement CardHospitalStatement(const SqlDialect &dialect, const QString &code);
+// The card reader library version kept in XT_XTCS00 (IC_BBH), and its first storing.
+Statement CardReaderVersionStatement(const SqlDialect &dialect);
+Statement StoreCardReaderVersionStatement(const SqlDialect &dialect, int version);
+// Whether a card of an unknown hospital is asked about (SF_BRWJKSFQYXTS).
+Statement UnknownHospitalCardSettingStatement(const SqlDialect &dialect);
 // The text of a card state ZT0000.
 QString CardStateText(const QString &state);
 // The code a successful read keeps after the checks of the card number text (0 or 24).

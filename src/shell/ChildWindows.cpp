@@ -5,12 +5,16 @@
 #include "shell/ErrorDisplay.h"
 #include "shell/Tfrmmain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 
 #include <exception>
 #include <map>
@@ -126,6 +130,28 @@ bool TfrmRootModel::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::Close && watched == parentWidget())
         m_frameClosing = true;
     return QWidget::eventFilter(watched, e);
+}
+
+void TfrmRootModel::keyPressEvent(QKeyEvent *event)
+{
+    if (PressFocusedButton(this, event))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+bool PressFocusedButton(QWidget *window, QKeyEvent *event)
+{
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) ||
+        (event->modifiers() & ~Qt::KeypadModifier) || event->isAutoRepeat())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    auto *button = qobject_cast<QAbstractButton *>(focus);
+    if (!button || !(qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button)) ||
+        !window->isAncestorOf(button) || !button->isEnabled() || !button->isVisible())
+        return false;
+    event->accept();
+    button->click();
+    return true;
 }
 
 TfrmOperateModel::TfrmOperateModel(QWidget *parent) : TfrmRootModel(parent)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCloseEvent;
+class QKeyEvent;
 class QMdiSubWindow;
 
 // --- business window bases
@@ -57,6 +58,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Enter on a focused push button presses it (PressFocusedButton).
+    void keyPressEvent(QKeyEvent *event) override;
 
     // When the closing window is the main window's only child: show the shortcut panel and
     // ask for its repaint.
@@ -82,6 +85,11 @@ public:
     // The frame's sub-window holding this window (nullptr without a main window).
     QMdiSubWindow *subWindow() const;
 };
+
+// Enter (or keypad Enter) that no control of `window` took, while a push button or tool
+// button of `window` has the focus: the button is pressed, as Space presses it. True when
+// it was. (Outside dialogs Qt's buttons leave Enter alone.)
+bool PressFocusedButton(QWidget *window, QKeyEvent *event);
 
 // --- opening business windows by name
 

@@ -155,6 +155,9 @@ void UseMessageBoxesForSignIn()
     prompts.askYesNo = [](const QString &text, const QString &caption) {
         return AskYesNo(text, caption);
     };
+    prompts.detail = [](const QString &caption, const QString &message, const QString &details) {
+        ShowMessageDetail(caption, message, details, 1);
+    };
     SetSignInPrompts(prompts);
 }
 

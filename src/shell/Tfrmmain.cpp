@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -580,17 +581,43 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void Tfrmmain::keyReleaseEvent(QKeyEvent *event)
+bool Tfrmmain::escapeIsOwn() const
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        QApplication::activeWindow() != this)
+        return false;
+    // Escape of a business window stays with it.
+    for (const QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<const QMdiSubWindow *>(w))
+            return false;
+    }
+    return true;
+}
+
+void Tfrmmain::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        // Escape of a business window stays with it.
-        const QWidget *focus = QApplication::focusWidget();
-        for (const QWidget *w = focus; w; w = w->parentWidget()) {
-            if (qobject_cast<const QMdiSubWindow *>(w))
-                return QMainWindow::keyReleaseEvent(event);
-        }
+        // reached here: no control took it
+        if (!event->isAutoRepeat())
+            m_escapePressed = escapeIsOwn();
         event->accept();
-        close();
+        return;
+    }
+    if (PressFocusedButton(this, event))
+        return;
+    QMainWindow::keyPressEvent(event);
+}
+
+void Tfrmmain::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
+        // The window acts on the release, so the press must have been its own too: the
+        // press that closed a dialog or a popup leaves its release to the window that is
+        // active afterwards, and that release asks nothing.
+        const bool own = std::exchange(m_escapePressed, false) && escapeIsOwn();
+        event->accept();
+        if (own)
+            close();
         return;
     }
     QMainWindow::keyReleaseEvent(event);

@@ -83,6 +83,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -97,6 +98,8 @@ private:
     void subWindowActivated(QMdiSubWindow *window);
     bool FormCloseQuery();
     void FormClose();
+    // Escape is the main window's own: no dialog, popup or business window has it.
+    bool escapeIsOwn() const;
 
     QMdiArea *m_mdi = nullptr;
     QVBoxLayout *m_clientLayout = nullptr;
@@ -108,6 +111,7 @@ private:
     QPixmap m_background;
     bool m_shown = false;
     bool m_closing = false;
+    bool m_escapePressed = false; // the press of the Escape being released came here
 };
 
 // The main window while it exists.

@@ -4,18 +4,21 @@
 #include "db/DataSet.h"
 #include "db/DisplayFormat.h"
 
-#include <QComboBox>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -71,6 +74,10 @@ public:
         box->setEditable(true);
         box->addItems(c.pickList);
         box->setObjectName(QStringLiteral("PickList"));
+        // the list opens as wide as its longest entry, however narrow the cell
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) +
+                                     2 * box->view()->frameWidth() +
+                                     box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         Q_UNUSED(option);
         return box;
     }
@@ -377,8 +384,49 @@ void DataGridHeader::paintSection(QPainter *painter, const QRect &rect, int sect
 
 // --- grid ---------------------------------------------------------------------------------
 
+namespace {
+
+// The multiple-document area takes Ctrl+Tab and Ctrl+Shift+Tab from every widget inside it,
+// through a filter on the application, to switch between its windows. This filter, put in
+// front of it whenever a grid is made, gives them to the grid that has the focus (or whose
+// cell is being edited), which leaves by them.
+class GridLeavingKeys : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        bool forward = true;
+        if (!TDBGridEh::KeyLeavesGrid(*static_cast<QKeyEvent *>(event), &forward))
+            return false;
+        for (QWidget *w = static_cast<QWidget *>(watched); w && !w->isWindow();
+             w = w->parentWidget()) {
+            if (auto *grid = qobject_cast<TDBGridEh *>(w)) {
+                event->accept();
+                grid->leaveByKey(forward);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+void putGridKeysFirst()
+{
+    static GridLeavingKeys *keys = nullptr;
+    if (!keys)
+        keys = new GridLeavingKeys;
+    // the last filter installed is asked first
+    QCoreApplication::instance()->removeEventFilter(keys);
+    QCoreApplication::instance()->installEventFilter(keys);
+}
+
+} // namespace
+
 TDBGridEh::TDBGridEh(QWidget *parent) : QTableView(parent)
 {
+    putGridKeysFirst();
     m_header = new DataGridHeader(this);
     setHorizontalHeader(m_header);
     m_footer = new DataGridFooter(this);
@@ -423,9 +471,19 @@ void TDBGridEh::setDataSet(DataSet *dataSet)
             setColumnsFromFields();
         else
             bindFields();
+        if (m_readOnly) {
+            // a new result starts at its beginning: the cursor's first row goes to the
+            // first column, and an empty result shows the left edge all the same
+            m_lastColumn = std::max(0, firstVisibleColumn());
+            m_homeOnReset = true;
+        }
     });
     connect(dataSet, &DataSet::closed, this, [this] { m_sortColumn = -1; invalidateSums(); });
-    connect(dataSet, &DataSet::rowsReset, this, &TDBGridEh::invalidateSums);
+    connect(dataSet, &DataSet::rowsReset, this, [this] {
+        invalidateSums();
+        if (std::exchange(m_homeOnReset, false))
+            horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    });
     connect(dataSet, &DataSet::valueChanged, this, &TDBGridEh::invalidateSums);
     connect(dataSet, &DataSet::afterMove, this, [this](int position) {
         if (m_applying || !m_model)
@@ -740,10 +798,62 @@ void TDBGridEh::setTitleFont(const QFont &font)
     m_header->setFont(font);
 }
 
+bool TDBGridEh::KeyLeavesGrid(const QKeyEvent &key, bool *forward)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    bool next = false;
+    if (key.key() == Qt::Key_Tab && mods == Qt::ControlModifier)
+        next = true;
+    else if ((key.key() == Qt::Key_Backtab || key.key() == Qt::Key_Tab) &&
+             mods == (Qt::ControlModifier | Qt::ShiftModifier))
+        next = false;
+    else if (key.key() == Qt::Key_Backtab && mods == Qt::ControlModifier)
+        next = false;
+    else
+        return false;
+    if (forward)
+        *forward = next;
+    return true;
+}
+
+int TDBGridEh::firstVisibleColumn() const
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        if (isColumnVisible(c))
+            return c;
+    }
+    return -1;
+}
+
+void TDBGridEh::keyPressEvent(QKeyEvent *event)
+{
+    bool forward = true;
+    if (KeyLeavesGrid(*event, &forward)) {
+        event->accept();
+        leaveByKey(forward);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TDBGridEh::leaveByKey(bool forward)
+{
+    // an edit under way is kept, as Enter keeps it
+    QWidget *editor = QApplication::focusWidget();
+    if (state() == QAbstractItemView::EditingState && editor && viewport()->isAncestorOf(editor)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    // past the view's own Tab handling, which moves between cells
+    QWidget::focusNextPrevChild(forward);
+}
+
 bool TDBGridEh::editorKeyGoesToGrid(const QKeyEvent &key) const
 {
     if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
         !(key.modifiers() & ~Qt::KeypadModifier))
+        return true;
+    if (KeyLeavesGrid(key))
         return true;
     return m_editorKeysToGrid && m_editorKeysToGrid(key);
 }
@@ -793,29 +903,25 @@ void TDBGridEh::updateGeometries()
     QTableView::updateGeometries(); // header margins (it clears the bottom one)
     const int fh = m_footerRows > 0 ? footerHeight() : 0;
     const QMargins m = viewportMargins();
+    if (fh > 0) {
+        // The table view sized the scroll range for the viewport without the footer. The
+        // range for the shorter viewport is set before the footer's margin, which lays the
+        // scroll bars out again: they then see the final range, and a scroll bar shown or
+        // hidden for a passing range does not start the layout over and over.
+        const int height = std::max(1, viewport()->height() + m.bottom() - fh);
+        setFooterScrollRange(height);
+    }
     if (m.bottom() != fh)
         setViewportMargins(m.left(), m.top(), m.right(), fh);
     const QRect vp = viewport()->geometry();
     if (fh > 0) {
-        // the table view sized the row header and the scroll range for the viewport without
-        // the footer; both follow the shorter viewport (rows are all of one height)
+        // the row header follows the shorter viewport (rows are all of one height)
         QHeaderView *rowHeader = verticalHeader();
         if (rowHeader->height() != vp.height()) {
             const QRect g = rowHeader->geometry();
             rowHeader->setGeometry(g.left(), vp.top(), g.width(), vp.height());
         }
-        QScrollBar *bar = verticalScrollBar();
-        const int rows = model() ? model()->rowCount() : 0;
-        const int rowHeight = std::max(1, rowHeader->defaultSectionSize());
-        const int height = std::max(1, vp.height());
-        if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
-            const int fit = std::max(1, height / rowHeight);
-            bar->setRange(0, std::max(0, rows - fit));
-            bar->setPageStep(fit);
-        } else {
-            bar->setRange(0, std::max(0, rows * rowHeight - height));
-            bar->setPageStep(height);
-        }
+        setFooterScrollRange(std::max(1, vp.height()));
     }
     alignRowOffset();
     if (m_footer && fh > 0) {
@@ -824,6 +930,21 @@ void TDBGridEh::updateGeometries()
         m_footer->update();
     }
     m_inGeometry = false;
+}
+
+void TDBGridEh::setFooterScrollRange(int height)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int rows = model() ? model()->rowCount() : 0;
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        const int fit = std::max(1, height / rowHeight);
+        bar->setRange(0, std::max(0, rows - fit));
+        bar->setPageStep(fit);
+    } else {
+        bar->setRange(0, std::max(0, rows * rowHeight - height));
+        bar->setPageStep(height);
+    }
 }
 
 void TDBGridEh::alignRowOffset()

@@ -40,6 +40,7 @@ struct GridColumn
     QString footerText;
     bool readOnly = false;
     QStringList pickList; // offered in an editable drop-down while the cell is edited
+    bool wordWrap = false; // long texts wrap in the column's width, which fitting keeps
 };
 
 // The grid's model: the data set's model with the grid's columns (field order, formats,
@@ -80,6 +81,12 @@ private:
 // set's rows are reordered locally), two-level titles, and editable columns with pick lists.
 // The view asks only for the cells it shows and the footer sums are computed once after
 // each change of the data, so a million rows scroll like ten.
+//
+// Keyboard: Tab moves between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the
+// next / previous control (Qt's convention for widgets that use Tab), also while a cell is
+// edited. A read-only grid whose data set opens anew starts at its first column, scrolled
+// to the left edge; an editable grid keeps the column of its cursor, where entries are
+// made row after row.
 class TDBGridEh : public QTableView
 {
     Q_OBJECT
@@ -146,7 +153,8 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     // Keys that, typed into a cell's editor, end the edit (keeping its text) and reach the
     // grid itself, where the window's key handling sees them as it sees keys on the grid.
-    // Enter always does; `keys` names more (e.g. Space in a column with a look-up).
+    // Enter, Ctrl+Tab and Ctrl+Shift+Tab always do; `keys` names more (e.g. Space in a column
+    // with a look-up).
     using EditorKeyTest = std::function<bool(const QKeyEvent &)>;
     void setEditorKeysToGrid(EditorKeyTest keys) { m_editorKeysToGrid = std::move(keys); }
     bool editorKeyGoesToGrid(const QKeyEvent &key) const;
@@ -168,11 +176,20 @@ public:
     // Sum of a field over the records in view; exact. Plain function, used by the footer.
     static Decimal SumOfField(const DataSet &dataSet, int field);
 
+    // True for Ctrl+Tab (`forward` true) and Ctrl+Shift+Tab (false), the keys that leave
+    // the grid.
+    static bool KeyLeavesGrid(const QKeyEvent &key, bool *forward = nullptr);
+    // The first column shown (-1 when none).
+    int firstVisibleColumn() const;
+    // Leaves the grid for the next / previous control, keeping an edit under way.
+    void leaveByKey(bool forward);
+
 signals:
     void columnsRearranged();
     void footerChanged();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -188,6 +205,8 @@ private:
     void titleClicked(int section);
     void sectionResizedByUser(int section, int oldSize, int newSize);
     int footerHeight() const;
+    // The vertical scroll range for a viewport of `height` pixels above the footer.
+    void setFooterScrollRange(int height);
     void alignRowOffset();
 
     QPointer<DataSet> m_dataSet;
@@ -211,6 +230,7 @@ private:
     QString m_rowColorField;
     bool m_boldFirstColumn = false;
     int m_lastColumn = 0; // the column of the last valid current cell
+    bool m_homeOnReset = false; // opened anew: back to the left edge once the rows are in
 };
 
 // A Windows colour number (0x00BBGGRR) as a colour.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QStringList>
 
 // A combo box whose entries stand for values: entry i shows the caption at position i of
@@ -28,6 +29,20 @@ public:
     // Selects the first entry with this value; false when there is none.
     bool selectValue(const QString &value);
 
+    // Choosing by keyboard only: typed text (letters, digits, Space, Chinese, ...) is
+    // swallowed so that no entry is picked by its first letters, while the keys that move
+    // between entries go through: Up, Down, Page Up, Page Down, Home and End change the
+    // entry, Alt+Down / Alt+Up / F4 open the list, Tab and Shift+Tab leave the box, Enter
+    // reaches the window.
+    void setTypingSwallowed(bool on) { m_typingSwallowed = on; }
+    bool typingSwallowed() const { return m_typingSwallowed; }
+    // True for the keys a box that swallows typing lets through.
+    static bool IsNavigationKey(const QKeyEvent &key);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QStringList m_values;
+    bool m_typingSwallowed = false;
 };

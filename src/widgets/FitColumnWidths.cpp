@@ -21,9 +21,15 @@ bool isFloatingPoint(const QVariant &value)
     return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::fromType<Decimal>().id();
 }
 
-QString cellText(const QVariant &value)
+// What a cell shows: money for floating-point values, a business date in the field's date
+// format, any other value as its text.
+QString cellText(const QVariant &value, const QString &datePattern)
 {
-    return (isFloatingPoint(value) ? FormatMoney(value) : value.toString()).trimmed();
+    if (isFloatingPoint(value))
+        return FormatMoney(value).trimmed();
+    if (!datePattern.isEmpty() && value.typeId() == QMetaType::QString)
+        return FormatBusinessDate(value.toString(), datePattern).trimmed();
+    return value.toString().trimmed();
 }
 
 // The longest texts of one column by GBK bytes: the byte count sets the width the rule asks
@@ -77,22 +83,25 @@ private:
 // text cannot be among the longest).
 void readField(const DataSet &data, int field, LongestTexts &texts)
 {
+    // a date format makes a text longer than it is stored: every row is read then
+    const QString pattern = data.displayFormat(field);
+    const QString datePattern = IsDatePattern(pattern) ? pattern : QString();
     std::vector<int> rows;
     const bool wholeData = !data.isFiltered();
     if (wholeData && data.rowsOfLongestPrint(field, rows)) {
         for (int row : rows)
-            texts.consider(cellText(data.valueAt(row, field)));
+            texts.consider(cellText(data.valueAt(row, field), datePattern));
         for (int row : data.modifiedRows())
-            texts.consider(cellText(data.valueAt(row, field)));
+            texts.consider(cellText(data.valueAt(row, field), datePattern));
         return;
     }
     const int records = data.recordCount();
     for (int p = 0; p < records; ++p) {
         const int row = data.rowAt(p);
-        const int bound = data.storedTextGbkBound(row, field);
+        const int bound = datePattern.isEmpty() ? data.storedTextGbkBound(row, field) : -1;
         if (bound >= 0 && bound <= texts.threshold() && !data.isFieldModified(row, field))
             continue;
-        texts.consider(cellText(data.valueAt(row, field)));
+        texts.consider(cellText(data.valueAt(row, field), datePattern));
     }
 }
 
@@ -132,7 +141,7 @@ void FitColumnWidths(QWidget *widget)
     const int titleMargin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 4;
 
     for (int c = 0; c < grid->columnCount(); ++c) {
-        if (!grid->isColumnVisible(c))
+        if (!grid->isColumnVisible(c) || grid->column(c).wordWrap)
             continue;
         const QString title = grid->column(c).title.trimmed();
         LongestTexts texts;

@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +115,13 @@ QDate dateOfText(const QString &text)
     return QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+// A text field shown through a display format (a business date as "yyyy.MM.dd") is
+// searched in the text the operator sees.
+bool byDisplayText(const DataSet &dataSet, int field, FilterFieldKind kind)
+{
+    return kind == FilterFieldKind::String && !dataSet.displayFormat(field).isEmpty();
+}
+
 } // namespace
 
 PreparedFilterEntry::PreparedFilterEntry(const FilterEntry &entry, FilterFieldKind kind, int field)
@@ -216,7 +224,9 @@ void TDbGridEhFilter::FilterByColumn()
     if (row >= 0) {
         const QVariant v = ds->valueAt(row, field);
         if (!v.isNull())
-            value = kind == FilterFieldKind::DateTime ? ds->displayTextAt(row, field) : v.toString();
+            value = kind == FilterFieldKind::DateTime || byDisplayText(*ds, field, kind)
+                        ? ds->displayTextAt(row, field)
+                        : v.toString();
     }
     TFrmLookFor_GridEh dialog(m_grid->window());
     dialog.prepare(kind, c.fieldName, c.title, value);
@@ -251,17 +261,20 @@ void TDbGridEhFilter::applyFilter()
         DataSet *dataSet;
         QList<FilterEntry> entries;
         std::vector<PreparedFilterEntry> prepared;
+        std::vector<char> shown; // per entry: tested on the text the grid shows
         QStringList boundNames; // the data set's field names the entries were bound to
 
         void bind()
         {
             prepared.clear();
+            shown.clear();
             boundNames.clear();
             for (const FilterEntry &e : std::as_const(entries)) {
                 const int field = dataSet->fieldIndex(e.fieldName);
                 const FilterFieldKind kind = field >= 0 ? FilterFieldKindOf(dataSet->fieldType(field))
                                                         : FilterFieldKind::None;
                 prepared.emplace_back(e, kind, field);
+                shown.push_back(field >= 0 && byDisplayText(*dataSet, field, kind));
                 boundNames << (field >= 0 ? dataSet->fieldName(field) : QString());
             }
         }
@@ -291,8 +304,14 @@ void TDbGridEhFilter::applyFilter()
     ds->setFilter([test](const DataSetRecord &record) {
         if (!test->stillBound())
             test->bind();
-        for (const PreparedFilterEntry &p : test->prepared) {
-            if (p.field() < 0 || !p.passes(test->dataSet->valueAt(record.row(), p.field())))
+        for (std::size_t i = 0; i < test->prepared.size(); ++i) {
+            const PreparedFilterEntry &p = test->prepared[i];
+            if (p.field() < 0)
+                return false;
+            QVariant value = test->dataSet->valueAt(record.row(), p.field());
+            if (test->shown[i] && !value.isNull())
+                value = test->dataSet->displayTextAt(record.row(), p.field());
+            if (!p.passes(value))
                 return false;
         }
         return true;
@@ -308,6 +327,60 @@ void TDbGridEhFilter::ClearFilter()
     GridFilterEntries().removeIf([&](const FilterEntry &e) {
         return e.windowName == window && e.dataSetName == name;
     });
+}
+
+// --- the status line ----------------------------------------------------------------------
+
+TGridFilterStatus::TGridFilterStatus(TDbGridEhFilter *filter, QWidget *parent)
+    : QWidget(parent), m_filter(filter)
+{
+    setObjectName(QStringLiteral("GridFilterStatus"));
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("lblRows"));
+    m_clear = new QPushButton(QStringLiteral("取消过滤(&X)"), this);
+    m_clear->setObjectName(QStringLiteral("btnClearFilter"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_label);
+    layout->addWidget(m_clear);
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        if (m_beforeClear && !m_beforeClear())
+            return;
+        if (m_filter)
+            m_filter->ClearFilter();
+        refresh(); // also when the filter had nothing left to remove
+    });
+    if (TDBGridEh *grid = filter ? filter->DbGridEh() : nullptr)
+        m_dataSet = grid->dataSet();
+    if (m_dataSet) {
+        connect(m_dataSet, &DataSet::opened, this, &TGridFilterStatus::refresh);
+        connect(m_dataSet, &DataSet::closed, this, &TGridFilterStatus::refresh);
+        connect(m_dataSet, &DataSet::rowsReset, this, &TGridFilterStatus::refresh);
+    }
+    refresh();
+}
+
+QString TGridFilterStatus::StatusText(bool open, bool filtered, int shown, int loaded)
+{
+    if (!open)
+        return QString();
+    if (filtered)
+        return QStringLiteral("已过滤：%1/%2 行").arg(shown).arg(loaded);
+    return QStringLiteral("共 %1 行").arg(loaded);
+}
+
+QString TGridFilterStatus::text() const
+{
+    return m_label->text();
+}
+
+void TGridFilterStatus::refresh()
+{
+    const bool open = m_dataSet && m_dataSet->isOpen();
+    const bool filtered = open && m_dataSet->isFiltered();
+    m_label->setText(StatusText(open, filtered, open ? m_dataSet->recordCount() : 0,
+                                open ? m_dataSet->loadedRowCount() : 0));
+    m_clear->setVisible(filtered);
 }
 
 // --- the condition dialog -------------------------------------------------------------------
@@ -454,6 +527,8 @@ bool TFrmLookFor_GridEh::eventFilter(QObject *watched, QEvent *event)
                 b->click();
             else if (watched == m_edtLow && m_kind == FilterFieldKind::String)
                 btnOKClick();
+            else if (watched == m_edtHigh || watched == m_dtpHigh)
+                btnOKClick(); // the range is complete: Enter in "止" accepts it
             else
                 focusNextChild();
             return true;

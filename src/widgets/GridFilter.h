@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class DataSet;
@@ -100,8 +102,37 @@ private:
     QPointer<TDBGridEh> m_grid;
 };
 
+// The status line of a filtered grid: how many rows it shows and whether a filter hides
+// some. "共 N 行" while every loaded row is shown, "已过滤：N/M 行" and the button
+// "取消过滤(&X)" (ClearFilter) while the filter is in force, nothing while the data set is
+// closed. It follows the grid's data set by itself.
+class TGridFilterStatus : public QWidget
+{
+    Q_OBJECT
+public:
+    TGridFilterStatus(TDbGridEhFilter *filter, QWidget *parent = nullptr);
+
+    QString text() const;
+    QPushButton *clearButton() const { return m_clear; }
+    // Asked before "取消过滤" clears the filter (the list starts again at its first row);
+    // false keeps the filter.
+    void setBeforeClear(std::function<bool()> check) { m_beforeClear = std::move(check); }
+    // The text for a data set that is open or not, filtered or not, with `shown` of `loaded`
+    // rows in view.
+    static QString StatusText(bool open, bool filtered, int shown, int loaded);
+
+private:
+    void refresh();
+
+    TDbGridEhFilter *m_filter;
+    QPointer<DataSet> m_dataSet;
+    QLabel *m_label;
+    QPushButton *m_clear;
+    std::function<bool()> m_beforeClear;
+};
+
 // The condition dialog "查询条件". The caller fills it with prepare() and reads low() and
-// high() after an accepted exec().
+// high() after an accepted exec(); Enter moves from box to box and accepts in the last one.
 class TFrmLookFor_GridEh : public QDialog
 {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "widgets/HistoryDialog.h"
 
+#include "app/Startup.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FitColumnWidths.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -27,6 +29,10 @@ TfrmYB_FY_OLD::TfrmYB_FY_OLD(QWidget *parent) : QDialog(parent)
     m_grid->setFooterSum(amount);
     // Money as everywhere else, in the rows and in the sum below them.
     m_grid->changeColumn(amount, [](GridColumn &c) { c.displayFormat = QStringLiteral("#,##0.00"); });
+    // the charge date in the program's date format; every column read whole once the
+    // caller's query is open
+    m_query->setDisplayFormat(QStringLiteral("CZRQ00"), ShortDateFormat);
+    connect(m_query, &DataSet::opened, m_grid, [this] { FitColumnWidths(m_grid); });
     m_grid->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,7 +46,7 @@ TfrmdisplayinputBDE::TfrmdisplayinputBDE(TInputEditBDE *edit)
 {
     setObjectName(QStringLiteral("frmdisplayinputBDE"));
     setWindowTitle(QStringLiteral("辅助输入法提示"));
-    resize(400, 289);
+    resize(OwnWidth, 289);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("edtSearch"));
@@ -146,14 +147,24 @@ QPoint TfrmdisplayinputBDE::PopupPosition(const QRect &editRect, const QSize &po
     return {left, top};
 }
 
+QRect TfrmdisplayinputBDE::screenArea() const
+{
+    const QScreen *screen = m_edit->screen() ? m_edit->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1600, 1000);
+}
+
+void TfrmdisplayinputBDE::placeUnderEdit()
+{
+    const QRect editRect(m_edit->mapToGlobal(QPoint(0, 0)), m_edit->size());
+    move(PopupPosition(editRect, size(), screenArea()));
+}
+
 void TfrmdisplayinputBDE::showForEdit()
 {
-    if (m_edit->DispWinWidth() > 0)
-        resize(m_edit->DispWinWidth(), height());
-    const QRect editRect(m_edit->mapToGlobal(QPoint(0, 0)), m_edit->size());
-    const QScreen *screen = m_edit->screen() ? m_edit->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1600, 1000);
-    move(PopupPosition(editRect, size(), area));
+    // the popup's own width unless the edit gives one; a wider list of the last showing
+    // does not stay
+    resize(m_edit->DispWinWidth() > 0 ? m_edit->DispWinWidth() : OwnWidth, height());
+    placeUnderEdit();
     show();
     raise();
     activateWindow();
@@ -211,7 +222,10 @@ void TfrmdisplayinputBDE::buildColumns()
     for (int i = 0; i < o.FieldNumber; ++i) {
         const int c = m_grid->addColumn(withoutTablePrefix(o.fieldName(i)), o.fieldTitle(i),
                                         std::max(0, o.fieldWidth(i)));
-        m_grid->changeColumn(c, [&](GridColumn &col) { col.visible = o.fieldShown(i); });
+        // a column given without a title is a value for the window (an id), not for reading
+        m_grid->changeColumn(c, [&](GridColumn &col) {
+            col.visible = o.fieldShown(i) && !o.fieldTitle(i).trimmed().isEmpty();
+        });
     }
     m_grid->setRowColorField(o.ColorFieldName.isEmpty() ? QString() : withoutTablePrefix(o.ColorFieldName));
     m_memo->setVisible(o.DisplayMemo && !o.MemoFieldName.isEmpty());
@@ -219,23 +233,32 @@ void TfrmdisplayinputBDE::buildColumns()
     fitColumns();
 }
 
+int TfrmdisplayinputBDE::listChrome() const
+{
+    // the popup's margins, the list's frame and its row numbers, whose width follows the
+    // rows listed
+    const int rowNumbers =
+        m_grid->verticalHeader()->isHidden() ? 0 : m_grid->verticalHeader()->sizeHint().width();
+    return width() - m_grid->width() + 2 * m_grid->frameWidth() + rowNumbers;
+}
+
 void TfrmdisplayinputBDE::fitColumns()
 {
     if (!m_edit->DispWinAutoFitColWidth())
         return;
+    // the columns' given widths are proportions of the room the list leaves them
+    const TQueryOption &o = m_edit->QueryOption();
     int total = 0;
-    for (int c = 0; c < m_grid->columnCount(); ++c) {
+    for (int c = 0; c < m_grid->columnCount() && c < o.FieldNumber; ++c) {
         if (m_grid->isColumnVisible(c))
-            total += m_grid->columnWidth(c);
+            total += std::max(0, o.fieldWidth(c));
     }
     if (total <= 0)
         return;
-    const int available = m_grid->viewport()->width() > 50
-        ? m_grid->viewport()->width()
-        : width() - m_grid->verticalHeader()->sizeHint().width() - 4;
-    for (int c = 0; c < m_grid->columnCount(); ++c) {
+    const int available = std::max(0, width() - listChrome());
+    for (int c = 0; c < m_grid->columnCount() && c < o.FieldNumber; ++c) {
         if (m_grid->isColumnVisible(c))
-            m_grid->setColumnWidth(c, m_grid->columnWidth(c) * available / total);
+            m_grid->setColumnWidth(c, std::max(0, o.fieldWidth(c)) * available / total);
     }
 }
 
@@ -272,9 +295,44 @@ void TfrmdisplayinputBDE::query()
         m_list->close(); // the list stays empty
     }
     applyShowAllFields();
+    fitColumns();
+    widenToEntries();
     if (m_list->isOpen() && !m_list->isEmpty())
-        m_grid->setCurrentIndex(m_grid->model()->index(0, 0));
+        m_grid->setCurrentIndex(
+            m_grid->model()->index(0, std::max(0, m_grid->firstVisibleColumn())));
     currentMoved();
+}
+
+void TfrmdisplayinputBDE::widenToEntries()
+{
+    if (!m_list->isOpen())
+        return;
+    const QFontMetrics cells(m_grid->font());
+    const QFontMetrics titles(m_grid->horizontalHeader()->font());
+    const int margin =
+        2 * m_grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_grid) + 8;
+    int columns = 0;
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        if (!m_grid->isColumnVisible(c))
+            continue;
+        const int field = m_grid->fieldOfColumn(c);
+        int needed = titles.horizontalAdvance(m_grid->column(c).title) + margin;
+        for (int p = 0; field >= 0 && p < m_list->recordCount(); ++p)
+            needed = std::max(
+                needed,
+                cells.horizontalAdvance(m_list->displayTextAt(m_list->rowAt(p), field)) + margin);
+        if (needed > m_grid->columnWidth(c))
+            m_grid->setColumnWidth(c, needed);
+        columns += m_grid->columnWidth(c);
+    }
+    // the popup grows to hold its columns, as far as the screen allows; it never shrinks
+    // while it is shown
+    const int wanted = std::min(columns + listChrome(), screenArea().width());
+    if (wanted <= width())
+        return;
+    resize(wanted, height());
+    if (isVisible())
+        placeUnderEdit();
 }
 
 void TfrmdisplayinputBDE::currentMoved()
@@ -452,6 +510,13 @@ TInputEditBDE::TInputEditBDE(QWidget *parent) : QLineEdit(parent)
     f.setPixelSize(14);
     setFont(f);
     m_popup = new TfrmdisplayinputBDE(this);
+    // Emptying the field by hand is a choice of its own: nothing. Cancelling a later list
+    // then leaves the field empty instead of bringing back the row chosen before, so the
+    // text shown and the condition the window reads from SelectedValues agree.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.trimmed().isEmpty())
+            m_selected.clear();
+    });
 }
 
 TInputEditBDE::~TInputEditBDE() = default;

@@ -24,6 +24,9 @@ class TfrmdisplayinputBDE : public QWidget
 {
     Q_OBJECT
 public:
+    // The popup's width when the edit gives none; a list whose entries need more widens it.
+    static constexpr int OwnWidth = 400;
+
     explicit TfrmdisplayinputBDE(TInputEditBDE *edit);
     ~TfrmdisplayinputBDE() override;
 
@@ -61,6 +64,12 @@ private:
     void searchChanged(const QString &text);
     void buildColumns();
     void fitColumns();
+    // Widens the columns whose title or entries do not fit, and the popup with them.
+    void widenToEntries();
+    void placeUnderEdit();
+    // The popup's width that its list's columns cannot use.
+    int listChrome() const;
+    QRect screenArea() const;
     void applyShowAllFields();
     void updateButtons();
     void currentMoved();
@@ -85,6 +94,7 @@ private:
 // A lookup edit: a text field bound to a table or view. In list mode (ActAsEdit false) the
 // typed text opens the popup list; choosing a row puts its code into the field and keeps
 // all values of the row in SelectedValues. In plain mode it is an ordinary text field.
+// Emptying the field by hand (in either mode) forgets the chosen row.
 class TInputEditBDE : public QLineEdit
 {
     Q_OBJECT

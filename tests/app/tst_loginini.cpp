@@ -130,6 +130,14 @@ void TestLoginIni::settings_data()
                QCOMPARE(s.databaseHost, QStringLiteral("/tmp/pg"));
                QCOMPARE(s.databasePort, 55432);
            });
+    QTest::newRow("ODBC driver without a DSN")
+        << QByteArray("[DATABASE]\nDRIVER=QODBC\nODBCDRIVER= PostgreSQL Unicode \nHOST=db1\n")
+        << Check([](const LoginSettings &s) {
+               QCOMPARE(s.databaseDriver, QStringLiteral("QODBC"));
+               QCOMPARE(s.databaseOdbcDriver, QStringLiteral("PostgreSQL Unicode"));
+               QCOMPARE(s.databaseHost, QStringLiteral("db1"));
+               QCOMPARE(s.databasePort, 0);
+           });
     QTest::newRow("keys before any section are ignored")
         << QByteArray("SERVERNAME=x\n[MAIN]\nUSERNAME=u\n") << Check([](const LoginSettings &s) {
                QCOMPARE(s.mainServerName, QStringLiteral("korin-hrp"));

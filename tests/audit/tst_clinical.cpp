@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -48,6 +49,9 @@ private slots:
     void movingInTheRequestsLoadsHeaderAndLines();
     void noStayClosesTheLabQueries();
     void namedControlsAndTitles();
+    void pagesShowTheirTextsWhole_data();
+    void pagesShowTheirTextsWhole();
+    void datesInOneFormat();
 
 private:
     TestDatabase m_database;
@@ -333,6 +337,75 @@ void TestClinical::namedControlsAndTitles()
     QCOMPARE(lines->column(3).fieldName, QStringLiteral("JGZCBZ"));
     QCOMPARE(lines->column(3).title, QStringLiteral("标志"));
     QCOMPARE(tabs.findChild<QGroupBox *>(QStringLiteral("pnlJyjgTitle"))->title(), QStringLiteral("检验结果数据"));
+}
+
+void TestClinical::pagesShowTheirTextsWhole_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("orders") << int(TClinicalTabs::OrdersPage) << "DBGridEh3";
+    QTest::newRow("diagnoses") << int(TClinicalTabs::DiagnosesPage) << "DBGridEh5";
+    QTest::newRow("operations") << int(TClinicalTabs::OperationsPage) << "DBGridEh6";
+    QTest::newRow("lab requests") << int(TClinicalTabs::LabPage) << "DBGridEh8";
+    QTest::newRow("lab lines") << int(TClinicalTabs::LabPage) << "DBGridEh7";
+}
+
+// Dates, numbers and titles are not cut where they fit: each shown column is at least as
+// wide as its title and its longest cell (the order texts wrap in their given width).
+void TestClinical::pagesShowTheirTextsWhole()
+{
+    QFETCH(int, page);
+    QFETCH(QString, grid);
+    TClinicalTabs tabs;
+    QFont windowFont(QStringLiteral("宋体")); // as the audit window sets it
+    windowFont.setPixelSize(15);
+    tabs.setFont(windowFont);
+    tabs.resize(1400, 700);
+    tabs.show();
+    tabs.setCurrentStay(Stay1);
+    tabs.setCurrentIndex(page);
+    tabs.loadPage(page);
+    auto *g = tabs.findChild<TDBGridEh *>(grid);
+    QVERIFY(g);
+    DataSet *q = g->dataSet();
+    QVERIFY(q->isOpen() && !q->isEmpty());
+    const QFontMetrics cells(g->font());
+    const QFontMetrics titles(g->horizontalHeader()->font());
+    for (int c = 0; c < g->columnCount(); ++c) {
+        if (!g->isColumnVisible(c) || g->column(c).wordWrap)
+            continue;
+        int widest = titles.horizontalAdvance(g->column(c).title.trimmed());
+        for (int r = 0; r < q->recordCount(); ++r)
+            widest = std::max(widest,
+                              cells.horizontalAdvance(g->model()->index(r, c).data().toString()));
+        QVERIFY2(widest < g->columnWidth(c), qPrintable(QStringLiteral("%1: %2 pixels for %3")
+                                                            .arg(g->column(c).title)
+                                                            .arg(g->columnWidth(c))
+                                                            .arg(widest)));
+    }
+}
+
+// The lab page shows its dates as the rest of the window does: "yyyy.MM.dd", a time kept.
+void TestClinical::datesInOneFormat()
+{
+    TClinicalTabs tabs;
+    tabs.setCurrentStay(Stay1);
+    tabs.loadPage(TClinicalTabs::LabPage);
+    QCOMPARE(tabs.findChild<QLineEdit *>(QStringLiteral("edtSQ0000"))->text(),
+             QStringLiteral("2026.03.02"));
+    QCOMPARE(tabs.findChild<QLineEdit *>(QStringLiteral("edtCYRQ00"))->text(),
+             QStringLiteral("2026.03.02 08:10:00"));
+    auto *requests = tabs.findChild<TDBGridEh *>(QStringLiteral("DBGridEh8"));
+    QCOMPARE(requests->model()->index(0, 1).data().toString(), QStringLiteral("2026.03.02"));
+    tabs.loadPage(TClinicalTabs::OrdersPage);
+    auto *orders = tabs.findChild<TDBGridEh *>(QStringLiteral("DBGridEh3"));
+    QCOMPARE(orders->model()->index(0, 3).data().toString(), QStringLiteral("2026.03.01"));
+    tabs.loadPage(TClinicalTabs::OperationsPage);
+    auto *operations = tabs.findChild<TDBGridEh *>(QStringLiteral("DBGridEh6"));
+    QStringList dates;
+    for (int r = 0; r < operations->model()->rowCount(); ++r)
+        dates << operations->model()->index(r, 9).data().toString();
+    QVERIFY2(dates.contains(QStringLiteral("2026.03.05 08:30:00")), qPrintable(dates.join(u'|')));
 }
 
 QTEST_MAIN(TestClinical)

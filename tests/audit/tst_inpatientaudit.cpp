@@ -17,15 +17,20 @@
 #include "shell/ChildWindows.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
+#include "widgets/GridFilter.h"
 #include "widgets/InputEditBDE.h"
 #include "widgets/PrintGrid.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -104,7 +109,24 @@ private slots:
     void hospital220035HidesSizeAndPrint();
     void enterChains_data();
     void enterChains();
-    void comboSwallowsKeys();
+    void comboSwallowsTypingButNotNavigation();
+    void bigCentreChosenByKeyboard();
+    void enterAndSpacePressTheFocusedButton_data();
+    void enterAndSpacePressTheFocusedButton();
+    void shownAcceleratorsWork();
+    void queryMovesTheFocus_data();
+    void queryMovesTheFocus();
+    void ctrlTabGoesFromTheListToTheItemsAndAudit();
+    void noStayShowsNothingOfTheLastOne_data();
+    void noStayShowsNothingOfTheLastOne();
+    void clearedDepartmentStaysCleared();
+    void filterStateShownAndCleared();
+    void requeryStartsAtTheFirstColumn();
+    void lookupListsShowNoIds();
+    void reasonListAsWideAsItsLongestEntry();
+    void datesInTheProgramsFormat();
+    void idleWindowHoldsNoLocks();
+    void wholeStayByKeyboard();
     void printTexts();
     void itemFieldInputModes();
     void departmentFieldOnLeaving();
@@ -141,6 +163,12 @@ private:
     QVariant scalar(const QString &sql) const { return m_database.scalar(sql); }
     QStringList resultsOf(const QString &sql) const;
     void setRightControl(bool on);
+    // The window shown and active, for keyboard tests.
+    std::unique_ptr<TFrmYB_ZYFYSH> activeWindow();
+    // Locks held by the main connection's server session, and its state.
+    qint64 mainBackend() const;
+    int locksOf(qint64 backend) const;
+    QString stateOf(qint64 backend) const;
     // Ends the main connection's session on the server.
     void terminateMainSession();
 
@@ -743,13 +771,503 @@ void TestInpatientAudit::enterChains()
     QVERIFY(shownMessages().isEmpty());
 }
 
-void TestInpatientAudit::comboSwallowsKeys()
+std::unique_ptr<TFrmYB_ZYFYSH> TestInpatientAudit::activeWindow()
 {
     auto w = openWindow(1001, 102);
+    w->resize(900, 700);
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        return nullptr;
+    return w;
+}
+
+qint64 TestInpatientAudit::mainBackend() const
+{
+    DataSet pid(MainAlias);
+    pid.setSql(QStringLiteral("select pg_backend_pid() as PID"));
+    pid.open();
+    return pid.value(QStringLiteral("PID")).toLongLong();
+}
+
+int TestInpatientAudit::locksOf(qint64 backend) const
+{
+    return scalar(QStringLiteral("select count(*) from pg_locks where pid=%1").arg(backend))
+        .toInt();
+}
+
+QString TestInpatientAudit::stateOf(qint64 backend) const
+{
+    return scalar(QStringLiteral("select state from pg_stat_activity where pid=%1").arg(backend))
+        .toString();
+}
+
+// In 审核标志, 大中心, 医保中心 and 医保类别 typed text picks nothing, while the keys that move
+// between entries and controls work.
+void TestInpatientAudit::comboSwallowsTypingButNotNavigation()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
     auto *box = w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"));
-    QTest::keyClick(box, Qt::Key_Down);
+    box->setFocus();
     QTest::keyClick(box, Qt::Key_3);
+    QTest::keyClick(box, Qt::Key_Space);
     QCOMPARE(box->currentText(), QStringLiteral("0-未审"));
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), QStringLiteral("1-正常"));
+    QTest::keyClick(box, Qt::Key_End);
+    QCOMPARE(box->currentText(), QStringLiteral("3-全部"));
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->currentText(), QStringLiteral("2-异常"));
+    QTest::keyClick(box, Qt::Key_F4);
+    QVERIFY(box->view()->isVisible());
+    box->hidePopup();
+    for (const char *name : {"ComboBox1", "Com_dzx", "Com_ybzx", "Com_YBLB"}) {
+        auto *b = w->findChild<TExpandComboBox *>(QLatin1String(name));
+        QVERIFY(b->typingSwallowed());
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Tab);
+        QVERIFY2(!b->hasFocus(), name); // Tab moves on
+    }
+}
+
+// Down in 大中心 chooses the next big centre, and 医保中心 follows as after a mouse choice.
+void TestInpatientAudit::bigCentreChosenByKeyboard()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
+    auto *big = w->findChild<TExpandComboBox *>(QStringLiteral("Com_dzx"));
+    auto *centre = w->findChild<TExpandComboBox *>(QStringLiteral("Com_ybzx"));
+    big->setFocus();
+    QTest::keyClick(big, Qt::Key_Down);
+    QTest::keyClick(big, Qt::Key_Down);
+    QCOMPARE(big->currentText(), QStringLiteral("市医保中心"));
+    QCOMPARE(centre->Values(), (QStringList{"0", "01", "0101"}));
+    QTest::keyClick(big, Qt::Key_Return); // on to 医保中心
+    QVERIFY(centre->hasFocus());
+    QTest::keyClick(centre, Qt::Key_End);
+    QCOMPARE(centre->currentValue(), QStringLiteral("0101"));
+    auto *category = w->findChild<TExpandComboBox *>(QStringLiteral("Com_YBLB"));
+    QCOMPARE(category->Values(), (QStringList{"0", "11", "12"}));
+}
+
+void TestInpatientAudit::enterAndSpacePressTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0;
+}
+
+void TestInpatientAudit::enterAndSpacePressTheFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto w = activeWindow();
+    QVERIFY(w);
+    w->findChild<QDateEdit *>(QStringLiteral("Dtpstart"))->setDate(QDate(2024, 3, 1));
+    w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(3);
+    auto *query = w->findChild<QPushButton *>(QStringLiteral("btnQuery"));
+    query->setFocus();
+    QTRY_VERIFY(query->hasFocus());
+    QTest::keyClick(query, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(w->Qry_fyd000()->isOpen());
+    QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
+}
+
+// Every button that shows an accelerator is pressed by Alt and its letter.
+void TestInpatientAudit::shownAcceleratorsWork()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
+    static const QRegularExpression shown(QStringLiteral("\\((&?)([A-Za-z0-9])\\)"));
+    int walked = 0;
+    QStringList letters;
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(w.get()))
+            continue;
+        const QRegularExpressionMatch m = shown.match(b->text());
+        if (!m.hasMatch())
+            continue;
+        const QChar letter = m.captured(2).at(0).toUpper();
+        QVERIFY2(!letters.contains(letter), qPrintable(b->text())); // one button per letter
+        letters << letter;
+        // what the button does is not this test's business: only that it is pressed
+        QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+        QSignalSpy clicked(b, &QAbstractButton::clicked);
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(target, Qt::Key(Qt::Key_A + (letter.unicode() - u'A')), Qt::AltModifier);
+        // a mnemonic presses its button as a short click animation
+        QTRY_VERIFY2(clicked.size() == 1,
+                     qPrintable(b->text() + QStringLiteral(" was not pressed")));
+        ++walked;
+    }
+    // 查询(&C), 过滤(&G), 退出(&T) and 审核(&S)
+    QCOMPARE(walked, 4);
+    QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("btnAudit"))->text(),
+             QStringLiteral("审核(&S)"));
+}
+
+void TestInpatientAudit::queryMovesTheFocus_data()
+{
+    QTest::addColumn<QString>("feeFrom");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("rows: the stay list") << ""
+                                         << "DBGridEh2";
+    QTest::newRow("none: the query button") << "100000"
+                                            << "btnQuery";
+}
+
+// After 查询 the auditor goes on in the stay list, at its first stay and first column.
+void TestInpatientAudit::queryMovesTheFocus()
+{
+    QFETCH(QString, feeFrom);
+    QFETCH(QString, focus);
+    auto w = activeWindow();
+    QVERIFY(w);
+    w->findChild<QLineEdit *>(QStringLiteral("Efy000"))->setText(feeFrom);
+    auto *date = w->findChild<QDateEdit *>(QStringLiteral("Dtpstart"));
+    date->setDate(QDate(2024, 3, 1));
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(w->Qry_fyd000()->isOpen());
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    if (!feeFrom.isEmpty())
+        return;
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"));
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(grid->currentColumnIndex(), 0);
+}
+
+// Tab moves between the cells of a grid; Ctrl+Tab leaves it: from the stay list to its cost
+// items and on to 审核, Ctrl+Shift+Tab back.
+void TestInpatientAudit::ctrlTabGoesFromTheListToTheItemsAndAudit()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
+    queryMarch(*w);
+    auto *stays = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"));
+    auto *items = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    auto *audit = w->findChild<QPushButton *>(QStringLiteral("btnAudit"));
+    stays->setFocus();
+    QTest::keyClick(stays, Qt::Key_Tab);
+    QVERIFY(stays->hasFocus());
+    QTest::keyClick(stays, Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(items->hasFocus());
+    QTest::keyClick(items, Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(audit->hasFocus());
+    QTest::keyClick(audit, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(items->hasFocus());
+    QTest::keyClick(items, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(stays->hasFocus());
+}
+
+void TestInpatientAudit::noStayShowsNothingOfTheLastOne_data()
+{
+    QTest::addColumn<bool>("byFilter");
+    QTest::newRow("a query without rows") << false;
+    QTest::newRow("a filter that leaves no rows") << true;
+}
+
+// Whenever no stay is current, nothing of the stay shown before is left: cost items, drug
+// panel, ratios, footer sums, cost details, clinical pages.
+void TestInpatientAudit::noStayShowsNothingOfTheLastOne()
+{
+    QFETCH(bool, byFilter);
+    auto w = openWindow(1001, 102);
+    queryMarch(*w);
+    auto *pages = w->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    pages->setCurrentIndex(1); // the cost details of the first item
+    pages->setCurrentWidget(w->findChild<QWidget *>(QStringLiteral("TabSheet3"))); // the orders
+    pages->setCurrentIndex(0);
+    auto *clinical = w->findChild<TClinicalTabs *>();
+    QVERIFY(clinical->qryYzxx().isOpen());
+    QVERIFY(w->Qry_dtfymx()->isOpen());
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lblZYF000"))->text(), QStringLiteral("60.00"));
+    auto *itemGrid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    QCOMPARE(itemGrid->footerDisplayText(4), QStringLiteral("225.00"));
+    if (byFilter) {
+        FilterEntry none;
+        none.fieldName = QStringLiteral("ZYH000");
+        none.low = none.high = QStringLiteral("no such stay");
+        w->findChild<TDbGridEhFilter *>(QStringLiteral("DbGridEhFilter1"))->addEntry(none);
+        QCOMPARE(w->Qry_fyd000()->recordCount(), 0);
+    } else {
+        w->findChild<QLineEdit *>(QStringLiteral("Efy000"))->setText(QStringLiteral("100000"));
+        queryMarch(*w);
+    }
+    QVERIFY(!w->Qry_fydmx0()->isOpen());
+    QVERIFY(!w->Qry_dtfymx()->isOpen());
+    for (const char *name : {"lblXYF000", "lblCYF000", "lblCAOYF0", "lblZYF000", "lblRatio1",
+                             "lblRatio2", "lblRatio3", "lblRatio4"})
+        QVERIFY2(w->findChild<QLabel *>(QLatin1String(name))->text().isEmpty(), name);
+    QCOMPARE(itemGrid->footerDisplayText(4), QString());
+    QVERIFY(!clinical->qryYzxx().isOpen());
+    QVERIFY(!clinical->currentStay());
+}
+
+// A department cleared by hand stays cleared: a later list cancelled with Esc does not bring
+// it back, and the query does not filter by it.
+void TestInpatientAudit::clearedDepartmentStaysCleared()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
+    auto *edit = w->findChild<TInputEditBDE *>(QStringLiteral("Edit_ryks"));
+    auto *ward = w->findChild<TInputEditBDE *>(QStringLiteral("Edit_rybq"));
+    edit->setFocus();
+    edit->setSelectedValues(
+        {QStringLiteral("0202"), QStringLiteral("呼吸内科"), QStringLiteral("202")});
+    edit->setText(QStringLiteral("0202"));
+    QTest::keyClick(edit, Qt::Key_Return); // leaving shows the name
+    QVERIFY(ward->hasFocus());
+    QCOMPARE(edit->text(), QStringLiteral("呼吸内科"));
+    // cleared by hand
+    QTest::keyClick(ward, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QString());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(ward->hasFocus());
+    // later: typed, listed, Esc
+    QTest::keyClick(ward, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_0);
+    QTest::keyClick(edit, Qt::Key_Space);
+    QTRY_VERIFY(edit->popup()->isVisible());
+    QTest::keyClick(edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch")),
+                    Qt::Key_Escape);
+    QTRY_VERIFY(ward->hasFocus()); // the list's Enter moved on
+    QCOMPARE(edit->text(), QString());
+    queryMarch(*w);
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")),
+             (QStringList{"Z001", "Z002", "Z004"}));
+}
+
+// The status line under the stay list counts its rows, shows a filter in force and clears
+// it ("取消过滤", Alt+X); "过滤" is reached with Alt+G.
+void TestInpatientAudit::filterStateShownAndCleared()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
+    auto *status = w->findChild<TGridFilterStatus *>(QStringLiteral("StayListStatus"));
+    QVERIFY(status);
+    QCOMPARE(status->text(), QString());
+    queryMarch(*w);
+    QCOMPARE(status->text(), QStringLiteral("共 3 行"));
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"));
+    grid->setFocus();
+    grid->setCurrentColumnIndex(0); // 住院号
+    // the mnemonic's click comes a moment later, and with it the condition dialog
+    auto answer = std::make_shared<std::function<void()>>();
+    *answer = [answer] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            QTimer::singleShot(10, *answer);
+            return;
+        }
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("edtLow"));
+        edit->setText(QStringLiteral("Z002"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    QTimer::singleShot(10, *answer);
+    QTest::keyClick(grid, Qt::Key_G, Qt::AltModifier);
+    QTRY_COMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")), QStringList{"Z002"});
+    QCOMPARE(status->text(), QStringLiteral("已过滤：1/3 行"));
+    QVERIFY(status->clearButton()->isVisible());
+    // the offscreen platform gives the window back no activation when the dialog closes
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(grid, Qt::Key_X, Qt::AltModifier);
+    QTRY_COMPARE(w->Qry_fyd000()->recordCount(), 3);
+    QCOMPARE(status->text(), QStringLiteral("共 3 行"));
+    QVERIFY(!status->clearButton()->isVisible());
+    QCOMPARE(w->Qry_fydmx0()->text(QStringLiteral("ZYID00")), QStringLiteral("1"));
+}
+
+// Queried again, the stay list starts at 住院号 and 姓名 however far it was scrolled right.
+void TestInpatientAudit::requeryStartsAtTheFirstColumn()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
+    queryMarch(*w);
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"));
+    grid->setCurrentIndex(grid->model()->index(1, grid->columnCount() - 1));
+    QTRY_VERIFY(grid->horizontalScrollBar()->value() > 0);
+    queryMarch(*w);
+    QCOMPARE(grid->currentColumnIndex(), 0);
+    QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+}
+
+// The lists of the look-up fields show no id columns (the values are still read).
+void TestInpatientAudit::lookupListsShowNoIds()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
+    for (const char *name : {"Edit_ryks", "Edit_cbq", "Edit_zzys", "IEdtXMMC", "IEdtYPMC"}) {
+        auto *edit = w->findChild<TInputEditBDE *>(QLatin1String(name));
+        edit->popup()->showForEdit();
+        TDBGridEh *grid = edit->popup()->grid();
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (!grid->isColumnVisible(c))
+                continue;
+            const QString title = grid->column(c).title;
+            QVERIFY2(!title.trimmed().isEmpty() && title != grid->column(c).fieldName,
+                     qPrintable(QLatin1String(name) + u':' + title));
+        }
+        QCOMPARE(edit->popup()->list()->fieldCount(), 5);
+        edit->popup()->hide();
+    }
+}
+
+// The reason list is as wide as its longest reason, and never narrower than 200 pixels.
+void TestInpatientAudit::reasonListAsWideAsItsLongestEntry()
+{
+    const QString longest = QStringLiteral("异常--非医保对应成医保（超出限定支付范围）");
+    QVERIFY(m_database.exec(QStringLiteral("insert into vm_hospital.YB_SHJGYY (SHJGYY) values "
+                                           "('异常--重复收费'), ('%1')")
+                                .arg(longest)));
+    auto w = activeWindow();
+    QVERIFY(w);
+    queryMarch(*w);
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    grid->setFocus();
+    grid->setCurrentColumnIndex(6);
+    // Space pressed on the grid places the reason field over the cell; released there, it
+    // opens the list
+    QTest::keyPress(grid, Qt::Key_Space);
+    auto *reason = w->findChild<TInputEditBDE *>(QStringLiteral("InputEditBDE1"));
+    QVERIFY(reason->hasFocus());
+    QTest::keyRelease(reason, Qt::Key_Space);
+    QTRY_VERIFY(reason->popup()->isVisible());
+    TfrmdisplayinputBDE *popup = reason->popup();
+    QCOMPARE(popup->list()->recordCount(), 2);
+    QVERIFY(popup->width() > 200);
+    const QFontMetrics metrics(popup->grid()->font());
+    QVERIFY(metrics.horizontalAdvance(longest) < popup->grid()->columnWidth(0));
+    QTRY_VERIFY(popup->grid()->columnWidth(0) <= popup->grid()->viewport()->width());
+    QTest::keyClick(popup->findChild<QLineEdit *>(QStringLiteral("edtSearch")), Qt::Key_Escape);
+}
+
+// The window's dates are all in the program's date format, as its date pickers show them.
+void TestInpatientAudit::datesInTheProgramsFormat()
+{
+    auto w = openWindow(1001, 102);
+    queryMarch(*w);
+    auto *stays = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"));
+    QCOMPARE(stays->model()->index(0, 4).data().toString(), QStringLiteral("2024.03.01"));
+    QCOMPARE(stays->model()->index(0, 5).data().toString(), QStringLiteral("2024.03.10"));
+    QCOMPARE(w->findChild<QDateEdit *>(QStringLiteral("Dtpstart"))->text(),
+             QStringLiteral("2024.03.01"));
+    w->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
+    auto *details = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh4"));
+    const QString raw = w->Qry_dtfymx()->valueAt(w->Qry_dtfymx()->rowAt(0), 3).toString();
+    QCOMPARE(w->Qry_dtfymx()->fieldName(3).toUpper(), QStringLiteral("CZRQ00"));
+    QVERIFY(raw.startsWith(QStringLiteral("202403")));
+    QCOMPARE(details->model()->index(0, 4).data().toString(),
+             raw.left(4) + u'.' + raw.mid(4, 2) + u'.' + raw.mid(6, 2));
+    // the texts the program builds from the values keep them as stored
+    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("RYRQ00")), QStringLiteral("20240301"));
+}
+
+// Reads hold no locks: after a query and after a save the main connection is idle, not idle
+// in a transaction that keeps the read tables locked.
+void TestInpatientAudit::idleWindowHoldsNoLocks()
+{
+    auto w = openWindow(1001, 102);
+    const qint64 backend = mainBackend();
+    QVERIFY(backend > 0);
+    queryMarch(*w);
+    QCOMPARE(locksOf(backend), 0);
+    QCOMPARE(stateOf(backend), QStringLiteral("idle"));
+    DataSet *items = w->Qry_fydmx0();
+    for (int p = 0; p < items->recordCount(); ++p)
+        setResult(*w, p, QStringLiteral("正常"), 0);
+    w->btnAuditClick();
+    QCOMPARE(messageTexts(), QStringList{"保存成功！"});
+    QCOMPARE(locksOf(backend), 0);
+    QCOMPARE(stateOf(backend), QStringLiteral("idle"));
+    QCOMPARE(scalar("select SHJG00 from vm_hospital.ZY_BRXXB0 where ZYID00=1").toString(),
+             QStringLiteral("正常"));
+}
+
+// An auditor does a whole stay without the mouse: the period, every state, 查询 by Enter,
+// the second stay by Down, its cost items by Ctrl+Tab, results and amounts typed, 审核 by
+// Alt+S.
+void TestInpatientAudit::wholeStayByKeyboard()
+{
+    auto w = activeWindow();
+    QVERIFY(w);
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto name = [&] { return focus() ? focus()->objectName() : QString(); };
+    const auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget *target = focus();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(k), m);
+    };
+    // Tab from the start of the window to the period
+    for (int i = 0; i < 20 && name() != QStringLiteral("Dtpstart"); ++i)
+        key(Qt::Key_Tab);
+    QCOMPARE(name(), QStringLiteral("Dtpstart"));
+    auto *from = w->findChild<QDateEdit *>(QStringLiteral("Dtpstart"));
+    from->setCurrentSection(QDateTimeEdit::DaySection);
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_PageDown); // 31 -> 1
+    QCOMPARE(from->date(), QDate(2024, 3, 1));
+    key(Qt::Key_Return);
+    QCOMPARE(name(), QStringLiteral("Dtpend"));
+    key(Qt::Key_Return);
+    QCOMPARE(name(), QStringLiteral("E_ybh0"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    QCOMPARE(name(), QStringLiteral("ComboBox1"));
+    key(Qt::Key_End);
+    QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(),
+             QStringLiteral("3-全部"));
+    key(Qt::Key_Return);
+    QCOMPARE(name(), QStringLiteral("btnQuery"));
+    key(Qt::Key_Return);
+    QCOMPARE(name(), QStringLiteral("DBGridEh2"));
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")),
+             (QStringList{"Z001", "Z002", "Z004"}));
+    key(Qt::Key_Down);
+    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("ZYH000")), QStringLiteral("Z002"));
+    DataSet *items = w->Qry_fydmx0();
+    QCOMPARE(column(*items, QStringLiteral("XMMC00")), (QStringList{"阿莫西林", "床位费"}));
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(name(), QStringLiteral("DBGridEh1"));
+    auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    const QStringList results{QStringLiteral("正常"), QStringLiteral("异常")};
+    const QStringList amounts{QStringLiteral("0"), QStringLiteral("12.5")};
+    for (int p = 0; p < 2; ++p) {
+        QCOMPARE(items->currentPosition(), p);
+        key(Qt::Key_End);  // the last column, 剔除金额
+        key(Qt::Key_Left); // 审核结果
+        QCOMPARE(grid->currentColumnIndex(), 6);
+        typeText(grid, results[p].left(1)); // the first key opens the cell's editor
+        typeText(focus(), results[p].mid(1));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(grid->currentColumnIndex(), 7);
+        QTest::keyClicks(grid, amounts[p].left(1));
+        QTest::keyClicks(focus(), amounts[p].mid(1));
+        key(Qt::Key_Return); // on to the next item
+        if (p == 0)
+            QTRY_COMPARE(items->currentPosition(), 1);
+    }
+    QTRY_COMPARE(name(), QStringLiteral("DBGridEh1"));
+    key(Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(messageTexts(), QStringList{"保存成功！"});
+    QCOMPARE(resultsOf("select SHJG00 from ZY_BRXXB0 where ZYID00=2"), QStringList{"异常"});
+    QCOMPARE(resultsOf("select distinct SHJG00 from ZY_FYMX00 where ZYID00=2 and XMBH00=5002"),
+             QStringList{"异常--"});
+    QCOMPARE(resultsOf("select SHJG00 from YF_YZYPSQ where ZYID00=2 and YPNM00=8001"),
+             QStringList{"正常"});
+    QCOMPARE(resultsOf("select sum(TCJE00) from vw_zy_ybfymx where ZYID00=2"),
+             QStringList{"12.50"});
+    // the list is queried again and the auditor is back in it
+    QCOMPARE(name(), QStringLiteral("DBGridEh2"));
 }
 
 // "打印" hands the current tab's grid to the print window with the stay and the operator.
@@ -1155,7 +1673,7 @@ void TestInpatientAudit::unsavedResults_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<bool>("done");
-    for (const char *action : {"move", "query", "uncheck", "close"}) {
+    for (const char *action : {"move", "query", "uncheck", "close", "unfilter"}) {
         const QString a = QString::fromLatin1(action);
         QTest::addRow("%s, 是 saves", action) << a << int(Answer::Yes) << true << true;
         QTest::addRow("%s, 否 discards", action) << a << int(Answer::No) << false << true;
@@ -1164,7 +1682,7 @@ void TestInpatientAudit::unsavedResults_data()
 }
 
 // Results typed and not saved are never dropped without a word: moving to another stay, a
-// new query, unchecking "显示明细" and closing the window ask first.
+// new query, unchecking "显示明细", closing the window and "取消过滤" ask first.
 void TestInpatientAudit::unsavedResults()
 {
     QFETCH(QString, action);
@@ -1178,6 +1696,14 @@ void TestInpatientAudit::unsavedResults()
     DataSet *stays = w->Qry_fyd000();
     DataSet *items = w->Qry_fydmx0();
     QCOMPARE(stays->text(QStringLiteral("ZYH000")), QStringLiteral("Z001"));
+    if (action == u"unfilter") { // a filter that keeps every stay, the first one current
+        FilterEntry all;
+        all.fieldName = QStringLiteral("ZYH000");
+        all.low = all.high = QStringLiteral("Z00");
+        w->findChild<TDbGridEhFilter *>(QStringLiteral("DbGridEhFilter1"))->addEntry(all);
+        QVERIFY(stays->isFiltered());
+        QCOMPARE(stays->text(QStringLiteral("ZYH000")), QStringLiteral("Z001"));
+    }
     for (int p = 0; p < items->recordCount(); ++p)
         setResult(*w, p, QStringLiteral("异常--重复收费"), 1);
     shownMessages().clear();
@@ -1198,6 +1724,9 @@ void TestInpatientAudit::unsavedResults()
     } else if (action == u"uncheck") {
         detail->click();
         QCOMPARE(detail->isChecked(), !done);
+    } else if (action == u"unfilter") {
+        w->findChild<TGridFilterStatus *>(QStringLiteral("StayListStatus"))->clearButton()->click();
+        QCOMPARE(stays->isFiltered(), !done);
     } else {
         closed = w->close();
         QCOMPARE(closed, done);

@@ -154,10 +154,32 @@ ConnectionSettings TestDatabase::superuser() const
     return as(m_user, m_password);
 }
 
+namespace {
+const QString PostgresOdbcDriver = QStringLiteral("PostgreSQL Unicode");
+} // namespace
+
+QString TestDatabase::driverUnderTest()
+{
+    const QString driver = qEnvironmentVariable("RZ_TEST_DRIVER").trimmed().toUpper();
+    return driver.isEmpty() ? QStringLiteral("QPSQL") : driver;
+}
+
+QString TestDatabase::loginIniDatabaseSection(const QString &lineEnd) const
+{
+    QString section = QStringLiteral("[DATABASE]") + lineEnd + QStringLiteral("DRIVER=") +
+                      driverUnderTest() + lineEnd + QStringLiteral("HOST=") + m_host + lineEnd +
+                      QStringLiteral("PORT=") + QString::number(m_port) + lineEnd;
+    if (driverUnderTest() == u"QODBC")
+        section += QStringLiteral("ODBCDRIVER=") + PostgresOdbcDriver + lineEnd;
+    return section;
+}
+
 ConnectionSettings TestDatabase::as(const QString &user, const QString &password) const
 {
     ConnectionSettings s;
-    s.driver = QStringLiteral("QPSQL");
+    s.driver = driverUnderTest();
+    if (s.driver == u"QODBC")
+        s.odbcDriver = PostgresOdbcDriver;
     s.host = m_host;
     s.port = m_port;
     s.serverName = m_name;

@@ -14,6 +14,11 @@
 // (where tests create their objects), then the template's search path (or "$user",
 // public, oracle for an empty database).
 // A missing variable is a failure, never a reason to skip: create() says what is missing.
+//
+// The program reaches the database through the Qt driver RZ_TEST_DRIVER names: QPSQL (the
+// default) or QODBC with PostgreSQL's ODBC driver and a connection text without a DSN, so
+// that the same test bodies prove both routes (scripts/test runs every database test once
+// per driver). The set-up and checks of the tests themselves always use QPSQL.
 class TestDatabase
 {
 public:
@@ -29,9 +34,15 @@ public:
     QString name() const { return m_name; }
     bool fromTemplate() const { return m_fromTemplate; }
 
-    // Connection settings for the database as the superuser, or as another role.
+    // Connection settings for the database as the superuser, or as another role, through
+    // the driver under test.
     ConnectionSettings superuser() const;
     ConnectionSettings as(const QString &user, const QString &password) const;
+    // The driver under test: "QPSQL" or "QODBC".
+    static QString driverUnderTest();
+    // Login.INI's [DATABASE] section that points a workstation at this database's server
+    // through the driver under test; lines end with `lineEnd`.
+    QString loginIniDatabaseSection(const QString &lineEnd = QStringLiteral("\n")) const;
 
     // Runs statements as the superuser on the test database (setup and checks).
     // False with the reason in `error` on the first failure.

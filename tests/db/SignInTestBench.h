@@ -54,6 +54,9 @@ class SignInTestBench
 public:
     // The [SECURITY] section of Login.INI (set up: BOOTPASS in the salted form).
     QString security;
+    // The [DATABASE] section of Login.INI (set up: the test server through the driver under
+    // test).
+    QString databaseSection;
     // The answer of the yes/no questions.
     bool answerYes = true;
     QList<RecordedPrompt> prompts;
@@ -112,6 +115,7 @@ public:
         Session().WorkstationName = WorkstationHostName();
         SetSignInPrompts(recordingPrompts());
         // The bootstrap password in the salted form, as a site would keep it.
+        databaseSection = m_database->loginIniDatabaseSection();
         security = QStringLiteral("[SECURITY]\nBOOTPASS=") +
                    EncryptWithSalt(QStringLiteral("rztest"), bootPassword()) + u'\n';
         return writeLoginIni();
@@ -133,13 +137,10 @@ public:
     // as the start sequence reads it.
     bool writeLoginIni(const QString &sections = QString())
     {
-        const ConnectionSettings server = m_database->superuser();
         const QString text =
-            QStringLiteral("[MAIN]\nSERVERNAME=%1\nUSERNAME=vm_Hospital\nLoginType=0\n"
-                           "[DATABASE]\nDRIVER=QPSQL\nHOST=%2\nPORT=%3\n")
-                .arg(server.serverName, server.host)
-                .arg(server.port) +
-            security + sections;
+            QStringLiteral("[MAIN]\nSERVERNAME=%1\nUSERNAME=vm_Hospital\nLoginType=0\n")
+                .arg(m_database->name()) +
+            databaseSection + security + sections;
         if (!writeFile(LoginIniName, text))
             return false;
         ReadLoginIni();

@@ -5,7 +5,9 @@
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/DbRoutines.h"
+#include "db/DriverSupport.h"
 #include "db/PasswordForms.h"
+#include "db/SqlDialect.h"
 
 #include <QSqlError>
 #include <QTest>
@@ -30,11 +32,18 @@ private slots:
     void guardRollsBackOnException();
     void guardRollsBackEarlierPendingWork();
     void failedStatementKeepsTransactionUsable();
+    void statementWrites_data();
+    void statementWrites();
+    void idleMainConnectionHoldsNoLocks();
+    void endingWithoutWorkStaysIdle();
     void wrongPasswordRaises();
     void secondConnectionOpensForActiveRow();
     void secondConnectionComparesUserUpperCased();
     void secondConnectionWithoutActiveRowFails();
     void secondConnectionQueryFailureRaises();
+    void dialectFollowsTheDatabase();
+    void missingDriverRaises();
+    void odbcConnectionText();
 
     void lostConnectionErrors_data();
     void lostConnectionErrors();
@@ -45,6 +54,11 @@ private slots:
 
 private:
     int committedRows(const QString &where = QStringLiteral("true")) const;
+    // The locks the main connection's server session holds and its state, as another
+    // session sees them.
+    int mainLocks() const;
+    QString mainState() const;
+    qint64 m_mainPid = 0;
     // Ends the main connection's session on the server, as a restart or an administrator
     // would.
     void terminateMainSession();
@@ -72,6 +86,10 @@ void TestConnections::initTestCase()
 void TestConnections::init()
 {
     m_module->openMain(m_database.superuser());
+    DataSet pid(MainAlias);
+    pid.setSql(QStringLiteral("select pg_backend_pid() as PID"));
+    pid.open();
+    m_mainPid = pid.value(QStringLiteral("PID")).toLongLong();
     QString error;
     QVERIFY2(m_database.exec({QStringLiteral("truncate RZ_T"), QStringLiteral("truncate XT_DBMS00")}, &error),
              qPrintable(error));
@@ -86,6 +104,20 @@ void TestConnections::cleanupTestCase()
 int TestConnections::committedRows(const QString &where) const
 {
     return m_database.scalar(QStringLiteral("select count(*) from RZ_T where ") + where).toInt();
+}
+
+int TestConnections::mainLocks() const
+{
+    return m_database
+        .scalar(QStringLiteral("select count(*) from pg_locks where pid=%1").arg(m_mainPid))
+        .toInt();
+}
+
+QString TestConnections::mainState() const
+{
+    return m_database
+        .scalar(QStringLiteral("select state from pg_stat_activity where pid=%1").arg(m_mainPid))
+        .toString();
 }
 
 void TestConnections::aliasesIgnoreCase_data()
@@ -172,7 +204,9 @@ void TestConnections::guardCommits()
         guard.commit();
     }
     QCOMPARE(committedRows(), 2);
-    QVERIFY(IsInTransaction(frmDB().mainConnection()));
+    // nothing is left open behind the save: the next transaction waits for the next write
+    QVERIFY(!IsInTransaction(frmDB().mainConnection()));
+    QCOMPARE(mainState(), QStringLiteral("idle"));
 }
 
 void TestConnections::guardRollsBackOnException()
@@ -215,6 +249,73 @@ void TestConnections::failedStatementKeepsTransactionUsable()
     ExecSql(QStringLiteral("insert into RZ_T values (2, 'kept too')"));
     ExecSql(QStringLiteral("Commit"));
     QCOMPARE(committedRows(), 2);
+}
+
+void TestConnections::statementWrites_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("select") << "select * from RZ_T" << false;
+    QTest::newRow("upper, blanks, lines") << "\n   SELECT 1 from dual" << false;
+    QTest::newRow("bracketed") << "(select 1) union (select 2)" << false;
+    QTest::newRow("with") << "with a as (select 1) select * from a" << false;
+    QTest::newRow("comments first") << "-- list\n/* rows */ select 1" << false;
+    QTest::newRow("insert") << "insert into RZ_T values (1, 'a')" << true;
+    QTest::newRow("update") << " Update ZY_FYMX00 set SHJG00=:R" << true;
+    QTest::newRow("delete") << "delete from RZ_T" << true;
+    QTest::newRow("block") << "begin\n null;\nend;" << true;
+    QTest::newRow("selected is not select") << "selected" << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestConnections::statementWrites()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, writes);
+    QCOMPARE(StatementWrites(sql), writes);
+}
+
+// Reads on the main connection run outside a transaction and hold nothing; the first write
+// opens the transaction, which holds its locks until "Commit" or "RollBack".
+void TestConnections::idleMainConnectionHoldsNoLocks()
+{
+    QVERIFY(m_mainPid > 0);
+    DataSet read(MainAlias);
+    read.setSql(QStringLiteral("select * from RZ_T"));
+    read.open();
+    read.close();
+    QVERIFY(!IsInTransaction(frmDB().mainConnection()));
+    QCOMPARE(mainLocks(), 0);
+    QCOMPARE(mainState(), QStringLiteral("idle"));
+
+    ExecSql(QStringLiteral("insert into RZ_T values (1, 'a')"));
+    QVERIFY(IsInTransaction(frmDB().mainConnection()));
+    QVERIFY(mainLocks() > 0);
+    QCOMPARE(mainState(), QStringLiteral("idle in transaction"));
+    read.open(); // a read after the write belongs to the transaction: it sees the row
+    QCOMPARE(read.recordCount(), 1);
+    read.close();
+
+    ExecSql(QStringLiteral("Commit"));
+    QCOMPARE(committedRows(), 1);
+    QCOMPARE(mainLocks(), 0);
+    QCOMPARE(mainState(), QStringLiteral("idle"));
+    read.open();
+    QCOMPARE(mainLocks(), 0);
+}
+
+void TestConnections::endingWithoutWorkStaysIdle()
+{
+    ExecSql(QStringLiteral("Commit"));
+    ExecSql(QStringLiteral("RollBack"));
+    QVERIFY(!IsInTransaction(frmDB().mainConnection()));
+    QCOMPARE(mainState(), QStringLiteral("idle"));
+    // and the next write is still held back until its own commit
+    ExecSql(QStringLiteral("insert into RZ_T values (2, 'b')"));
+    QCOMPARE(committedRows(), 0);
+    ExecSql(QStringLiteral("RollBack"));
+    QCOMPARE(committedRows(), 0);
+    QCOMPARE(mainLocks(), 0);
 }
 
 void TestConnections::wrongPasswordRaises()
@@ -360,7 +461,7 @@ void TestConnections::lostConnectionErrors()
 
 // The session ended under the program: the next statement fails with the plain message and
 // the driver's text in the details; the one after it runs on a new session that, like every
-// session of the main connection, keeps a transaction open.
+// session of the main connection, keeps what it writes until "Commit".
 void TestConnections::terminatedSessionIsReportedThenReopened()
 {
     terminateMainSession();
@@ -378,7 +479,7 @@ void TestConnections::terminatedSessionIsReportedThenReopened()
     }
     query.open();
     QCOMPARE(query.value(QStringLiteral("N")).toInt(), 0);
-    QVERIFY(IsInTransaction(frmDB().mainConnection()));
+    QVERIFY(!IsInTransaction(frmDB().mainConnection())); // a read opens none
     ExecSql(QStringLiteral("insert into RZ_T values (1, 'after')"));
     QCOMPARE(committedRows(), 0); // the new session's transaction is open
     ExecSql(QStringLiteral("Commit"));
@@ -448,8 +549,52 @@ void TestConnections::stoppedServerIsReachedAgainOnceBack()
     QVERIFY2(server.start(&error), qPrintable(error));
     query.open();
     QCOMPARE(query.value(QStringLiteral("N")).toInt(), 7);
-    QVERIFY(IsInTransaction(frmDB().mainConnection()));
+    QCOMPARE(TransactionModeOf(frmDB().mainConnection()), TransactionMode::KeepOpen);
     m_module->closeMain();
+}
+
+// Whichever driver reaches the stand-in (QPSQL, or QODBC with PostgreSQL's ODBC driver),
+// the statements are spoken in PostgreSQL's words; QODBC without an open connection speaks
+// Oracle's.
+void TestConnections::dialectFollowsTheDatabase()
+{
+    QCOMPARE(int(DialectOf(m_module->mainConnection()).family()), int(SqlFamily::PostgreSQL));
+    QCOMPARE(int(DialectForDriver(QStringLiteral("QODBC")).family()), int(SqlFamily::Oracle));
+}
+
+void TestConnections::missingDriverRaises()
+{
+    ConnectionSettings settings = m_database.superuser();
+    settings.driver = QStringLiteral("QNOSUCH");
+    try {
+        OpenConnection(QStringLiteral("rz_missing"), settings, TransactionMode::AutoCommit);
+        QFAIL("a connection through a missing driver opened");
+    } catch (const MissingDriverError &e) {
+        QCOMPARE(e.driver(), QStringLiteral("QNOSUCH"));
+        QVERIFY2(e.text().contains(QStringLiteral("QPSQL")), qPrintable(e.text()));
+    }
+    RemoveConnection(QStringLiteral("rz_missing"));
+}
+
+void TestConnections::odbcConnectionText()
+{
+    ConnectionSettings s;
+    s.odbcDriver = QStringLiteral("PostgreSQL Unicode");
+    s.host = QStringLiteral("/tmp/pg");
+    s.port = 5433;
+    s.serverName = QStringLiteral("hospital");
+    s.user = QStringLiteral("vm_Hospital");
+    s.password = QStringLiteral("a;b}c");
+    QCOMPARE(OdbcConnectionString(s),
+             QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=/tmp/pg;PORT=5433;"
+                            "DATABASE=hospital;UID=vm_Hospital;PWD={a;b}}c};"
+                            "pqopt={application_name=rarizirovu connect_timeout=30};Protocol=7.4-0;"
+                            "BoolsAsChar=0;CommLog=0;Debug=0"));
+    s.odbcDriver = QStringLiteral("Oracle 19 ODBC driver");
+    s.port = 0;
+    QCOMPARE(OdbcConnectionString(s),
+             QStringLiteral("DRIVER={Oracle 19 ODBC driver};SERVER=/tmp/pg;DATABASE=hospital;"
+                            "UID=vm_Hospital;PWD={a;b}}c}"));
 }
 
 QTEST_GUILESS_MAIN(TestConnections)

@@ -51,8 +51,8 @@ void TestDbStatements::builders()
 
     QTest::newRow("schema password")
         << Builder([](const SqlDialect &d) { return SchemaPasswordStatement(d, QStringLiteral("vm_Hospital")); })
-        << "Select SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
-        << "Select SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
+        << "Select SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
+        << "Select SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
         << QVariantList{QStringLiteral("VM_HOSPITAL")} << "SJKKL0" << QVariant(QStringLiteral("SCRAMBLED"));
     QTest::newRow("next sequence value")
         << Builder([](const SqlDialect &d) { return NextSequenceStatement(d, QStringLiteral(" SQ_RZ_TEST ")); })

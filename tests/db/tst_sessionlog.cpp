@@ -231,7 +231,7 @@ void TestSessionLog::sessionRowWritten()
     QCOMPARE(s.DeptHospitalId, QStringLiteral("350211"));
     QVERIFY(m_bench.prompts.isEmpty());
     // Nothing of it is left in an open transaction.
-    QVERIFY(IsInTransaction(frmDB().mainConnection()));
+    QVERIFY(!IsInTransaction(frmDB().mainConnection()));
     ExecSql(QStringLiteral("RollBack"));
     QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTRZ00")), 1);
 }

@@ -10,6 +10,7 @@
 #include "db/SignInStatements.h"
 
 #include <QSet>
+#include <QSqlDatabase>
 #include <QTest>
 
 #include <functional>
@@ -52,6 +53,8 @@ private slots:
     void firstLoginIniDecides_data();
     void firstLoginIniDecides();
     void wrongBootstrapPassword();
+    void missingDriverIsNamed_data();
+    void missingDriverIsNamed();
     void noInsertRightOnConnectionLog();
     void connectionLogFailureIsToldAsItIs();
     void veryLongLoginNameIsAnUnknownName();
@@ -212,15 +215,15 @@ void TestSignIn::builders()
         << Builder([](const SqlDialect &d) {
                return SchemaPasswordsStatement(d, QStringLiteral("vm_Hospital"));
            })
-        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
-        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
+        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
+        << "Select SJKMM0,SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
         << QVariantList{QStringLiteral("VM_HOSPITAL")};
     QTest::newRow("schema password, no SJKKL0")
         << Builder([](const SqlDialect &d) {
                return LegacySchemaPasswordStatement(d, QStringLiteral("vm_Hospital"));
            })
-        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
-        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:user"
+        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
+        << "Select SJKMM0 SJKKL0 from XT_DBMS00 where SYZT00='1' and Upper(SJKYH0)=:sjkyh"
         << QVariantList{QStringLiteral("VM_HOSPITAL")};
     QTest::newRow("hospital of the salt") << Builder([](const SqlDialect &d) {
         return HospitalOfSaltStatement(d, QStringLiteral("350211"));
@@ -497,7 +500,8 @@ void TestSignIn::connectionOpensMainAndClosesBootstrap()
     QVERIFY(connectOnly());
     QVERIFY(frmDB().isMainOpen());
     QVERIFY(!frmDB().isBootstrapOpen());
-    QVERIFY(IsInTransaction(frmDB().mainConnection())); // "SHARED NOAUTOCOMMIT"
+    // "SHARED NOAUTOCOMMIT": nothing is committed until "Commit"
+    QCOMPARE(TransactionModeOf(frmDB().mainConnection()), TransactionMode::KeepOpen);
     DataSet query(MainAlias);
     query.setSql(QStringLiteral("select current_user U"));
     query.open();
@@ -624,6 +628,41 @@ void TestSignIn::wrongBootstrapPassword()
     QCOMPARE(m_bench.prompts.first().caption, Title);
     QVERIFY(ProgramEndRequested());
     QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00")), 0);
+}
+
+// A workstation without the driver its Login.INI names (Debian ships no QOCI, the default)
+// hears which driver is missing, with the drivers it has in the details.
+void TestSignIn::missingDriverIsNamed_data()
+{
+    QTest::addColumn<QString>("databaseSection");
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("no [DATABASE]: QOCI") << QString() << QStringLiteral("QOCI");
+    QTest::newRow("a driver nobody has")
+        << QStringLiteral("[DATABASE]\nDRIVER=qnosuch\n") << QStringLiteral("QNOSUCH");
+}
+
+void TestSignIn::missingDriverIsNamed()
+{
+    QFETCH(QString, databaseSection);
+    QFETCH(QString, driver);
+    QVERIFY2(!QSqlDatabase::isDriverAvailable(driver),
+             qPrintable(driver + QStringLiteral(" is installed here; this row needs it missing")));
+    m_bench.databaseSection = databaseSection;
+    QVERIFY(m_bench.writeLoginIni());
+    QCOMPARE(signIn(QStringLiteral("ADMIN"), QStringLiteral("admin123")), int(NoSystemRow));
+    QVERIFY(ProgramEndRequested());
+    QCOMPARE(m_bench.prompts.size(), 1);
+    const RecordedPrompt &shown = m_bench.prompts.first();
+    QCOMPARE(shown.kind, QStringLiteral("detail"));
+    QCOMPARE(shown.caption, Title);
+    QCOMPARE(shown.text,
+             QStringLiteral("第一次连接数据库失败！本机没有安装数据库驱动%1。").arg(driver));
+    QVERIFY2(shown.details.contains(QStringLiteral("可用的数据库驱动：")),
+             qPrintable(shown.details));
+    for (const QString &available : QSqlDatabase::drivers())
+        QVERIFY2(shown.details.contains(available), qPrintable(shown.details));
+    QVERIFY(!frmDB().isMainOpen());
+    QVERIFY(!frmDB().isBootstrapOpen());
 }
 
 void TestSignIn::noInsertRightOnConnectionLog()

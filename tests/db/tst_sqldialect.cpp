@@ -33,6 +33,8 @@ private slots:
     void numberFormats();
     void moneyOfVariants_data();
     void moneyOfVariants();
+    void businessDatesInADateFormat_data();
+    void businessDatesInADateFormat();
 };
 
 void TestSqlDialect::dialectFollowsDriver_data()
@@ -304,6 +306,40 @@ void TestSqlDialect::moneyOfVariants()
     QFETCH(QVariant, value);
     QFETCH(QString, text);
     QCOMPARE(FormatMoney(value), text);
+}
+
+void TestSqlDialect::businessDatesInADateFormat_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("date text") << QVariant(QStringLiteral("20261121")) << "yyyy.MM.dd"
+                               << "2026.11.21";
+    QTest::newRow("with a time") << QVariant(QStringLiteral("20261121 07:31:00")) << "yyyy.MM.dd"
+                                 << "2026.11.21 07:31:00";
+    QTest::newRow("time missing") << QVariant(QStringLiteral("20250102 ")) << "yyyy.MM.dd"
+                                  << "2025.01.02";
+    QTest::newRow("already formatted") << QVariant(QStringLiteral("2026.11.21")) << "yyyy.MM.dd"
+                                       << "2026.11.21";
+    QTest::newRow("not a day") << QVariant(QStringLiteral("20261399")) << "yyyy.MM.dd"
+                               << "20261399";
+    QTest::newRow("other text") << QVariant(QStringLiteral("Z0000123")) << "yyyy.MM.dd"
+                                << "Z0000123";
+    QTest::newRow("null") << QVariant() << "yyyy.MM.dd"
+                          << "";
+    QTest::newRow("number pattern leaves texts")
+        << QVariant(QStringLiteral("20261121")) << "#,##0.00"
+        << "20261121";
+    QTest::newRow("date value") << QVariant(QDate(2024, 3, 1)) << "yyyy.MM.dd"
+                                << "2024.03.01";
+}
+
+void TestSqlDialect::businessDatesInADateFormat()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QCOMPARE(FormatValue(value, pattern), text);
 }
 
 QTEST_GUILESS_MAIN(TestSqlDialect)

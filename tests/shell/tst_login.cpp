@@ -123,9 +123,7 @@ private:
 
 void TestLogin::writeIni(const QString &extra, bool withServer)
 {
-    const QString host = qEnvironmentVariable("RZ_TEST_PGHOST");
-    const QString port = qEnvironmentVariable("RZ_TEST_PGPORT");
-    QString text = QStringLiteral("[DATABASE]\r\nDRIVER=QPSQL\r\nHOST=%1\r\nPORT=%2\r\n").arg(host, port);
+    QString text = m_database.loginIniDatabaseSection(QStringLiteral("\r\n"));
     if (withServer)
         text += QStringLiteral("[MAIN]\r\nSERVERNAME=%1\r\n").arg(m_database.name());
     text += extra;

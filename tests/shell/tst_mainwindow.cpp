@@ -9,20 +9,29 @@
 #include "shell/ChildWindows.h"
 #include "shell/Tfrmmain.h"
 #include "shell/WindowTabBar.h"
+#include "widgets/DataGrid.h"
+#include "widgets/GridAgent.h"
+#include "widgets/GridFilter.h"
+#include "widgets/HistoryDialog.h"
+#include "widgets/InputEditBDE.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QContextMenuEvent>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -136,6 +145,13 @@ private slots:
     void tabBarSwitch();
     void tabImage();
     void escapeAsksAndNoKeepsRunning();
+    void escapeClosingADialogAsksNothing_data();
+    void escapeClosingADialogAsksNothing();
+    void escapeInABusinessWindowAsksNothing();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void enterPressesAShortcutButton();
+    void ctrlTabLeavesAGridInsideTheFrame();
     void childKeepingItsWorkKeepsTheProgram();
     void exitClosesAfterYes(); // last: the window is gone afterwards
 
@@ -628,14 +644,173 @@ void TestMainWindow::tabImage()
 void TestMainWindow::escapeAsksAndNoKeepsRunning()
 {
     m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
     answerYes() = false;
-    QTest::keyRelease(m_main, Qt::Key_Escape);
+    QTest::keyClick(m_main, Qt::Key_Escape);
     QCOMPARE(shown().size(), 1);
     QCOMPARE(shown().first().caption, QStringLiteral("询问"));
     QCOMPARE(shown().first().text, QStringLiteral("要退出系统吗？"));
     QCOMPARE(shown().first().kind, 3);
     QVERIFY(shown().first().defaultNo);
     QVERIFY(m_main->isVisible());
+}
+
+void TestMainWindow::escapeClosingADialogAsksNothing_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("item history") << "history";
+    QTest::newRow("filter condition") << "filter";
+    QTest::newRow("column options") << "columns";
+    QTest::newRow("lookup list") << "lookup";
+}
+
+// Esc closes a dialog or popup on its press; its release then comes to the main window,
+// which was not the one pressed and asks nothing.
+void TestMainWindow::escapeClosingADialogAsksNothing()
+{
+    QFETCH(QString, dialog);
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    answerYes() = false;
+    const auto pressEscInModal = [] {
+        QTimer::singleShot(0, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyPress(focus && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Escape);
+        });
+    };
+    if (dialog == QStringLiteral("history")) {
+        TfrmYB_FY_OLD history(m_main);
+        pressEscInModal();
+        QCOMPARE(history.exec(), int(QDialog::Rejected));
+    } else if (dialog == QStringLiteral("filter")) {
+        TFrmLookFor_GridEh condition(m_main);
+        condition.prepare(FilterFieldKind::String, QStringLiteral("XM0000"), QStringLiteral("姓名"),
+                          QStringLiteral("张三"));
+        pressEscInModal();
+        QCOMPARE(condition.exec(), int(QDialog::Rejected));
+    } else if (dialog == QStringLiteral("columns")) {
+        TDBGridEh grid(m_main);
+        grid.addColumn(QStringLiteral("A"), QStringLiteral("甲"));
+        grid.addColumn(QStringLiteral("B"), QStringLiteral("乙"));
+        TDBgridEhAgent agent;
+        agent.setSource(&grid);
+        agent.AgentCreate();
+        pressEscInModal();
+        agent.ShowColumnDialog();
+        QVERIFY(!QApplication::activeModalWidget());
+    } else {
+        auto *edit = new TInputEditBDE(m_main->TopBtn());
+        edit->show();
+        edit->popup()->showForEdit();
+        QVERIFY(edit->popup()->isVisible());
+        QTest::keyPress(edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch")),
+                        Qt::Key_Escape);
+        QVERIFY(!edit->popup()->isVisible());
+        QCoreApplication::processEvents(); // the Enter the list hands to its edit
+        delete edit;
+    }
+    QTest::keyRelease(m_main, Qt::Key_Escape);
+    QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
+    QVERIFY(m_main->isVisible());
+}
+
+// Escape that a business window leaves alone still belongs to that window.
+void TestMainWindow::escapeInABusinessWindowAsksNothing()
+{
+    QWidget *child = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    auto *field = new QLineEdit(child);
+    field->show();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::keyRelease(m_main, Qt::Key_Escape);
+    QVERIFY(shown().isEmpty());
+}
+
+void TestMainWindow::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0;
+}
+
+// In a business window Enter presses the focused button as Space does.
+void TestMainWindow::enterPressesTheFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QWidget *child = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    auto *button = new QPushButton(QStringLiteral("查询(&C)"), child);
+    auto *other = new QPushButton(QStringLiteral("退出(&T)"), child);
+    other->move(0, 40);
+    button->show();
+    other->show();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QSignalSpy otherClicked(other, &QPushButton::clicked);
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(otherClicked.size(), 0);
+    // with Shift or Ctrl held nothing is pressed
+    if (key == Qt::Key_Return) {
+        QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(clicked.size(), 1);
+    }
+}
+
+void TestMainWindow::enterPressesAShortcutButton()
+{
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    TRoundButton *audit = nullptr;
+    for (TRoundButton *b : m_main->shortcutButtons()) {
+        if (b->action() == m_main->actionNamed(QStringLiteral("YB_ZYFYSH")))
+            audit = b;
+    }
+    QVERIFY(audit);
+    audit->action()->setEnabled(true);
+    audit->setFocus();
+    QTRY_VERIFY(audit->hasFocus());
+    QTest::keyClick(audit, Qt::Key_Return);
+    QCOMPARE(TestWindow::created, 1);
+    QTRY_COMPARE(m_main->childWindows().size(), 1);
+}
+
+// The frame switches its windows by Ctrl+Tab; in a grid of a business window the keys leave
+// the grid for the next control of that window instead.
+void TestMainWindow::ctrlTabLeavesAGridInsideTheFrame()
+{
+    registerTestWindow(QStringLiteral("FrmYB_MZFYSH"), QStringLiteral("门诊医保审核"));
+    OpenChildWindow(QStringLiteral("FrmYB_MZFYSH"));
+    QWidget *child = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    auto *before = new QLineEdit(child);
+    auto *grid = new TDBGridEh(child);
+    auto *after = new QLineEdit(child);
+    auto *layout = new QVBoxLayout(child);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->addColumn(QStringLiteral("A"), QStringLiteral("甲"));
+    for (QWidget *w : std::initializer_list<QWidget *>{before, grid, after})
+        w->show();
+    QMdiSubWindow *active = m_main->mdiArea()->activeSubWindow();
+    QCOMPARE(active->widget(), child);
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(before->hasFocus());
+    QTest::keyRelease(before, Qt::Key_Control);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow(), active);
+    UnregisterChildWindow(QStringLiteral("FrmYB_MZFYSH"));
 }
 
 void TestMainWindow::childKeepingItsWorkKeepsTheProgram()

@@ -13,13 +13,17 @@
 #include "widgets/HistoryDialog.h"
 #include "widgets/InputEditBDE.h"
 
+#include <QComboBox>
 #include <QHeaderView>
-#include <QStyle>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
-#include <QToolButton>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 class TestDataGrid : public QObject
 {
@@ -37,12 +41,19 @@ private slots:
     void secondTitleClickReverses();
     void twoLevelTitlesDoubleTheHeader();
     void editingGoesToTheDataSetAndTheSum();
+    void pickListAsWideAsItsLongestEntry();
     void cellRefusesTextItsFieldCannotHold();
     void cutTextShowsWholeInTheTooltip();
     void fitColumnWidths_data();
     void fitColumnWidths();
     void fitLeavesHiddenColumns();
     void fitManyRowsAsReadingEveryRow();
+    void fitKeepsWrappedColumns();
+    void fitMeasuresDatesAsShown();
+    void ctrlTabLeavesTheGrid_data();
+    void ctrlTabLeavesTheGrid();
+    void newResultStartsAtTheFirstColumn_data();
+    void newResultStartsAtTheFirstColumn();
 
     void saveAndLoadLayout();
     void saveReplacesOnlyItsOwnRows();
@@ -60,9 +71,15 @@ private slots:
     void lookupDirectResolution();
     void setInputModeCycles();
     void placeEditOverCell();
+    void emptiedLookupForgetsItsRow_data();
+    void emptiedLookupForgetsItsRow();
+    void untitledLookupColumnsHidden();
+    void lookupWidensToItsLongestEntry_data();
+    void lookupWidensToItsLongestEntry();
 
     void historyDialogSumsAndEsc_data();
     void historyDialogSumsAndEsc();
+    void historyDialogReadsWhole();
 
 private:
     void openAmounts(DataSet &q);
@@ -239,6 +256,35 @@ void TestDataGrid::editingGoesToTheDataSetAndTheSum()
     QVERIFY(grid.model()->setData(grid.model()->index(0, amount), QStringLiteral("1.05")));
     QVERIFY(q.isRowModified(0));
     QCOMPARE(grid.footerSum(amount).toString(), QStringLiteral("100000001.24"));
+}
+
+// The pick list of a narrow column opens wide enough for its longest entry.
+void TestDataGrid::pickListAsWideAsItsLongestEntry()
+{
+    QWidget window;
+    window.resize(400, 200);
+    DataSet q;
+    auto *grid = new TDBGridEh(&window);
+    grid->setGeometry(0, 0, 400, 200);
+    grid->setDataSet(&q);
+    const QString longest = QStringLiteral("异常--非医保对应成医保");
+    grid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("审核结果"), 60);
+    grid->changeColumn(0, [&](GridColumn &c) { c.pickList = {QStringLiteral("正常"), longest}; });
+    grid->setReadOnly(false);
+    openAmounts(q);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->edit(grid->currentIndex());
+    auto *box = grid->findChild<QComboBox *>(QStringLiteral("PickList"));
+    QVERIFY(box);
+    QVERIFY(box->width() < QFontMetrics(box->font()).horizontalAdvance(longest));
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QVERIFY2(box->view()->viewport()->width() >=
+                 QFontMetrics(box->view()->font()).horizontalAdvance(longest),
+             qPrintable(QString::number(box->view()->viewport()->width())));
+    box->hidePopup();
 }
 
 // Typing "abc" into a money cell: the operator is told, by the column's title, what was
@@ -446,6 +492,126 @@ static QStringList fieldsOf(const TDBGridEh &grid)
     for (int c = 0; c < grid.columnCount(); ++c)
         f << grid.column(c).fieldName + (grid.isColumnVisible(c) ? QString() : QStringLiteral("-"));
     return f;
+}
+
+// A column whose texts wrap keeps its width; the others are fitted.
+void TestDataGrid::fitKeepsWrappedColumns()
+{
+    DataSet q;
+    TDBGridEh grid;
+    ninePointGrid(grid, q);
+    grid.addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 20);
+    grid.addColumn(QStringLiteral("ID0000"), QStringLiteral("号"), 5);
+    grid.changeColumn(0, [](GridColumn &c) { c.wordWrap = true; });
+    openAmounts(q);
+    FitColumnWidths(&grid);
+    QCOMPARE(grid.columnWidth(0), 20);
+    QVERIFY(grid.columnWidth(1) > 5);
+}
+
+// A business date shown in a date format is measured as shown ("2024.01.02", not
+// "20240102").
+void TestDataGrid::fitMeasuresDatesAsShown()
+{
+    DataSet q;
+    TDBGridEh grid;
+    ninePointGrid(grid, q);
+    grid.addColumn(QStringLiteral("RQ0000"), QStringLiteral("日"), 10);
+    q.setDisplayFormat(QStringLiteral("RQ0000"), QStringLiteral("yyyy.MM.dd"));
+    openAmounts(q);
+    FitColumnWidths(&grid);
+    QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("2024.01.02"));
+    verifyTextsFit(grid, 0, {QStringLiteral("2024.01.02"), QStringLiteral("2023.12.31")});
+}
+
+void TestDataGrid::ctrlTabLeavesTheGrid_data()
+{
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("Ctrl+Tab") << true << false;
+    QTest::newRow("Ctrl+Shift+Tab") << false << false;
+    QTest::newRow("Ctrl+Tab while editing") << true << true;
+    QTest::newRow("Ctrl+Shift+Tab while editing") << false << true;
+}
+
+// Tab moves between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid, an edit being kept.
+void TestDataGrid::ctrlTabLeavesTheGrid()
+{
+    QFETCH(bool, forward);
+    QFETCH(bool, editing);
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    DataSet q;
+    auto *grid = new TDBGridEh(&window);
+    auto *after = new QLineEdit(&window);
+    auto *layout = new QVBoxLayout(&window);
+    for (QWidget *w : std::initializer_list<QWidget *>{before, grid, after})
+        layout->addWidget(w);
+    grid->setDataSet(&q);
+    grid->addColumn(QStringLiteral("ID0000"), QStringLiteral("号"), 50);
+    grid->addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 120);
+    grid->setReadOnly(false);
+    openAmounts(q);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(grid->hasFocus());
+    QCOMPARE(grid->currentColumnIndex(), 1);
+    if (editing) {
+        QTest::keyClicks(grid, QStringLiteral("X"));
+        QVERIFY(grid->isPersistentEditorOpen(grid->currentIndex()) ||
+                qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr);
+    }
+    QWidget *target = QApplication::focusWidget();
+    if (forward)
+        QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
+    else
+        QTest::keyClick(target, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY((forward ? after : before)->hasFocus());
+    QCOMPARE(grid->currentColumnIndex(), 1);
+    if (editing)
+        QCOMPARE(q.text(QStringLiteral("XMMC00")), QStringLiteral("X"));
+}
+
+void TestDataGrid::newResultStartsAtTheFirstColumn_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("column");
+    QTest::newRow("a read-only list starts at its first column") << true << 0;
+    QTest::newRow("an entry grid keeps its column") << false << 5;
+}
+
+void TestDataGrid::newResultStartsAtTheFirstColumn()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(int, column);
+    QWidget window;
+    window.resize(300, 200);
+    DataSet q;
+    auto *grid = new TDBGridEh(&window);
+    grid->setGeometry(0, 0, 300, 200);
+    grid->setDataSet(&q);
+    for (const char *f : {"ID0000", "XMMC00", "JE0000", "SL0000", "RQ0000", "XMMC00"})
+        grid->addColumn(QString::fromLatin1(f), QString::fromLatin1(f), 120);
+    grid->setReadOnly(readOnly);
+    openAmounts(q);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    grid->setCurrentIndex(grid->model()->index(1, 5));
+    QVERIFY(grid->horizontalScrollBar()->value() > 0);
+    openAmounts(q); // queried again
+    QCOMPARE(grid->currentColumnIndex(), column);
+    QCOMPARE(grid->horizontalScrollBar()->value() == 0, readOnly);
+    // an empty result shows the left edge as well
+    grid->setCurrentIndex(grid->model()->index(1, 5));
+    q.setSql(QStringLiteral(
+        "select ID0000, XMMC00, JE0000, SL0000, RQ0000 from rz_test.T_AMT where 1=0"));
+    q.open();
+    if (readOnly)
+        QCOMPARE(grid->horizontalScrollBar()->value(), 0);
 }
 
 void TestDataGrid::saveAndLoadLayout()
@@ -748,6 +914,122 @@ void TestDataGrid::placeEditOverCell()
     QVERIFY(edit->hasFocus());
 }
 
+void TestDataGrid::emptiedLookupForgetsItsRow_data()
+{
+    QTest::addColumn<bool>("plainMode");
+    QTest::newRow("emptied in plain mode") << true;
+    QTest::newRow("emptied in list mode") << false;
+}
+
+// A row was chosen, the field is emptied by hand: a later list cancelled with Esc leaves the
+// field empty, and nothing chosen is left for the window to read.
+void TestDataGrid::emptiedLookupForgetsItsRow()
+{
+    QFETCH(bool, plainMode);
+    QWidget window;
+    auto *edit = new TInputEditBDE(&window);
+    SetUpItemLookup(*edit, svBM);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    edit->setSelectedValues({"0201", "血常规", "3", "xcg", "tiw"});
+    edit->setText(QStringLiteral("0201"));
+    edit->setActAsEdit(plainMode);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(edit->SelectedValues().isEmpty());
+    edit->setActAsEdit(false);
+    QTest::keyClick(edit, Qt::Key_0);
+    QTRY_VERIFY(edit->popup()->isVisible());
+    QTest::keyClick(edit->popup()->findChild<QLineEdit *>(QStringLiteral("edtSearch")),
+                    Qt::Key_Escape);
+    QVERIFY(!edit->popup()->isVisible());
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(edit->SelectedValues().isEmpty());
+}
+
+// A list column given without a title is not shown, whatever its "是".
+void TestDataGrid::untitledLookupColumnsHidden()
+{
+    QWidget window;
+    auto *edit = new TInputEditBDE(&window);
+    TQueryOption &o = edit->QueryOption();
+    o.TableName = QStringLiteral("BM_YYSFXM");
+    o.addField(QStringLiteral("BH0000"), QStringLiteral("编号"), 20, true);
+    o.addField(QStringLiteral("XMMC00"), QStringLiteral("名称"), 40, true);
+    o.addField(QStringLiteral("SFXMID"), QString(), 15, true);
+    o.addField(QStringLiteral("PYSM00"), QStringLiteral("   "), 15, true);
+    o.InputFieldBM = QStringLiteral("BH0000");
+    o.InputFieldMC = QStringLiteral("XMMC00");
+    o.InputFieldPYM = QStringLiteral("PYSM00");
+    o.InputFieldWBM = QStringLiteral("WBSM00");
+    window.show();
+    edit->popup()->showForEdit();
+    TDBGridEh *grid = edit->popup()->grid();
+    QStringList shown;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->isColumnVisible(c))
+            shown << grid->column(c).fieldName;
+    }
+    QCOMPARE(shown, (QStringList{"BH0000", "XMMC00"}));
+    QCOMPARE(edit->popup()->list()->fieldCount(), 4); // the values are still read
+    edit->popup()->hide();
+}
+
+void TestDataGrid::lookupWidensToItsLongestEntry_data()
+{
+    QTest::addColumn<QString>("longest");
+    QTest::addColumn<bool>("wider");
+    QTest::newRow("short entries keep the given width") << "正常" << false;
+    QTest::newRow("a long entry widens the popup")
+        << "异常--非医保对应成医保的药品项目超出范围" << true;
+}
+
+// The popup is as wide as its longest entry needs, never narrower than it is given.
+void TestDataGrid::lookupWidensToItsLongestEntry()
+{
+    QFETCH(QString, longest);
+    QFETCH(bool, wider);
+    QString error;
+    QVERIFY2(
+        m_database.exec({QStringLiteral("delete from YB_SHJGYY"),
+                         QStringLiteral("insert into YB_SHJGYY (SHJGYY) values ('异常--'), ('%1')")
+                             .arg(longest)},
+                        &error),
+        qPrintable(error));
+    QWidget window;
+    window.resize(600, 300);
+    auto *edit = new TInputEditBDE(&window);
+    TQueryOption &o = edit->QueryOption();
+    o.TableName = QStringLiteral("YB_SHJGYY");
+    o.addField(QStringLiteral("SHJGYY"), QStringLiteral("审核原因"), 50, true);
+    o.InputFieldBM = o.InputFieldMC = o.InputFieldPYM = o.InputFieldWBM = QStringLiteral("SHJGYY");
+    o.RecordNumber = 20;
+    edit->setDispWinWidth(200);
+    window.show();
+    edit->popup()->showForEdit();
+    TfrmdisplayinputBDE *popup = edit->popup();
+    QCOMPARE(popup->list()->recordCount(), 2);
+    QVERIFY(popup->width() >= 200);
+    QCOMPARE(popup->width() > 200, wider);
+    TDBGridEh *grid = popup->grid();
+    const QFontMetrics metrics(grid->font());
+    QVERIFY2(metrics.horizontalAdvance(longest) < grid->columnWidth(0),
+             qPrintable(QString::number(grid->columnWidth(0))));
+    // the whole column lies inside the popup
+    QTRY_VERIFY2(
+        grid->columnWidth(0) <= grid->viewport()->width(),
+        qPrintable(
+            QStringLiteral("%1 in %2").arg(grid->columnWidth(0)).arg(grid->viewport()->width())));
+    popup->hide();
+    // the next showing starts from the given width again
+    QVERIFY(m_database.exec(QStringLiteral("delete from YB_SHJGYY where SHJGYY<>'异常--'")));
+    popup->showForEdit();
+    QCOMPARE(popup->width(), 200);
+    popup->hide();
+}
+
 void TestDataGrid::historyDialogSumsAndEsc_data()
 {
     QTest::addColumn<QString>("where");
@@ -779,6 +1061,22 @@ void TestDataGrid::historyDialogSumsAndEsc()
     QTest::keyClick(grid, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// Dates in the program's date format, every column wide enough for what it shows.
+void TestDataGrid::historyDialogReadsWhole()
+{
+    TfrmYB_FY_OLD dialog;
+    dialog.setFirstColumn(QStringLiteral("ZYH000"), QStringLiteral("住院号"));
+    dialog.Query_old().setSql(
+        QStringLiteral("select 'Z00000000'||ID0000 ZYH000, XMMC00, SL0000 XMSL00, JE0000 HJJE00, "
+                       "RQ0000 CZRQ00 from rz_test.T_AMT order by ID0000"));
+    dialog.Query_old().open();
+    TDBGridEh *grid = dialog.DBGridEh1();
+    QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("2024.01.02"));
+    verifyTextsFit(*grid, 0, {QStringLiteral("Z000000001")});
+    verifyTextsFit(*grid, 4, {QStringLiteral("2024.01.02")});
+    verifyTextsFit(*grid, 3, {QStringLiteral("99,999,999.99")});
 }
 
 QTEST_MAIN(TestDataGrid)

@@ -99,6 +99,10 @@ private slots:
     void clearFilterLeavesOtherWindows();
     void eachGridSeesOnlyItsEntries();
     void closedDataSetIsNotFiltered();
+    void enterInTheLastBoxAccepts_data();
+    void enterInTheLastBoxAccepts();
+    void datesFilteredAsShown();
+    void statusLineShowsRowsAndFilter();
 
 private:
     void openRows(DataSet &q, int rows = 200);
@@ -841,6 +845,123 @@ void TestGridTools::closedDataSetIsNotFiltered()
     filter.FilterByColumn();
     QVERIFY(GridFilterEntries().isEmpty());
     QCOMPARE(q.recordCount(), 4);
+}
+
+void TestGridTools::enterInTheLastBoxAccepts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("numbers") << "ID0000" << QList<int>({1, 2});
+    QTest::newRow("dates") << "RQ0000" << QList<int>({1, 2});
+}
+
+// Enter in "自" moves on to "止"; the first Enter in "止" accepts the range.
+void TestGridTools::enterInTheLastBoxAccepts()
+{
+    QFETCH(QString, field);
+    QFETCH(QList<int>, ids);
+    QWidget window;
+    DataSet q(MainAlias, &window);
+    auto *grid = new TDBGridEh(&window);
+    grid->setDataSet(&q);
+    const int column = grid->addColumn(field);
+    openKinds(q);
+    TDbGridEhFilter filter;
+    filter.setDbGridEh(grid);
+    grid->setCurrentColumnIndex(column);
+    bool accepted = false;
+    filterWith(filter, [&](QWidget *dialog) {
+        const bool dates = field == QStringLiteral("RQ0000");
+        QWidget *low =
+            dates ? static_cast<QWidget *>(dialog->findChild<QDateEdit *>(QStringLiteral("dtpLow")))
+                  : dialog->findChild<QLineEdit *>(QStringLiteral("edtLow"));
+        QWidget *high =
+            dates
+                ? static_cast<QWidget *>(dialog->findChild<QDateEdit *>(QStringLiteral("dtpHigh")))
+                : dialog->findChild<QLineEdit *>(QStringLiteral("edtHigh"));
+        if (dates) {
+            static_cast<QDateEdit *>(low)->setDate(QDate(2024, 3, 1));
+            static_cast<QDateEdit *>(high)->setDate(QDate(2024, 3, 2));
+        } else {
+            static_cast<QLineEdit *>(low)->setText(QStringLiteral("1"));
+            static_cast<QLineEdit *>(high)->setText(QStringLiteral("2"));
+        }
+        low->setFocus();
+        QTest::keyClick(low, Qt::Key_Return);
+        QVERIFY(high->hasFocus());
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(high, Qt::Key_Return);
+        accepted =
+            !dialog->isVisible() && static_cast<QDialog *>(dialog)->result() == QDialog::Accepted;
+    });
+    QVERIFY(accepted);
+    QCOMPARE(idsOf(q), ids);
+}
+
+// A business date shown as "2024.03.01" is offered and searched as shown.
+void TestGridTools::datesFilteredAsShown()
+{
+    QWidget window;
+    DataSet q(MainAlias, &window);
+    auto *grid = new TDBGridEh(&window);
+    grid->setDataSet(&q);
+    grid->addColumn(QStringLiteral("ID0000"));
+    const int column = grid->addColumn(QStringLiteral("RQ"), QStringLiteral("日期"));
+    q.setDisplayFormat(QStringLiteral("RQ"), QStringLiteral("yyyy.MM.dd"));
+    q.setSql(QStringLiteral(
+        "select ID0000, to_char(RQ0000, 'YYYYMMDD') RQ from rz_test.T_KIND order by ID0000"));
+    q.open();
+    TDbGridEhFilter filter;
+    filter.setDbGridEh(grid);
+    grid->setCurrentColumnIndex(column);
+    filterWith(filter, [](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("edtLow"));
+        QCOMPARE(edit->text(), QStringLiteral("2024.03.01"));
+        edit->setText(QStringLiteral("2024.03.0"));
+        button(dialog, QStringLiteral("确定(&Q)"))->click();
+    });
+    QCOMPARE(idsOf(q), QList<int>({1, 2, 3}));
+}
+
+// The status line counts the rows, says when a filter hides some and offers to clear it.
+void TestGridTools::statusLineShowsRowsAndFilter()
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("FrmTest"));
+    DataSet q(MainAlias, &window);
+    q.setObjectName(QStringLiteral("qryKind"));
+    auto *grid = new TDBGridEh(&window);
+    grid->setDataSet(&q);
+    const int name = grid->addColumn(QStringLiteral("XMMC00"));
+    TDbGridEhFilter filter;
+    filter.setDbGridEh(grid);
+    auto *status = new TGridFilterStatus(&filter, &window);
+    window.show();
+    QCOMPARE(status->text(), QString());
+    QVERIFY(!status->clearButton()->isVisible());
+    openKinds(q);
+    QCOMPARE(status->text(), QStringLiteral("共 4 行"));
+    grid->setCurrentColumnIndex(name);
+    filterWith(filter, [](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtLow"))->setText(QStringLiteral("血"));
+        button(dialog, QStringLiteral("确定(&Q)"))->click();
+    });
+    QCOMPARE(status->text(), QStringLiteral("已过滤：1/4 行"));
+    QVERIFY(status->clearButton()->isVisible());
+    QCOMPARE(status->clearButton()->text(), QStringLiteral("取消过滤(&X)"));
+    status->clearButton()->click();
+    QCOMPARE(q.recordCount(), 4);
+    QVERIFY(GridFilterEntries().isEmpty());
+    QCOMPARE(status->text(), QStringLiteral("共 4 行"));
+    QVERIFY(!status->clearButton()->isVisible());
+    // a filter that leaves nothing
+    filterWith(filter, [](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtLow"))->setText(QStringLiteral("无此项"));
+        button(dialog, QStringLiteral("确定(&Q)"))->click();
+    });
+    QCOMPARE(status->text(), QStringLiteral("已过滤：0/4 行"));
+    q.close();
+    QCOMPARE(status->text(), QString());
 }
 
 QTEST_MAIN(TestGridTools)

@@ -1,0 +1,134 @@
+// The audit windows' part of the statement catalogue (see db/StatementCatalogue.h): the
+// inpatient audit window's stay list, cost items, saves, clinical pages and record documents.
+#include "audit/ClinicalTabs.h"
+#include "audit/InpatientAuditStatements.h"
+#include "audit/MedicalRecords.h"
+#include "db/StatementCatalogue.h"
+
+namespace {
+
+StayListConditions dischargedInPeriod()
+{
+    StayListConditions c;
+    c.feeCategory = QStringLiteral("3");
+    c.dateFrom = QStringLiteral("20240101");
+    c.dateTo = QStringLiteral("20240131");
+    return c;
+}
+
+// Every condition of the panel at once, with the right control of an operator who may see
+// his department's stays.
+StayListConditions everyCondition()
+{
+    StayListConditions c = dischargedInPeriod();
+    c.byDischargeDate = false;
+    c.stayId = 120001;
+    c.feeFrom = 100.5;
+    c.feeTo = 99999;
+    c.itemId = 2001;
+    c.drugId = 5001;
+    c.auditState = QStringLiteral("异常");
+    c.bigCentre = QStringLiteral("01");
+    c.centre = QStringLiteral("0101");
+    c.category = QStringLiteral("11");
+    c.admissionDept = 3001;
+    c.doctorId = 1002;
+    c.admissionWard = 3101;
+    c.dischargeWard = 3102;
+    c.dischargeDept = 3002;
+    c.rightControl = true;
+    c.deptRight = true;
+    c.operatorDeptId = 3001;
+    c.operatorId = 1002;
+    c.auditCentreList = QStringLiteral("01,02");
+    c.patientName = QStringLiteral("王'小明");
+    return c;
+}
+
+QList<AuditSaveRow> chargesAndDrugs()
+{
+    return {
+        {120001, 2001, 1, QStringLiteral("正常"), 0},
+        {120001, 2002, 1, QStringLiteral("异常--超限用药"), 12.5},
+        {120001, 5001, 0, QStringLiteral("异常--"), 3},
+        {120001, 5002, 2, QStringLiteral(" 正常 "), QVariant()},
+    };
+}
+
+// One charge item more than Oracle takes in one IN list.
+QList<AuditSaveRow> moreItemsThanOneInList()
+{
+    QList<AuditSaveRow> rows;
+    for (int i = 0; i < 1001; ++i)
+        rows.append({120001, 10000 + i, 1, QStringLiteral("正常"), 0});
+    return rows;
+}
+
+void addAuditStatements(StatementCatalogue &c)
+{
+    const SqlDialect &d = c.dialect();
+
+    // Stay list and its conditions
+    c.add(QStringLiteral("StayListStatement/discharged in a period"),
+          StayListStatement(dischargedInPeriod(), d));
+    StayListConditions inHospital = dischargedInPeriod();
+    inHospital.inHospital = true;
+    c.add(QStringLiteral("StayListStatement/in hospital"), StayListStatement(inHospital, d));
+    c.add(QStringLiteral("StayListStatement/every condition, department right"),
+          StayListStatement(everyCondition(), d));
+    StayListConditions ownStays = everyCondition();
+    ownStays.deptRight = false;
+    c.add(QStringLiteral("StayListStatement/own patients right"), StayListStatement(ownStays, d));
+    StayListConditions allStays = everyCondition();
+    allStays.allRight = true;
+    c.add(QStringLiteral("StayListStatement/all stays right"), StayListStatement(allStays, d));
+    c.add(QStringLiteral("OperatorRowStatement"), OperatorRowStatement(1002));
+    c.add(QStringLiteral("ModuleRightStatement"),
+          ModuleRightStatement(1002, QStringLiteral("Q19")));
+    c.add(QStringLiteral("FeeCategoryStatement"), FeeCategoryStatement());
+    c.add(QStringLiteral("CentreListStatement/centres"),
+          CentreListStatement(QStringLiteral("3"), false, false, QString(), d));
+    c.add(QStringLiteral("CentreListStatement/big centres, right control"),
+          CentreListStatement(QStringLiteral("3"), true, true, QStringLiteral("01,02"), d));
+    c.add(QStringLiteral("CentresOfBigCentreStatement"),
+          CentresOfBigCentreStatement(QStringLiteral("01")));
+    c.add(QStringLiteral("CategoriesOfCentreStatement"),
+          CategoriesOfCentreStatement(QStringLiteral("0101")));
+    c.add(QStringLiteral("StayByNumberStatement"),
+          StayByNumberStatement(QStringLiteral("2024000123")));
+
+    // Cost items
+    c.add(QStringLiteral("CostSummaryStatement"), CostSummaryStatement(120001));
+    c.add(QStringLiteral("DrugCostStatement"), DrugCostStatement(120001, d));
+    c.add(QStringLiteral("CostDetailStatement"), CostDetailStatement(120001, 2001, d));
+    c.add(QStringLiteral("ItemHistoryStatement"), ItemHistoryStatement(880001, 2001));
+
+    // Saves
+    c.add(QStringLiteral("AuditSaveStatements/charges and drugs"),
+          AuditSaveStatements(120001, chargesAndDrugs(), d));
+    c.add(QStringLiteral("AuditSaveStatements/one normal charge"),
+          AuditSaveStatements(120001, chargesAndDrugs().mid(0, 1), d));
+    c.add(QStringLiteral("AuditSaveStatements/more items than one IN list takes"),
+          AuditSaveStatements(120001, moreItemsThanOneInList(), d));
+
+    // Clinical pages
+    c.add(QStringLiteral("OrdersStatement"), OrdersStatement(120001, d));
+    c.add(QStringLiteral("DiagnosesStatement"), DiagnosesStatement(120001, d));
+    c.add(QStringLiteral("OperationsStatement"), OperationsStatement(120001, d));
+    c.add(QStringLiteral("LabRequestsStatement"), LabRequestsStatement(120001, d));
+    c.add(QStringLiteral("LabReportHeaderStatement"), LabReportHeaderStatement(70001, d));
+    c.add(QStringLiteral("LabResultLinesStatement"),
+          LabResultLinesStatement(70001, QStringLiteral("B240101001"), d));
+
+    // Medical record documents
+    c.add(QStringLiteral("FtpSourceStatement"), FtpSourceStatement(d));
+    c.add(QStringLiteral("ShareSourceStatement"), ShareSourceStatement(d));
+    c.add(QStringLiteral("RecordItemsStatement"), RecordItemsStatement(d));
+    c.add(QStringLiteral("StayDocumentsStatement"), StayDocumentsStatement(120001, d));
+    c.add(QStringLiteral("DocumentRowStatement"), DocumentRowStatement(120001, 3, 2, d));
+    c.add(QStringLiteral("AdmissionDateStatement"), AdmissionDateStatement(120001, d));
+}
+
+const bool registered = RegisterCatalogueSection("audit", addAuditStatements);
+
+} // namespace
