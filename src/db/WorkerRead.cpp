@@ -24,8 +24,9 @@
 struct ReadJob
 {
     Statement statement;
-    ConnectionSettings settings;
-    QString alias; // the worker connection
+    QString sourceAlias;
+    QString signature; // of the source connection when the read began
+    QString alias;     // the worker connection
 
     std::atomic<qint64> rows{0};
     std::atomic<bool> stop{false};
@@ -56,15 +57,29 @@ struct WorkerThread
 {
     QThread thread;
     QObject *host = nullptr; // lives in `thread`
-    // Worker thread only:
-    std::optional<ConnectionSettings> openedWith;
+    // Worker thread only: the source connection's signature when the worker's was opened.
+    std::optional<QString> openedWith;
     // The window's thread only: the read the thread is busy with, if any.
     std::weak_ptr<ReadJob> current;
 };
 
-std::map<QString, std::unique_ptr<WorkerThread>> &workers()
+// The worker threads by kind. Closed with the session, and at the latest when the application
+// object goes (qAddPostRoutine); a thread still running at the very end of the process is left
+// to the operating system rather than destroyed while it runs.
+struct WorkerMap : std::map<QString, std::unique_ptr<WorkerThread>>
 {
-    static std::map<QString, std::unique_ptr<WorkerThread>> map;
+    ~WorkerMap()
+    {
+        for (auto &entry : *this) {
+            if (entry.second && entry.second->thread.isRunning())
+                (void)entry.second.release();
+        }
+    }
+};
+
+WorkerMap &workers()
+{
+    static WorkerMap map;
     return map;
 }
 
@@ -84,12 +99,11 @@ void closeWorkerConnection(WorkerThread &worker, const QString &alias)
 
 void ensureOpen(WorkerThread &worker, const ReadJob &job)
 {
-    if (worker.openedWith && sameSettings(*worker.openedWith, job.settings) &&
-        IsConnectionOpen(job.alias))
+    if (worker.openedWith && *worker.openedWith == job.signature && IsConnectionOpen(job.alias))
         return;
     closeWorkerConnection(worker, job.alias);
-    OpenConnection(job.alias, job.settings, TransactionMode::AutoCommit);
-    worker.openedWith = job.settings;
+    OpenConnectionLike(job.alias, job.sourceAlias);
+    worker.openedWith = job.signature;
 }
 
 // Runs the job's statement once on the open worker connection.
@@ -179,9 +193,9 @@ WorkerThread &workerFor(const QString &kind)
     worker->host->moveToThread(&worker->thread);
     worker->thread.start();
     static bool hooked = false;
-    if (!hooked && qApp) {
+    if (!hooked) {
         hooked = true;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &CloseWorkerConnections);
+        qAddPostRoutine(&CloseWorkerConnections);
     }
     return *map.emplace(kind, std::move(worker)).first->second;
 }
@@ -231,15 +245,16 @@ WorkerRead::Outcome WorkerRead::run(DataSet &target, const Statement &statement)
 {
     if (isRunning())
         throw AppError(QStringLiteral("A read is already running"));
-    const QSqlDatabase source = ConnectionOf(m_sourceAlias);
+    QSqlDatabase source = ConnectionOf(m_sourceAlias);
+    EnsureConnection(source); // a source the server dropped is opened again first
     if (!source.isOpen())
         throw DbError(QStringLiteral("The connection %1 is not open").arg(m_sourceAlias),
                       statement.text());
 
     auto job = std::make_shared<ReadJob>();
     job->statement = statement;
-    job->settings = ConnectionSettings::sameServerAs(source, source.databaseName(),
-                                                     source.userName(), source.password());
+    job->sourceAlias = m_sourceAlias;
+    job->signature = ConnectionSignature(source);
     job->alias = connectionAliasOf(m_kind);
     job->clock.start();
     m_job = job;

@@ -18,27 +18,6 @@ bool isEnter(const QKeyEvent *key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// Keys that move through a combo box's entries or past it; everything else is typed text,
-// which a combo box of values does not take.
-bool isComboNavigation(const QKeyEvent *key)
-{
-    switch (key->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-    case Qt::Key_F4:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool popupOpen(const TInputEditBDE *edit)
 {
     return edit->popup() && edit->popup()->isVisible();
@@ -92,6 +71,7 @@ TInputEditBDE *ConditionPanel::addCodeField(const QString &name)
 TExpandComboBox *ConditionPanel::addCombo(const QString &name)
 {
     auto *box = new TExpandComboBox(m_window);
+    box->setTypingSwallowed(true); // chosen by the keys that move between entries only
     declare(name, ConditionKind::Combo, box);
     return box;
 }
@@ -358,10 +338,5 @@ bool ConditionPanel::eventFilter(QObject *watched, QEvent *event)
     }
     if (isEnter(key))
         return enterPressed(*f);
-    if (f->kind == ConditionKind::Combo) {
-        const bool altArrow = (key->modifiers() & Qt::AltModifier) &&
-                              (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up);
-        return !(isComboNavigation(key) || altArrow);
-    }
     return false;
 }

@@ -10,7 +10,7 @@ void department(TInputEditBDE *e, const QString &kind)
     o.TableName = QStringLiteral("BM_BMBM00");
     o.addField(QStringLiteral("BH0000"), QStringLiteral("部门编号"), 20, true);
     o.addField(QStringLiteral("BMMC00"), QStringLiteral("部门名称"), 40, true);
-    o.addField(QStringLiteral("BMBH00"), QStringLiteral("BMBH00"), 15, true);
+    o.addField(QStringLiteral("BMBH00"), QString(), 15, true); // the id: no title, not shown
     o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 40, true);
     o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 40, true);
     o.InputFieldBM = QStringLiteral("BH0000");
@@ -29,7 +29,7 @@ void item(TInputEditBDE *e, const QString &table, const QString &code, const QSt
     o.TableName = table;
     o.addField(code, codeTitle, 20, true);
     o.addField(name, nameTitle, 50, true);
-    o.addField(id, id, 10, false);
+    o.addField(id, QString(), 10, false);
     o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 15, true);
     o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 15, true);
     o.InputFieldBM = code;
@@ -59,7 +59,7 @@ void ConfigureLookup(TInputEditBDE *edit, LookupSource source)
         o.TableName = QStringLiteral("BM_YGBM00");
         o.addField(QStringLiteral("XKH000"), QStringLiteral("胸挂号"), 15, true);
         o.addField(QStringLiteral("ZWXM00"), QStringLiteral("姓名"), 20, true);
-        o.addField(QStringLiteral("YGBH00"), QStringLiteral("YGBH00"), 20, false);
+        o.addField(QStringLiteral("YGBH00"), QString(), 20, false);
         o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 20, true);
         o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 20, true);
         o.InputFieldBM = QStringLiteral("XKH000");
