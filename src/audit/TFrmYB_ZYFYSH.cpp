@@ -6,10 +6,12 @@
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
+#include "db/DisplayFormat.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
+#include "db/SqlExec.h"
 #include "db/Parameters.h"
 #include "db/SystemClock.h"
 #include "db/WorkerRead.h"
@@ -522,7 +524,7 @@ void TFrmYB_ZYFYSH::FormShow()
     }
     const bool rightControl =
         GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
-    const SqlDialect &dialect = DialectOf(ConnectionOf(MainAlias));
+    const SqlDialect &dialect = MainDialect();
     DataSet categories(MainAlias);
     categories.setStatement(FeeCategoryStatement());
     categories.open();
@@ -674,12 +676,12 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     try {
         // A year's list may take a while: it is read on the window's worker connection while
         // the window stays alive; Esc gives up the read and keeps the list shown before.
-        const Statement list = StayListStatement(c, DialectOf(ConnectionOf(MainAlias)));
+        const Statement list = StayListStatement(c, MainDialect());
         if (m_stayRead->run(*m_stays, list) == WorkerRead::Outcome::Cancelled)
             return;
         for (const QString &f : {QStringLiteral("HJJE00"), QStringLiteral("GRZHZF"),
                                  QStringLiteral("TCJJZF"), QStringLiteral("ZFJE00")})
-            m_stays->setDisplayFormat(f, QStringLiteral("#,##0.00"));
+            m_stays->setDisplayFormat(f, MoneyFormat);
         m_filter->ClearFilter();
         FitColumnWidths(m_stayGrid);
         if (m_stays->isEmpty()) {
@@ -725,8 +727,8 @@ void TFrmYB_ZYFYSH::openSummaryOnly()
     m_items->setStatement(CostSummaryStatement(m_stays->value(QStringLiteral("ZYID00"))));
     m_items->open();
     if (!m_items->isEmpty()) {
-        m_items->setDisplayFormat(QStringLiteral("HJJE00"), QStringLiteral("#,##0.00"));
-        m_items->setDisplayFormat(QStringLiteral("TCJE00"), QStringLiteral("#,##0.00"));
+        m_items->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
+        m_items->setDisplayFormat(QStringLiteral("TCJE00"), MoneyFormat);
     }
 }
 
@@ -747,13 +749,13 @@ void TFrmYB_ZYFYSH::LoadCostItems()
     openSummaryOnly();
     m_drugs->close();
     m_drugs->setStatement(DrugCostStatement(m_stays->value(QStringLiteral("ZYID00")),
-                                            DialectOf(ConnectionOf(MainAlias))));
+                                            MainDialect()));
     m_drugs->open();
     const QStringList names = {"XYF000", "CYF000", "CAOYF0", "ZYF000"};
     double v[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         if (!m_drugs->isEmpty()) {
-            m_drugs->setDisplayFormat(names[i], QStringLiteral("#,##0.00"));
+            m_drugs->setDisplayFormat(names[i], MoneyFormat);
             v[i] = decimalOf(m_drugs->value(names[i]));
             m_drugValues[i]->setText(m_drugs->displayText(names[i]));
         } else {
@@ -793,10 +795,10 @@ void TFrmYB_ZYFYSH::detailTabShown()
     m_details->close();
     m_details->setStatement(CostDetailStatement(m_stays->value(QStringLiteral("ZYID00")),
                                                 m_items->value(QStringLiteral("XMBH00")),
-                                                DialectOf(ConnectionOf(MainAlias))));
+                                                MainDialect()));
     m_details->open();
     if (!m_details->isEmpty())
-        m_details->setDisplayFormat(QStringLiteral("HJJE00"), QStringLiteral("#,##0.00"));
+        m_details->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
 }
 
 void TFrmYB_ZYFYSH::showItemHistory()
@@ -907,9 +909,9 @@ bool TFrmYB_ZYFYSH::saveCurrentStay()
         rows << r;
     }
     try {
-        RunAuditSave(ConnectionOf(MainAlias),
+        RunInTransaction(ConnectionOf(MainAlias),
                      AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows,
-                                         DialectOf(ConnectionOf(MainAlias))),
+                                         MainDialect()),
                      m_saveHook);
     } catch (const AppError &e) {
         const auto *db = dynamic_cast<const DbError *>(&e);

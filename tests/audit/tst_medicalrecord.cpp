@@ -565,7 +565,7 @@ void TestMedicalRecord::ftpConnectionFailureWarnsTwice()
     QCOMPARE(g_shown.size(), 2);
     QCOMPARE(g_shown[0].text, QStringLiteral("连接FTP服务器失败!"));
     QCOMPARE(g_shown[1].text, QStringLiteral("连接FTP服务器失败！"));
-    QCOMPARE(g_shown[0].kind, 0);
+    QCOMPARE(g_shown[0].kind, MessageKind::Warning);
     QCOMPARE(Contents(QDir(m_work).filePath(QStringLiteral("bc1.doc"))), QByteArray("EARLIER"));
     for (const ShownMessage &m : std::as_const(g_shown))
         QVERIFY(!m.text.contains(QStringLiteral("wrong")) && !m.details.contains(QStringLiteral("wrong")));

@@ -403,7 +403,7 @@ void TestMainWindow::unregisteredNameShowsMessage()
     QCOMPARE(OpenChildWindow(QStringLiteral("frm_BB_NOTHING")), nullptr);
     QCOMPARE(shown().size(), 1);
     QCOMPARE(shown().first().text, QStringLiteral("frm_BB_NOTHING没有注册,请在TfrmMain.FormShow中注册! "));
-    QCOMPARE(shown().first().kind, 1);
+    QCOMPARE(shown().first().kind, MessageKind::Error);
     QCOMPARE(m_main->childWindows().size(), 0);
 }
 
@@ -650,7 +650,7 @@ void TestMainWindow::escapeAsksAndNoKeepsRunning()
     QCOMPARE(shown().size(), 1);
     QCOMPARE(shown().first().caption, QStringLiteral("询问"));
     QCOMPARE(shown().first().text, QStringLiteral("要退出系统吗？"));
-    QCOMPARE(shown().first().kind, 3);
+    QCOMPARE(shown().first().kind, MessageKind::Question);
     QVERIFY(shown().first().defaultNo);
     QVERIFY(m_main->isVisible());
 }

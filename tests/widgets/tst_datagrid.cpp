@@ -314,7 +314,7 @@ void TestDataGrid::cellRefusesTextItsFieldCannotHold()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages().first().text, QStringLiteral("剔除金额：'abc' 不是有效的数值"));
-    QCOMPARE(shownMessages().first().kind, 0);
+    QCOMPARE(shownMessages().first().kind, MessageKind::Warning);
     QCOMPARE(q.valueAt(1, q.fieldIndex(QStringLiteral("JE0000"))).toString(),
              QStringLiteral("0.20"));
     QVERIFY(!q.isModified());

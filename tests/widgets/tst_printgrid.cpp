@@ -300,7 +300,7 @@ void TestPrintGrid::emptyDataSetStopsAfterHeaders()
     w.FormShow();
     QCOMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages()[0].text, QStringLiteral("没有您要的统计结果！"));
-    QCOMPARE(shownMessages()[0].kind, 1);
+    QCOMPARE(shownMessages()[0].kind, MessageKind::Error);
     QCOMPARE(w.sheet().text(1, 1), QStringLiteral("住院费用清单"));
     QCOMPARE(w.sheet().text(3, 2), QStringLiteral("名称"));
     QCOMPARE(w.sheet().text(4, 1), QString());
