@@ -1,6 +1,6 @@
 #include "audit/TFrmYB_ZYFYSH.h"
 
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/Startup.h"
 #include "app/SessionContext.h"
 #include "audit/ClinicalTabs.h"

@@ -1,7 +1,7 @@
 #include "shell/ChildWindows.h"
 
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "shell/ErrorDisplay.h"
 #include "shell/Tfrmmain.h"
 

@@ -1,7 +1,7 @@
 #include "shell/Tfrmmain.h"
 
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
 #include "db/DataModule.h"

@@ -1,7 +1,7 @@
 #include "app/AppError.h"
 #include "app/Gbk.h"
-#include "app/Messages.h"
-#include "app/TFrmMsgBox.h"
+#include "app/ui/Messages.h"
+#include "app/ui/TFrmMsgBox.h"
 
 #include <QDir>
 #include <QFile>

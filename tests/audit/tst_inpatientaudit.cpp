@@ -1,6 +1,6 @@
 #include "InpatientFixture.h"
 
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "audit/AuditWindows.h"
 #include "audit/ClinicalTabs.h"

@@ -1,6 +1,6 @@
 // Medical record tab: statements, the record tree, and "显示" fetching a document from the
 // database, an FTP server on loopback, a mounted share or the stand-by file.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "audit/MedicalRecords.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"

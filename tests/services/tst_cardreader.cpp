@@ -1,7 +1,7 @@
 // The staff card read through the card reader library (the simulator built in the tree)
 // and its look-up in the card register of the real database.
 #include "app/LoginIni.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"

@@ -1,6 +1,6 @@
 // The message window of ShowMessageDetail: its sizes and buttons, storing a message in
 // XT_ERROR0 on the real database, and printing the details.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"

@@ -1,6 +1,6 @@
 // Errors that no window catches are shown by the application object and the program goes on.
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "common/RecordedMessages.h"
 #include "db/DbError.h"
 #include "shell/ErrorDisplay.h"

@@ -1,7 +1,7 @@
 // The login dialog driven by key presses against the stand-in hospital database, and the
 // statements it runs (Oracle text pinned, run for real on PostgreSQL).
 #include "app/LoginIni.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"

@@ -2,7 +2,7 @@
 // shortcut buttons, opening business windows by name, the shortcut panel following the
 // child windows, the window tab bar, and closing with confirmation.
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"

@@ -1,6 +1,6 @@
 // The data grid on a real data set: columns bound by name, footer sums, local sorting,
 // two-level titles, editing, column widths, stored layouts and the lookup edit's live list.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/ItemLookup.h"
 #include "common/RecordedMessages.h"

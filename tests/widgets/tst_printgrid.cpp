@@ -1,6 +1,6 @@
 // The grid print window: the sheet built from a grid cell by cell, the window's operations,
 // the .xlsx round trip and printing to PDF, on data sets opened on the real server.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"

@@ -1,10 +1,10 @@
-#include "Messages.h"
+#include "app/ui/Messages.h"
 
-#include "AppError.h"
-#include "Gbk.h"
-#include "LoginIni.h"
-#include "SessionContext.h"
-#include "TFrmMsgBox.h"
+#include "app/AppError.h"
+#include "app/Gbk.h"
+#include "app/LoginIni.h"
+#include "app/SessionContext.h"
+#include "app/ui/TFrmMsgBox.h"
 
 #include <QDateTime>
 #include <QDir>
