@@ -5,16 +5,7 @@
 
 void RegisterAuditWindows()
 {
-    // The window reads its rights and lists before it is shown: one whose set-up failed is
-    // never shown half-built.
-    RegisterChildWindow(QStringLiteral("FrmYB_ZYFYSH"), []() -> QWidget * {
-        auto *window = new TFrmYB_ZYFYSH();
-        try {
-            window->FormShow();
-        } catch (...) {
-            DiscardChildWindow(window);
-            throw;
-        }
-        return window;
-    });
+    // The window reads its rights and lists in its first show, before it is shown: one whose
+    // set-up failed is never shown half-built.
+    RegisterChildWindow(QStringLiteral("FrmYB_ZYFYSH"), [] { return new TFrmYB_ZYFYSH(); });
 }

@@ -106,9 +106,3 @@ struct AuditSaveRow
 QList<Statement> AuditSaveStatements(const QVariant &stayId, const QList<AuditSaveRow> &rows,
                                      const SqlDialect &dialect);
 
-// Runs the statements of a save in one explicit transaction on `db`: all or nothing. The
-// hook, when set, runs before each statement (tests use it to break the connection).
-// Failure rolls back and raises DbError.
-class QSqlDatabase;
-void RunAuditSave(QSqlDatabase db, const QList<Statement> &statements,
-                  const std::function<void(int index)> &beforeStatement = {});

@@ -1,6 +1,6 @@
 #include "audit/MedicalRecords.h"
 
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
 #include "db/SqlDialect.h"

@@ -1,17 +1,21 @@
 #include "audit/TFrmYB_ZYFYSH.h"
 
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/Startup.h"
 #include "app/SessionContext.h"
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
+#include "db/DisplayFormat.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
+#include "db/SqlExec.h"
 #include "db/Parameters.h"
 #include "db/SystemClock.h"
+#include "db/WorkerRead.h"
+#include "widgets/ConditionPanel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
 #include "widgets/FitColumnWidths.h"
@@ -21,6 +25,7 @@
 #include "widgets/HistoryDialog.h"
 #include "widgets/InputEditBDE.h"
 #include "widgets/PrintGrid.h"
+#include "widgets/ReadProgress.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -53,45 +58,6 @@ template <typename W> W *named(W *w, const QString &name)
     return w;
 }
 
-void departmentOption(TInputEditBDE *e, const QString &filter)
-{
-    TQueryOption &o = e->QueryOption();
-    o.TableName = QStringLiteral("BM_BMBM00");
-    o.addField(QStringLiteral("BH0000"), QStringLiteral("部门编号"), 20, true);
-    o.addField(QStringLiteral("BMMC00"), QStringLiteral("部门名称"), 40, true);
-    o.addField(QStringLiteral("BMBH00"), QString(), 15, true);
-    o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 40, true);
-    o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 40, true);
-    o.InputFieldBM = QStringLiteral("BH0000");
-    o.InputFieldMC = QStringLiteral("BMMC00");
-    o.InputFieldPYM = QStringLiteral("PYSM00");
-    o.InputFieldWBM = QStringLiteral("WBSM00");
-    o.RecordNumber = 30;
-    o.FilterStr = filter;
-    e->setInputFieldIndex(svBM);
-}
-
-void itemOption(TInputEditBDE *e, const QString &table, const QString &code,
-                const QString &codeTitle, const QString &name, const QString &nameTitle,
-                const QString &id)
-{
-    TQueryOption &o = e->QueryOption();
-    o.TableName = table;
-    o.addField(code, codeTitle, 20, true);
-    o.addField(name, nameTitle, 50, true);
-    o.addField(id, QString(), 10, false);
-    o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 15, true);
-    o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 15, true);
-    o.InputFieldBM = code;
-    o.InputFieldMC = name;
-    o.InputFieldPYM = QStringLiteral("PYSM00");
-    o.InputFieldWBM = QStringLiteral("WBSM00");
-    o.RecordNumber = 100;
-    e->setDispWinWidth(500);
-    e->setInputFieldIndex(svMC);
-    e->setToolTip(QStringLiteral("F2匹配值设置"));
-}
-
 double decimalOf(const QVariant &v)
 {
     return v.toString().toDouble();
@@ -121,6 +87,8 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     for (const char *f : {"RYRQ00", "CYRQ00"})
         m_stays->setDisplayFormat(QString::fromLatin1(f), ShortDateFormat);
     m_details->setDisplayFormat(QStringLiteral("CZRQ00"), ShortDateFormat);
+    m_conditions = new ConditionPanel(this);
+    m_stayRead = new WorkerRead(QStringLiteral("FrmYB_ZYFYSH"), MainAlias, this);
     buildLayout();
     setupLookups();
 
@@ -193,7 +161,9 @@ void TFrmYB_ZYFYSH::buildLayout()
         panel->addWidget(new QLabel(text, this), row, col++);
     };
     const auto add = [&](int row, QWidget *w) { panel->addWidget(w, row, col++); };
-    const auto lookup = [&](const QString &name) { return named(new TInputEditBDE(this), name); };
+    const auto lookup = [&](const QString &name, LookupSource source) {
+        return m_conditions->addLookup(name, source);
+    };
     // row 0
     auto *dates = new QVBoxLayout;
     m_byDischarge =
@@ -204,8 +174,8 @@ void TFrmYB_ZYFYSH::buildLayout()
     dates->addWidget(m_byDischarge);
     dates->addWidget(m_byAdmission);
     panel->addLayout(dates, 0, col++);
-    m_from = named(new QDateEdit(this), QStringLiteral("Dtpstart"));
-    m_to = named(new QDateEdit(this), QStringLiteral("Dtpend"));
+    m_from = m_conditions->addDate(QStringLiteral("Dtpstart"));
+    m_to = m_conditions->addDate(QStringLiteral("Dtpend"));
     for (QDateEdit *d : {m_from, m_to}) {
         d->setDisplayFormat(ShortDateFormat); // the program's date format
         d->setCalendarPopup(true);
@@ -215,41 +185,41 @@ void TFrmYB_ZYFYSH::buildLayout()
     label(0, QStringLiteral("至"));
     add(0, m_to);
     label(0, QStringLiteral("入院科室"));
-    add(0, m_ryks = lookup(QStringLiteral("Edit_ryks")));
+    add(0, m_ryks = lookup(QStringLiteral("Edit_ryks"), LookupSource::Department));
     label(0, QStringLiteral("入院病区"));
-    add(0, m_rybq = lookup(QStringLiteral("Edit_rybq")));
+    add(0, m_rybq = lookup(QStringLiteral("Edit_rybq"), LookupSource::Ward));
     // row 1
     col = 0;
     label(1, QStringLiteral("费用额"));
-    add(1, m_fee0 = named(new QLineEdit(this), QStringLiteral("Efy000")));
-    add(1, m_fee1 = named(new QLineEdit(this), QStringLiteral("Efy001")));
+    add(1, m_fee0 = m_conditions->addNumber(QStringLiteral("Efy000")));
+    add(1, m_fee1 = m_conditions->addNumber(QStringLiteral("Efy001")));
     label(1, QStringLiteral("项目名称"));
-    add(1, m_xmmc = lookup(QStringLiteral("IEdtXMMC")));
+    add(1, m_xmmc = lookup(QStringLiteral("IEdtXMMC"), LookupSource::ChargeItem));
     label(1, QStringLiteral("出院科室"));
-    add(1, m_cks = lookup(QStringLiteral("Edit_cks")));
+    add(1, m_cks = lookup(QStringLiteral("Edit_cks"), LookupSource::Department));
     label(1, QStringLiteral("出院病区"));
-    add(1, m_cbq = lookup(QStringLiteral("Edit_cbq")));
+    add(1, m_cbq = lookup(QStringLiteral("Edit_cbq"), LookupSource::Ward));
     // row 2
     col = 0;
     label(2, QStringLiteral("主治医生"));
-    add(2, m_zzys = lookup(QStringLiteral("Edit_zzys")));
+    add(2, m_zzys = lookup(QStringLiteral("Edit_zzys"), LookupSource::Staff));
     label(2, QStringLiteral("药品名称"));
-    add(2, m_ypmc = lookup(QStringLiteral("IEdtYPMC")));
+    add(2, m_ypmc = lookup(QStringLiteral("IEdtYPMC"), LookupSource::Drug));
     label(2, QStringLiteral("住 院 号"));
-    add(2, m_ybh = lookup(QStringLiteral("E_ybh0")));
+    add(2, m_ybh = m_conditions->addCodeField(QStringLiteral("E_ybh0")));
     label(2, QStringLiteral("审核标志"));
-    add(2, m_auditState = named(new TExpandComboBox(this), QStringLiteral("ComboBox1")));
+    add(2, m_auditState = m_conditions->addCombo(QStringLiteral("ComboBox1")));
     for (const QString &s : {QStringLiteral("0-未审"), QStringLiteral("1-正常"),
                              QStringLiteral("2-异常"), QStringLiteral("3-全部")})
         m_auditState->addEntry(s, s);
     // row 3
     col = 0;
     label(3, QStringLiteral("大中心"));
-    add(3, m_bigCentre = named(new TExpandComboBox(this), QStringLiteral("Com_dzx")));
+    add(3, m_bigCentre = m_conditions->addCombo(QStringLiteral("Com_dzx")));
     label(3, QStringLiteral("医保中心"));
-    add(3, m_centre = named(new TExpandComboBox(this), QStringLiteral("Com_ybzx")));
+    add(3, m_centre = m_conditions->addCombo(QStringLiteral("Com_ybzx")));
     label(3, QStringLiteral("医保类别"));
-    add(3, m_category = named(new TExpandComboBox(this), QStringLiteral("Com_YBLB")));
+    add(3, m_category = m_conditions->addCombo(QStringLiteral("Com_YBLB")));
     label(3, QStringLiteral("病人姓名"));
     add(3, m_name = named(new QLineEdit(this), QStringLiteral("EdtXM0000")));
     add(3, m_inHospital = named(new QCheckBox(QStringLiteral("在院病人"), this),
@@ -283,6 +253,9 @@ void TFrmYB_ZYFYSH::buildLayout()
     stayLayout->setContentsMargins(0, 0, 0, 0);
     m_stayGrid->setParent(stayPane);
     stayLayout->addWidget(m_stayGrid, 1);
+    m_readProgress = new TReadProgress(this);
+    m_readProgress->watch(m_stayRead);
+    stayLayout->addWidget(m_readProgress);
     auditLayout->addWidget(m_split, 1);
     connect(m_split, &QSplitter::splitterMoved, this, [this] { m_splitMoved = true; });
 
@@ -420,54 +393,25 @@ void TFrmYB_ZYFYSH::buildLayout()
 
 void TFrmYB_ZYFYSH::setupLookups()
 {
-    itemOption(m_xmmc, QStringLiteral("vw_yb_xmcx"), QStringLiteral("BH0000"),
-               QStringLiteral("项目编号"), QStringLiteral("XMMC00"), QStringLiteral("项目名称"),
-               QStringLiteral("SFXMID"));
-    itemOption(m_ypmc, QStringLiteral("vw_yb_ypcx"), QStringLiteral("YPBM00"),
-               QStringLiteral("药品编号"), QStringLiteral("YPMC00"), QStringLiteral("药品名称"),
-               QStringLiteral("YPNM00"));
-    {
-        TQueryOption &o = m_zzys->QueryOption();
-        o.TableName = QStringLiteral("BM_YGBM00");
-        o.addField(QStringLiteral("XKH000"), QStringLiteral("胸挂号"), 15, true);
-        o.addField(QStringLiteral("ZWXM00"), QStringLiteral("姓名"), 20, true);
-        o.addField(QStringLiteral("YGBH00"), QString(), 20, false);
-        o.addField(QStringLiteral("PYSM00"), QStringLiteral("拼音码"), 20, true);
-        o.addField(QStringLiteral("WBSM00"), QStringLiteral("五笔码"), 20, true);
-        o.InputFieldBM = QStringLiteral("XKH000");
-        o.InputFieldMC = QStringLiteral("ZWXM00");
-        o.InputFieldPYM = QStringLiteral("PYSM00");
-        o.InputFieldWBM = QStringLiteral("WBSM00");
-        o.RecordNumber = 30;
-        m_zzys->setInputFieldIndex(svBM);
+    // Enter moves on along the conditions as the auditors are used to
+    m_conditions->addEnterChain({QStringLiteral("Dtpstart"), QStringLiteral("Dtpend"),
+                                 QStringLiteral("E_ybh0"), QStringLiteral("Com_ybzx"),
+                                 QStringLiteral("Com_YBLB"), QStringLiteral("ComboBox1"),
+                                 QStringLiteral("btnQuery")});
+    m_conditions->addEnterChain({QStringLiteral("Edit_ryks"), QStringLiteral("Edit_rybq"),
+                                 QStringLiteral("Efy000"), QStringLiteral("Efy001"),
+                                 QStringLiteral("IEdtXMMC"), QStringLiteral("Edit_cks"),
+                                 QStringLiteral("Edit_cbq"), QStringLiteral("Edit_zzys"),
+                                 QStringLiteral("IEdtYPMC"), QStringLiteral("E_ybh0")});
+    m_conditions->addEnterChain({QStringLiteral("Com_dzx"), QStringLiteral("Com_ybzx")});
+    for (const QString &name : {QStringLiteral("IEdtXMMC"), QStringLiteral("IEdtYPMC")}) {
+        m_conditions->setInputModeKey(name, m_info);
+        m_conditions->setLeaveHandler(name, [this] { m_info->clear(); });
     }
-    departmentOption(m_ryks, QStringLiteral("BMXZ00='0'"));
-    departmentOption(m_cks, QStringLiteral("BMXZ00='0'"));
-    departmentOption(m_rybq, QStringLiteral("BMXZ00='9'"));
-    departmentOption(m_cbq, QStringLiteral("BMXZ00='9'"));
-    {
-        TQueryOption &o = m_reason->QueryOption();
-        o.TableName = QStringLiteral("YB_SHJGYY");
-        o.addField(QStringLiteral("SHJGYY"), QStringLiteral("审核原因"), 50, true);
-        o.InputFieldBM = o.InputFieldMC = o.InputFieldPYM = o.InputFieldWBM =
-            QStringLiteral("SHJGYY");
-        o.RecordNumber = 20;
-        m_reason->setDispWinWidth(200);
-        m_reason->setInputFieldIndex(svBM);
-    }
-    for (TInputEditBDE *e :
-         {m_ryks, m_rybq, m_cks, m_cbq, m_zzys, m_xmmc, m_ypmc, m_ybh, m_reason}) {
-        e->setPPFX(pvXHPP);
-        e->setEnterBh(false);
-        e->installEventFilter(this);
-    }
-    m_ybh->setActAsEdit(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_from, m_to, m_fee0, m_fee1, m_auditState,
-                                                       m_bigCentre, m_centre, m_category})
-        w->installEventFilter(this);
-    // typed text is swallowed; the keys that move between entries and controls go through
-    for (TExpandComboBox *b : {m_auditState, m_bigCentre, m_centre, m_category})
-        b->setTypingSwallowed(true);
+    m_conditions->setLeaveHandler(QStringLiteral("E_ybh0"), [this] { leaveStayNumber(); });
+
+    ConfigureLookup(m_reason, LookupSource::AuditReason);
+    m_reason->installEventFilter(this);
     connect(m_bigCentre, &QComboBox::activated, this, [this] { bigCentreChanged(); });
     connect(m_centre, &QComboBox::activated, this, [this] { centreChanged(); });
 }
@@ -475,10 +419,8 @@ void TFrmYB_ZYFYSH::setupLookups()
 void TFrmYB_ZYFYSH::showEvent(QShowEvent *event)
 {
     TfrmOperateModel::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
+    if (!m_shown)
+        FormShow(); // shown without being opened by name (as the tests do)
     if (!m_maximised) { // also when the set-up ran before the window was shown
         m_maximised = true;
         // after the frame has taken the window's size
@@ -552,6 +494,11 @@ void TFrmYB_ZYFYSH::openDocumentConnection()
     }
 }
 
+void TFrmYB_ZYFYSH::FirstShow()
+{
+    FormShow();
+}
+
 void TFrmYB_ZYFYSH::FormShow()
 {
     m_shown = true;
@@ -577,7 +524,7 @@ void TFrmYB_ZYFYSH::FormShow()
     }
     const bool rightControl =
         GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
-    const SqlDialect &dialect = DialectOf(ConnectionOf(MainAlias));
+    const SqlDialect &dialect = MainDialect();
     DataSet categories(MainAlias);
     categories.setStatement(FeeCategoryStatement());
     categories.open();
@@ -629,25 +576,13 @@ void TFrmYB_ZYFYSH::FormClose(CloseAction &action)
 
 void TFrmYB_ZYFYSH::ResetConditions()
 {
-    for (TInputEditBDE *e : {m_rybq, m_ryks, m_zzys, m_cbq, m_cks, m_xmmc, m_ypmc}) {
-        e->clear();
-        e->setSelectedValues({});
-    }
-    m_rybqId = m_ryksId = m_doctorId = m_cbqId = m_cksId = m_drugId = 0;
-    m_itemId = 0;
-    const QDate today = ActiveSystemClock().now().date();
-    m_from->setDate(today);
-    m_to->setDate(today);
-    m_ybh->clear();
-    m_fee0->clear();
-    m_fee1->clear();
+    const QString name = m_name->text(); // the patient's name is kept
+    m_conditions->reset(ActiveSystemClock().now().date());
+    m_name->setText(name);
     m_stayId = 0;
-    for (TExpandComboBox *b : {m_bigCentre, m_centre, m_category})
-        b->setCurrentIndex(0);
     m_stayGrid->setColumnWidth(0, 70);
     m_stayGrid->setColumnWidth(1, 80);
     m_stayGrid->setColumnWidth(2, 100);
-    m_auditState->setCurrentIndex(0);
 }
 
 void TFrmYB_ZYFYSH::bigCentreChanged()
@@ -695,17 +630,14 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     m_feeFrom = m_feeTo = 0;
     m_filter->ClearFilter();
     m_pages->setCurrentIndex(0);
-    for (auto [edit, value] : {std::pair{m_fee0, &m_feeFrom}, std::pair{m_fee1, &m_feeTo}}) {
-        const QString t = edit->text().trimmed();
-        if (t.isEmpty())
-            continue;
-        bool ok = false;
-        *value = t.toDouble(&ok);
-        if (!ok) {
+    for (auto [name, value] : {std::pair{QStringLiteral("Efy000"), &m_feeFrom},
+                               std::pair{QStringLiteral("Efy001"), &m_feeTo}}) {
+        if (m_conditions->numberInvalid(name)) {
             ShowInfo(QStringLiteral("费用输入错误!"));
-            edit->setFocus();
+            m_conditions->field(name)->setFocus();
             return;
         }
+        *value = m_conditions->number(name).value_or(0);
     }
     StayListConditions c;
     c.feeCategory = m_feeCategory;
@@ -716,8 +648,8 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     c.stayId = m_stayId;
     c.feeFrom = m_feeFrom;
     c.feeTo = m_feeTo;
-    c.itemId = m_itemId;
-    c.drugId = m_drugId;
+    c.itemId = m_conditions->decimalId(QStringLiteral("IEdtXMMC"));
+    c.drugId = qint64(m_conditions->decimalId(QStringLiteral("IEdtYPMC")));
     const QString state = m_auditState->currentText();
     if (state != QStringLiteral("3-全部"))
         c.auditState = state.mid(state.indexOf(u'-') + 1);
@@ -727,11 +659,11 @@ void TFrmYB_ZYFYSH::btnQueryClick()
         c.centre = m_centre->currentValue();
     if (m_category->currentIndex() > 0)
         c.category = m_category->currentValue();
-    c.admissionDept = m_ryksId;
-    c.doctorId = m_doctorId;
-    c.admissionWard = m_rybqId;
-    c.dischargeWard = m_cbqId;
-    c.dischargeDept = m_cksId;
+    c.admissionDept = m_conditions->id(QStringLiteral("Edit_ryks"));
+    c.doctorId = m_conditions->id(QStringLiteral("Edit_zzys"));
+    c.admissionWard = m_conditions->id(QStringLiteral("Edit_rybq"));
+    c.dischargeWard = m_conditions->id(QStringLiteral("Edit_cbq"));
+    c.dischargeDept = m_conditions->id(QStringLiteral("Edit_cks"));
     c.rightControl =
         GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
     c.allRight = m_allRight == QStringLiteral("Y");
@@ -742,12 +674,14 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     c.patientName = m_name->text();
 
     try {
-        m_stays->close();
-        m_stays->setStatement(StayListStatement(c, DialectOf(ConnectionOf(MainAlias))));
-        m_stays->open();
+        // A year's list may take a while: it is read on the window's worker connection while
+        // the window stays alive; Esc gives up the read and keeps the list shown before.
+        const Statement list = StayListStatement(c, MainDialect());
+        if (m_stayRead->run(*m_stays, list) == WorkerRead::Outcome::Cancelled)
+            return;
         for (const QString &f : {QStringLiteral("HJJE00"), QStringLiteral("GRZHZF"),
                                  QStringLiteral("TCJJZF"), QStringLiteral("ZFJE00")})
-            m_stays->setDisplayFormat(f, QStringLiteral("#,##0.00"));
+            m_stays->setDisplayFormat(f, MoneyFormat);
         m_filter->ClearFilter();
         FitColumnWidths(m_stayGrid);
         if (m_stays->isEmpty()) {
@@ -793,8 +727,8 @@ void TFrmYB_ZYFYSH::openSummaryOnly()
     m_items->setStatement(CostSummaryStatement(m_stays->value(QStringLiteral("ZYID00"))));
     m_items->open();
     if (!m_items->isEmpty()) {
-        m_items->setDisplayFormat(QStringLiteral("HJJE00"), QStringLiteral("#,##0.00"));
-        m_items->setDisplayFormat(QStringLiteral("TCJE00"), QStringLiteral("#,##0.00"));
+        m_items->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
+        m_items->setDisplayFormat(QStringLiteral("TCJE00"), MoneyFormat);
     }
 }
 
@@ -815,13 +749,13 @@ void TFrmYB_ZYFYSH::LoadCostItems()
     openSummaryOnly();
     m_drugs->close();
     m_drugs->setStatement(DrugCostStatement(m_stays->value(QStringLiteral("ZYID00")),
-                                            DialectOf(ConnectionOf(MainAlias))));
+                                            MainDialect()));
     m_drugs->open();
     const QStringList names = {"XYF000", "CYF000", "CAOYF0", "ZYF000"};
     double v[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         if (!m_drugs->isEmpty()) {
-            m_drugs->setDisplayFormat(names[i], QStringLiteral("#,##0.00"));
+            m_drugs->setDisplayFormat(names[i], MoneyFormat);
             v[i] = decimalOf(m_drugs->value(names[i]));
             m_drugValues[i]->setText(m_drugs->displayText(names[i]));
         } else {
@@ -861,10 +795,10 @@ void TFrmYB_ZYFYSH::detailTabShown()
     m_details->close();
     m_details->setStatement(CostDetailStatement(m_stays->value(QStringLiteral("ZYID00")),
                                                 m_items->value(QStringLiteral("XMBH00")),
-                                                DialectOf(ConnectionOf(MainAlias))));
+                                                MainDialect()));
     m_details->open();
     if (!m_details->isEmpty())
-        m_details->setDisplayFormat(QStringLiteral("HJJE00"), QStringLiteral("#,##0.00"));
+        m_details->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
 }
 
 void TFrmYB_ZYFYSH::showItemHistory()
@@ -975,9 +909,9 @@ bool TFrmYB_ZYFYSH::saveCurrentStay()
         rows << r;
     }
     try {
-        RunAuditSave(ConnectionOf(MainAlias),
+        RunInTransaction(ConnectionOf(MainAlias),
                      AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows,
-                                         DialectOf(ConnectionOf(MainAlias))),
+                                         MainDialect()),
                      m_saveHook);
     } catch (const AppError &e) {
         const auto *db = dynamic_cast<const DbError *>(&e);
@@ -1017,37 +951,6 @@ void TFrmYB_ZYFYSH::leaveStayNumber()
     m_stayId = 0;
     m_ybh->clear();
     m_ybh->setFocus();
-}
-
-void TFrmYB_ZYFYSH::leaveIdField(TInputEditBDE *edit, qint64 &id)
-{
-    const QStringList &v = edit->SelectedValues();
-    if (v.isEmpty() || edit->text().trimmed().isEmpty() || v.value(2).trimmed().isEmpty()) {
-        id = 0;
-        edit->clear();
-        return;
-    }
-    id = v.value(2).toDouble();
-    edit->setText(v.value(1));
-}
-
-void TFrmYB_ZYFYSH::leaveItemField(TInputEditBDE *edit, bool drug)
-{
-    const QStringList &v = edit->SelectedValues();
-    if (!v.isEmpty() && !edit->text().isEmpty() && !v.value(1).isEmpty()) {
-        if (drug)
-            m_drugId = v.value(2).toDouble();
-        else
-            m_itemId = v.value(2).toDouble();
-        edit->setText(v.value(1));
-    } else {
-        if (drug)
-            m_drugId = 0;
-        else
-            m_itemId = 0;
-        edit->clear();
-    }
-    m_info->clear();
 }
 
 void TFrmYB_ZYFYSH::leaveReason()
@@ -1127,35 +1030,12 @@ void TFrmYB_ZYFYSH::btnPrintClick()
 
 bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *lookupEdit = qobject_cast<TInputEditBDE *>(watched);
-    if (event->type() == QEvent::FocusIn) {
-        // entering the field, not the focus coming back from its list or another window:
-        // a mode chosen with F2 stays while the auditor picks from the list
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if ((watched == m_xmmc || watched == m_ypmc) && reason != Qt::PopupFocusReason &&
-            reason != Qt::ActiveWindowFocusReason)
-            SetInputMode(static_cast<TInputEditBDE *>(watched), m_info, true);
-    } else if (event->type() == QEvent::FocusOut && lookupEdit) {
-        if (lookupEdit->popup() && lookupEdit->popup()->isVisible())
+    // The conditions' keys and leaving are the condition panel's; here: the reason list over
+    // the result cell, the keys of the cost items, the size mode's clicks.
+    if (event->type() == QEvent::FocusOut && watched == m_reason) {
+        if (m_reason->popup() && m_reason->popup()->isVisible())
             return false;
-        if (watched == m_ybh)
-            leaveStayNumber();
-        else if (watched == m_ryks)
-            leaveIdField(m_ryks, m_ryksId);
-        else if (watched == m_cks)
-            leaveIdField(m_cks, m_cksId);
-        else if (watched == m_rybq)
-            leaveIdField(m_rybq, m_rybqId);
-        else if (watched == m_cbq)
-            leaveIdField(m_cbq, m_cbqId);
-        else if (watched == m_zzys)
-            leaveIdField(m_zzys, m_doctorId);
-        else if (watched == m_xmmc)
-            leaveItemField(m_xmmc, false);
-        else if (watched == m_ypmc)
-            leaveItemField(m_ypmc, true);
-        else if (watched == m_reason)
-            leaveReason();
+        leaveReason();
     } else if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -1174,44 +1054,10 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
             }
             return false;
         }
-        if (lookupEdit) {
-            if (watched == m_ybh)
-                m_ybh->setActAsEdit(true);
-            else
-                lookupEdit->setActAsEdit(key->key() != Qt::Key_Space);
-            if (watched == m_xmmc || watched == m_ypmc) {
-                if (key->key() == Qt::Key_F2) {
-                    SetInputMode(lookupEdit, m_info, false);
-                    return true;
-                }
-            }
-            if (enter && watched == m_reason &&
-                (!m_reason->popup() || !m_reason->popup()->isVisible())) {
+        if (watched == m_reason) {
+            m_reason->setActAsEdit(key->key() != Qt::Key_Space);
+            if (enter && (!m_reason->popup() || !m_reason->popup()->isVisible())) {
                 m_itemGrid->setFocus();
-                return true;
-            }
-        }
-        if (enter) {
-            static const char *chainA[] = {"Dtpstart", "Dtpend",    "E_ybh0",  "Com_ybzx",
-                                           "Com_YBLB", "ComboBox1", "btnQuery"};
-            static const char *chainB[] = {"Edit_ryks", "Edit_rybq", "Efy000",   "Efy001",
-                                           "IEdtXMMC",  "Edit_cks",  "Edit_cbq", "Edit_zzys",
-                                           "IEdtYPMC",  "E_ybh0"};
-            const QString name = watched->objectName();
-            QString next;
-            if (name == QStringLiteral("Com_dzx"))
-                next = QStringLiteral("Com_ybzx");
-            for (int i = 0; i + 1 < int(std::size(chainA)) && next.isEmpty(); ++i)
-                if (name == QLatin1String(chainA[i]))
-                    next = QLatin1String(chainA[i + 1]);
-            for (int i = 0; i + 1 < int(std::size(chainB)) && next.isEmpty(); ++i)
-                if (name == QLatin1String(chainB[i]))
-                    next = QLatin1String(chainB[i + 1]);
-            if (!next.isEmpty()) {
-                if (lookupEdit && lookupEdit->popup() && lookupEdit->popup()->isVisible())
-                    return false;
-                if (QWidget *w = findChild<QWidget *>(next))
-                    w->setFocus();
                 return true;
             }
         }

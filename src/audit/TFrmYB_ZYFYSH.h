@@ -18,7 +18,10 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QTabWidget;
+class ConditionPanel;
 class TClinicalTabs;
+class TReadProgress;
+class WorkerRead;
 class TDBGridEh;
 class TDBgridEhAgent;
 class TMedicalRecordPanel;
@@ -69,6 +72,8 @@ public:
     void setSaveHook(std::function<void(int)> hook) { m_saveHook = std::move(hook); }
 
 protected:
+    // Rights, centre lists, conditions: FormShow, before the window is first shown.
+    void FirstShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -78,8 +83,6 @@ private:
     void bigCentreChanged();
     void centreChanged();
     void leaveStayNumber();
-    void leaveIdField(TInputEditBDE *edit, qint64 &id);
-    void leaveItemField(TInputEditBDE *edit, bool drug);
     void leaveReason();
     void showDetailClicked();
     void detailTabShown();
@@ -128,15 +131,17 @@ private:
     QPushButton *m_btnSize, *m_btnPrint;
     TDBgridEhAgent *m_itemAgent, *m_detailAgent, *m_ordersAgent;
     TDbGridEhFilter *m_filter;
+    ConditionPanel *m_conditions;
+    WorkerRead *m_stayRead;           // the stay list, read on the window's worker connection
+    TReadProgress *m_readProgress;
 
     QString m_centreList;
     QString m_detailRight = QStringLiteral("N");
     QString m_deptRight = QStringLiteral("N");
     QString m_allRight = QStringLiteral("N");
     QString m_feeCategory;
-    double m_feeFrom = 0, m_feeTo = 0, m_itemId = 0;
-    qint64 m_drugId = 0, m_stayId = 0, m_ryksId = 0, m_cksId = 0, m_rybqId = 0, m_cbqId = 0,
-           m_doctorId = 0;
+    double m_feeFrom = 0, m_feeTo = 0;
+    qint64 m_stayId = 0;
     double m_stayTotal = 0;
     bool m_shown = false;
     bool m_maximised = false;

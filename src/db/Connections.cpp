@@ -166,6 +166,33 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
         beginTransaction(db);
 }
 
+void OpenConnectionLike(const QString &alias, const QString &sourceAlias)
+{
+    const QString name = ConnectionNameOf(alias);
+    if (QSqlDatabase::contains(name))
+        RemoveConnection(alias);
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(ConnectionNameOf(sourceAlias), name);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("The connection %1 is not open").arg(sourceAlias),
+                      QStringLiteral("connect %1").arg(alias));
+    if (!db.open())
+        throw DbError(db.lastError(), QStringLiteral("connect %1").arg(alias));
+    db.driver()->setProperty(ModeProperty, int(TransactionMode::AutoCommit));
+    db.driver()->setProperty(OpenedProperty, true);
+    db.driver()->setProperty(LostProperty, false);
+    const QSqlDatabase source = QSqlDatabase::database(ConnectionNameOf(sourceAlias), false);
+    if (source.driver())
+        db.driver()->setProperty(OdbcDriverProperty, source.driver()->property(OdbcDriverProperty));
+    setInTransaction(db, false);
+}
+
+QString ConnectionSignature(const QSqlDatabase &db)
+{
+    return QStringList{db.driverName(), db.hostName(), QString::number(db.port()),
+                       db.databaseName(), db.userName(), db.password(), db.connectOptions()}
+        .join(QChar(0));
+}
+
 void CloseConnection(const QString &alias)
 {
     QSqlDatabase db = ConnectionOf(alias);

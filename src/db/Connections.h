@@ -54,6 +54,13 @@ bool IsConnectionOpen(const QString &alias);
 // MissingDriverError (DriverSupport.h).
 void OpenConnection(const QString &alias, const ConnectionSettings &settings,
                     TransactionMode mode);
+// Opens `alias` as a copy of the connection `sourceAlias` (the same driver, server, user and
+// options), committing every statement by itself. May be called from another thread than the
+// source's: the new connection belongs to the calling thread. Failure raises DbError.
+void OpenConnectionLike(const QString &alias, const QString &sourceAlias);
+// What tells a connection's copies apart: driver, server, database, user, password, options.
+QString ConnectionSignature(const QSqlDatabase &db);
+
 // Rolls back what is pending and closes; nothing happens for a closed connection.
 void CloseConnection(const QString &alias);
 // Closes and forgets the connection (its QSqlDatabase handles must be gone).

@@ -283,6 +283,53 @@ void DataSet::clearParameters()
     m_parameters.clear();
 }
 
+LoadedResult ReadLoadedResult(const QSqlDatabase &db, QSqlQuery &query,
+                              const QString &statementText, const ReadControl &control)
+{
+    if (!query.isSelect())
+        throw DbError(QStringLiteral("The statement returned no rows"), statementText);
+
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    if (columns >= (1 << 16))
+        throw DbError(QStringLiteral("Too many columns"), statementText);
+    LoadedResult result;
+    std::vector<bool> booleans(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        result.store.addColumn(record.fieldName(c), fieldTypeOf(db, record.field(c)));
+        booleans[std::size_t(c)] = isOdbcBoolean(db, record.field(c));
+    }
+    for (int c = columns - 1; c >= 0; --c)
+        result.index.insert(record.fieldName(c).toUpper(), c); // the first of equal names wins
+
+    std::vector<QVariant> values(static_cast<std::size_t>(columns));
+    auto nulls = std::make_unique<bool[]>(static_cast<std::size_t>(columns));
+    qint64 rows = 0;
+    while (query.next()) {
+        for (int c = 0; c < columns; ++c) {
+            nulls[std::size_t(c)] = query.isNull(c);
+            values[std::size_t(c)] = nulls[std::size_t(c)]      ? QVariant()
+                                     : booleans[std::size_t(c)] ? QVariant(query.value(c).toBool())
+                                                                : query.value(c);
+        }
+        result.store.appendRow(values.data(), nulls.get());
+        if ((++rows & 0xff) == 0) {
+            if (control.rows)
+                control.rows->store(rows, std::memory_order_relaxed);
+            if (control.stop && control.stop->load(std::memory_order_relaxed)) {
+                result.complete = false;
+                break;
+            }
+        }
+    }
+    if (control.rows)
+        control.rows->store(rows, std::memory_order_relaxed);
+    if (result.complete && query.lastError().isValid())
+        throw DbError(query.lastError(), statementText);
+    result.store.shrink();
+    return result;
+}
+
 void DataSet::open()
 {
     close();
@@ -307,7 +354,6 @@ QSqlDatabase DataSet::usableConnection() const
 
 void DataSet::load(QSqlDatabase db)
 {
-
     const Statement st = statement();
     BeginWorkBefore(db, StatementWrites(st.text()));
     // The query outlives the scope: after a failure the savepoint is rolled back first, so
@@ -317,42 +363,23 @@ void DataSet::load(QSqlDatabase db)
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     RunStatement(query, st);
-    if (!query.isSelect())
-        throw DbError(QStringLiteral("The statement returned no rows"), st.text());
-
-    const QSqlRecord record = query.record();
-    const int columns = record.count();
-    if (columns >= (1 << 16))
-        throw DbError(QStringLiteral("Too many columns"), st.text());
-    ColumnStore store;
-    QHash<QString, int> index;
-    std::vector<bool> booleans(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-        store.addColumn(record.fieldName(c), fieldTypeOf(db, record.field(c)));
-        booleans[std::size_t(c)] = isOdbcBoolean(db, record.field(c));
-    }
-    for (int c = columns - 1; c >= 0; --c)
-        index.insert(record.fieldName(c).toUpper(), c); // the first of equal names wins
-
-    std::vector<QVariant> values(static_cast<std::size_t>(columns));
-    auto nulls = std::make_unique<bool[]>(static_cast<std::size_t>(columns));
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c) {
-            nulls[std::size_t(c)] = query.isNull(c);
-            values[std::size_t(c)] = nulls[std::size_t(c)]      ? QVariant()
-                                     : booleans[std::size_t(c)] ? QVariant(query.value(c).toBool())
-                                                                : query.value(c);
-        }
-        store.appendRow(values.data(), nulls.get());
-    }
-    if (query.lastError().isValid())
-        throw DbError(query.lastError(), st.text());
+    LoadedResult result = ReadLoadedResult(db, query, st.text());
     query.finish();
     scope.release();
+    install(std::move(result));
+}
 
-    store.shrink();
-    m_store = std::move(store);
-    m_fieldIndex = std::move(index);
+void DataSet::adoptResult(const Statement &statement, LoadedResult &&result)
+{
+    close();
+    setStatement(statement);
+    install(std::move(result));
+}
+
+void DataSet::install(LoadedResult &&result)
+{
+    m_store = std::move(result.store);
+    m_fieldIndex = std::move(result.index);
     m_open = true;
     applyFilter();
     placeAtFirst();
@@ -447,7 +474,8 @@ void DataSet::requireCurrentRow() const
 int DataSet::positionOf(int row) const
 {
     if (!m_order.empty())
-        return row >= 0 && std::size_t(row) < m_positions.size() ? m_positions[std::size_t(row)] : -1;
+        return row >= 0 && std::size_t(row) < m_positions.size() ? m_positions[std::size_t(row)]
+                                                                 : -1;
     if (!m_filtered)
         return row >= 0 && row < m_store.rowCount() ? row : -1;
     const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), row);

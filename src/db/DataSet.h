@@ -11,11 +11,34 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <map>
 
 class DataSet;
+class QSqlQuery;
 class SqlDialect;
+
+// The rows of a query read into memory, not yet handed to a data set (a worker thread reads
+// them, the data set takes them over on its own thread).
+struct LoadedResult
+{
+    ColumnStore store;
+    QHash<QString, int> index; // upper-case field name -> column
+    bool complete = true;      // false when the reading was stopped before the last row
+};
+
+// What a reader shares with the thread that waits for it: rows read so far, and a request
+// to stop reading (the rows read until then are kept, `complete` turns false).
+struct ReadControl
+{
+    std::atomic<qint64> *rows = nullptr;
+    const std::atomic<bool> *stop = nullptr;
+};
+
+// Reads every row of an executed query. Failure raises DbError with `statementText`.
+LoadedResult ReadLoadedResult(const QSqlDatabase &db, QSqlQuery &query,
+                              const QString &statementText, const ReadControl &control = {});
 
 // A value a typed field cannot hold (a text that is no number for a number field, no date
 // for a date field): refused when it is assigned, the field keeps its value.
@@ -102,6 +125,8 @@ public:
     void open(const Statement &statement);
     void execute(const Statement &statement);
     void close();
+    // Opens the data set on rows read elsewhere for `statement` (see WorkerRead).
+    void adoptResult(const Statement &statement, LoadedResult &&result);
     bool isOpen() const { return m_open; }
     // Rows changed by the last execute().
     int rowsAffected() const { return m_rowsAffected; }
@@ -208,6 +233,7 @@ private:
     void run(QSqlDatabase db);
     int requireField(const QString &name) const;
     void requireCurrentRow() const;
+    void install(LoadedResult &&result);
     void applyFilter();
     void placeAtFirst();
     static qint64 editKey(int row, int column) { return (qint64(row) << 16) | column; }

@@ -1,5 +1,7 @@
 #include "db/SqlDialect.h"
 
+#include "db/Connections.h"
+
 #include "app/AppError.h"
 
 #include <QHash>
@@ -235,4 +237,9 @@ bool IsBindName(const QString &name)
     static const QRegularExpression bind(
         QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Za-z_][A-Za-z0-9_]*)")));
     return bind.match(name).hasMatch();
+}
+
+const SqlDialect &MainDialect()
+{
+    return DialectOf(ConnectionOf(MainAlias));
 }

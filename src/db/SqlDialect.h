@@ -112,6 +112,8 @@ const SqlDialect &DialectForDriver(const QString &driverName);
 // The dialect of a connection: that of its driver, except that an open QODBC connection
 // to PostgreSQL (its ODBC driver says so) speaks PostgreSQL.
 const SqlDialect &DialectOf(const QSqlDatabase &db);
+// The dialect of the main connection His_DB, in which the windows build their statements.
+const SqlDialect &MainDialect();
 const SqlDialect &OracleSql();
 const SqlDialect &PostgresSql();
 

@@ -65,3 +65,25 @@ void RunStatement(QSqlQuery &query, const Statement &statement, const QStringLis
     if (!query.exec())
         throw DbError(query.lastError(), statement.text());
 }
+
+void RunInTransaction(QSqlDatabase db, const QList<Statement> &statements,
+                      const std::function<void(int index)> &beforeStatement)
+{
+    TransactionGuard guard(db);
+    QSqlQuery query(db);
+    try {
+        for (int i = 0; i < statements.size(); ++i) {
+            if (beforeStatement)
+                beforeStatement(i);
+            RunStatement(query, statements[i]);
+            query.finish();
+        }
+    } catch (const DbError &e) {
+        // a driver that still calls the dropped connection open (ODBC) is told, so that the
+        // next statement opens it again
+        if (e.isConnectionLost())
+            NoteConnectionLost(db);
+        throw;
+    }
+    guard.commit();
+}

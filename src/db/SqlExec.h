@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <functional>
+
 // Keeps one statement's failure from spoiling the open transaction: where the dialect needs
 // it (PostgreSQL) and a transaction is open, a savepoint is set before the statement and
 // released after it; leaving the scope without release() rolls back to it. Oracle does the
@@ -30,3 +32,10 @@ private:
 // Failure raises DbError with the statement's text.
 void RunStatement(QSqlQuery &query, const Statement &statement,
                   const QStringList &outputs = QStringList());
+
+// Runs `statements` in one explicit transaction on `db`: all or nothing (a save). The hook,
+// when set, runs before each statement (tests break the connection from there). Failure rolls
+// back and raises DbError; a lost connection is noted, so that the next statement opens it
+// again.
+void RunInTransaction(QSqlDatabase db, const QList<Statement> &statements,
+                      const std::function<void(int index)> &beforeStatement = {});

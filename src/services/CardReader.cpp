@@ -3,7 +3,7 @@
 #include "app/AppError.h"
 #include "app/Gbk.h"
 #include "app/LoginIni.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"

@@ -1,7 +1,7 @@
 #include "services/TfrmMessage.h"
 
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "db/Connections.h"
 #include "db/DataSet.h"

@@ -1,7 +1,7 @@
 #include "shell/ChildWindows.h"
 
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "shell/ErrorDisplay.h"
 #include "shell/Tfrmmain.h"
 
@@ -17,8 +17,8 @@
 #include <QToolButton>
 
 #include <exception>
-#include <utility>
 #include <map>
+#include <utility>
 
 // --- bases
 
@@ -36,6 +36,34 @@ TfrmRootModel::TfrmRootModel(QWidget *parent) : QWidget(parent)
 }
 
 void TfrmRootModel::FormActivate() {}
+
+Tfrmmain *TfrmRootModel::mainWindow() const
+{
+    return qobject_cast<Tfrmmain *>(window());
+}
+
+bool TfrmRootModel::prepareFirstShow()
+{
+    if (m_prepared)
+        return true;
+    try {
+        FirstShow();
+    } catch (const AppError &e) {
+        ShowUnhandledError(e);
+        return false;
+    }
+    m_prepared = true;
+    return true;
+}
+
+void TfrmRootModel::refreshNow()
+{
+    try {
+        Refresh();
+    } catch (const AppError &e) {
+        ShowUnhandledError(e);
+    }
+}
 
 void TfrmRootModel::ShowShortcutsIfLastChild()
 {
@@ -131,10 +159,6 @@ TfrmOperateModel::TfrmOperateModel(QWidget *parent) : TfrmRootModel(parent)
     setObjectName(QStringLiteral("frmOperateModel"));
     setWindowTitle(QStringLiteral("子窗体模板--业务类"));
     resize(695, 449);
-    if (Tfrmmain *main = MainForm()) {
-        QMdiSubWindow *sub = main->mdiArea()->addSubWindow(this);
-        sub->setAttribute(Qt::WA_DeleteOnClose, true);
-    }
 }
 
 QMdiSubWindow *TfrmOperateModel::subWindow() const
@@ -145,7 +169,7 @@ QMdiSubWindow *TfrmOperateModel::subWindow() const
 void TfrmOperateModel::FormActivate()
 {
     TfrmRootModel::FormActivate();
-    if (Tfrmmain *main = MainForm()) {
+    if (Tfrmmain *main = mainWindow()) {
         if (QWidget *panel = main->TopBtn())
             panel->hide();
     }
@@ -195,23 +219,24 @@ QString uniqueComponentName(const QString &name)
 QWidget *create(const QString &name, bool newInstance)
 {
     const auto *entry = factoryOf(name);
+    if (!entry) {
+        ShowError(NotRegisteredMessage(name));
+        return nullptr;
+    }
     QWidget *window = nullptr;
-    if (entry) {
-        try {
-            window = entry->second();
-        } catch (const std::exception &e) {
-            // the window is registered, its set-up failed: that is what the operator hears
-            ShowUnhandledError(e);
-            return nullptr;
-        }
+    try {
+        window = entry->second();
+    } catch (const std::exception &e) {
+        // the window is registered, its set-up failed: that is what the operator hears
+        ShowUnhandledError(e);
+        return nullptr;
     }
     if (!window) {
         ShowError(NotRegisteredMessage(name));
         return nullptr;
     }
     window->setObjectName(newInstance ? uniqueComponentName(entry->first) : entry->first);
-    ShowChildWindow(window);
-    return window;
+    return ShowChildWindow(window) ? window : nullptr;
 }
 
 } // namespace
@@ -308,10 +333,15 @@ void BringChildToFront(QWidget *child)
     }
 }
 
-void ShowChildWindow(QWidget *window)
+bool ShowChildWindow(QWidget *window)
 {
     if (!window)
-        return;
+        return false;
+    if (auto *business = qobject_cast<TfrmRootModel *>(window);
+        business && !business->prepareFirstShow()) {
+        delete window;
+        return false;
+    }
     Tfrmmain *main = MainForm();
     QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
     const QSize wanted = window->size();
@@ -326,6 +356,7 @@ void ShowChildWindow(QWidget *window)
         sub->resize(sub->size() - window->size() + wanted);
     }
     BringChildToFront(window);
+    return true;
 }
 
 QWidget *OpenChildWindow(const QString &name)

@@ -13,11 +13,21 @@ class QMdiSubWindow;
 // --- business window bases
 
 // What a window does when it is closed.
-enum class CloseAction { caNone, caHide, caFree, caMinimize };
+enum class CloseAction
+{
+    caNone,
+    caHide,
+    caFree,
+    caMinimize
+};
 
 // The common look and close behaviour of every business window: "宋体" 15 pixels, centred,
 // destroyed on close. Derived windows override FormActivate / FormClose and call the
 // inherited handler.
+//
+// Life of a window: the factory constructs it (widgets only: no database work, no global
+// lookups); FirstShow reads what it needs before it is first shown; Refresh reads again what
+// it shows; FormActivate / FormClose follow the frame.
 class TfrmRootModel : public QWidget
 {
     Q_OBJECT
@@ -28,6 +38,21 @@ public:
     virtual void FormActivate();
     // Run when the window is closed; `action` decides what becomes of it.
     virtual void FormClose(CloseAction &action);
+
+    // Runs FirstShow once. False when it failed: the error has been shown and the window must
+    // not be shown (ShowChildWindow then destroys it).
+    bool prepareFirstShow();
+    bool isPrepared() const { return m_prepared; }
+    // Reads again what the window shows; errors are shown. The default does nothing.
+    void refreshNow();
+
+protected:
+    // Reads rights, lists and settings the window needs, before it is first shown. An
+    // AppError (a database error among them) leaves the window unshown.
+    virtual void FirstShow() {}
+    virtual void Refresh() {}
+    // The main window this window lives in (nullptr outside of one).
+    class Tfrmmain *mainWindow() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -43,6 +68,7 @@ protected:
 private:
     bool m_frameClosing = false; // the frame's sub-window is closing and closes this window
     bool m_freed = false;        // closed for good; later close requests just pass
+    bool m_prepared = false;     // FirstShow has run and succeeded
 };
 
 // A business window inside the main window's multiple-document frame (695 by 449 pixels).
@@ -88,7 +114,8 @@ void RegisterChildWindowClasses();
 
 // Opens the business window with the given component name, or brings the open one to the
 // front. An unregistered name shows "<name>没有注册,请在TfrmMain.FormShow中注册! " and opens
-// nothing. Returns the window, or nullptr.
+// nothing; a factory or a first show that fails shows its own error. Returns the window, or
+// nullptr.
 QWidget *OpenChildWindow(const QString &name);
 // Creates a new instance on every call (comparison and analysis windows); a second
 // instance gets the name with "_1", "_2", ... appended. Unregistered: the same message.
@@ -98,8 +125,9 @@ QWidget *CreateChildWindow(const QString &name);
 QString NotRegisteredMessage(const QString &name);
 
 // Shows a window made by a factory: as a child of the main window's frame when there is
-// one, else as a window of its own.
-void ShowChildWindow(QWidget *window);
+// one, else as a window of its own. A business window's FirstShow runs first; when it fails
+// (its error shown) the window is destroyed unshown and false is returned.
+bool ShowChildWindow(QWidget *window);
 
 // The open child windows of the main window's frame, in their order, and their component
 // names (the window's objectName).
@@ -115,13 +143,13 @@ void BringChildToFront(QWidget *child);
 // set answers with the "没有注册" message of the window's component name.
 struct ShellDialogs
 {
-    std::function<void()> lock;                  // TfrmLock (系统锁定)
-    std::function<void()> changePassword;        // change-password dialog (修改口令)
-    std::function<void(int mode)> logOut;        // log-out dialog (注销)
-    std::function<void()> notices;               // TFrmXT_Message "系统消息提示"
-    std::function<void()> skins;                 // TfrmSetSkin "皮肤设置"
-    std::function<void()> databaseSwitch;        // TFrmZSKYCXKQH "正式库与查询库切换"
+    std::function<void()> lock;           // TfrmLock (系统锁定)
+    std::function<void()> changePassword; // change-password dialog (修改口令)
+    std::function<void(int mode)> logOut; // log-out dialog (注销)
+    std::function<void()> notices;        // TFrmXT_Message "系统消息提示"
+    std::function<void()> skins;          // TfrmSetSkin "皮肤设置"
+    std::function<void()> databaseSwitch; // TFrmZSKYCXKQH "正式库与查询库切换"
     std::function<void(const QString &systemCode, int templateId)> templatePreview; // "打印预览"
-    std::function<void()> noticePoll;            // one tick of the notice poll
+    std::function<void()> noticePoll; // one tick of the notice poll
 };
 ShellDialogs &ShellHooks();

@@ -1,7 +1,7 @@
 #include "shell/ErrorDisplay.h"
 
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "db/DbError.h"
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}

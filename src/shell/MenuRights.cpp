@@ -1,7 +1,7 @@
 #include "shell/MenuRights.h"
 
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "db/DataSet.h"
 #include "shell/ChildWindows.h"

@@ -1,7 +1,7 @@
 #include "shell/PublicModules.h"
 
 #include "app/LoginIni.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "db/Connections.h"
 #include "shell/plugins/PublicModuleAbi.h"

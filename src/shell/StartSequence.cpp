@@ -2,7 +2,7 @@
 
 #include "app/AppError.h"
 #include "app/LoginIni.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
 #include "db/DataModule.h"
@@ -67,7 +67,7 @@ int RunProgram(int argc, char **argv)
 
         instance = std::make_unique<SingleInstance>(ApplicationTitle);
         if (!instance->acquire() && LoginIni().otherSfdxtyx != QLatin1String("Y")) {
-            ShowCaptionMessage(QStringLiteral("注意"), QStringLiteral("应用程序正在运行!"), 2);
+            ShowCaptionMessage(QStringLiteral("注意"), QStringLiteral("应用程序正在运行!"), MessageKind::Information);
             return 0;
         }
 

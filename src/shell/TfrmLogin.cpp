@@ -2,7 +2,7 @@
 
 #include "app/AppError.h"
 #include "app/LoginIni.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "db/DataModule.h"
 #include "db/DbRoutines.h"
@@ -147,10 +147,10 @@ void UseMessageBoxesForSignIn()
 {
     SignInPrompts prompts;
     prompts.error = [](const QString &caption, const QString &text) {
-        ShowCaptionMessage(caption, text, 1);
+        ShowCaptionMessage(caption, text, MessageKind::Error);
     };
     prompts.info = [](const QString &caption, const QString &text) {
-        ShowCaptionMessage(caption, text, 2);
+        ShowCaptionMessage(caption, text, MessageKind::Information);
     };
     prompts.askYesNo = [](const QString &text, const QString &caption) {
         return AskYesNo(text, caption);
@@ -758,8 +758,7 @@ void TfrmLogin::confirm()
         ShowCaptionMessage(QStringLiteral("警告"),
                            QStringLiteral("您所登录科室的医院ID：(") + session.DeptHospitalId
                                + QStringLiteral(")不在系统中") + u'\n'
-                               + QStringLiteral("请联系管理员检查科室是否维护错误！"),
-                           1);
+                               + QStringLiteral("请联系管理员检查科室是否维护错误！"), MessageKind::Error);
         RequestProgramEnd();
         finish(QDialog::Rejected);
         return;

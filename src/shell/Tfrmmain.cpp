@@ -1,7 +1,7 @@
 #include "shell/Tfrmmain.h"
 
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
 #include "db/DataModule.h"
@@ -10,6 +10,7 @@
 #include "db/SessionLog.h"
 #include "shell/ChildWindows.h"
 #include "shell/MenuRights.h"
+#include "shell/ModuleTable.h"
 #include "shell/PublicModules.h"
 #include "shell/WindowTabBar.h"
 
@@ -33,7 +34,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <utility>
 
 namespace {
@@ -134,89 +137,6 @@ protected:
         p.setBrush(QColor(255, 255, 255, 40));
         p.drawRoundedRect(QRectF(rect()).adjusted(8.5, 8.5, -8.5, -8.5), 18, 18);
     }
-};
-
-struct ActionDef
-{
-    const char *name;
-    const char *category;
-    const char16_t *caption;
-};
-
-const ActionDef actionDefs[] = {
-    {"YNYBBD", "SJBD", u"门诊医保结算数据比对"},
-    {"XT_XTWH", "", u"系统维护"},
-    {"XT_XTSD", "XTWH", u"系统锁定"},
-    {"XT_XGKL", "XTWH", u"修改口令"},
-    {"XT_XTZX", "XTWH", u"注销"},
-    {"XT_XTTC", "XTWH", u"退出"},
-    {"Action_Zy_YnYbSjBd", "", u"住院院内医保数据比对"},
-    {"MZ_YBFYFX_BR", "", u"门诊医保费用分析（按病人）"},
-    {"MZ_YBFYFX_YS", "", u"门诊医保费用分析（按医生）"},
-    {"ZY_YBFYFX_BR", "", u"住院医保费用分析（按病人）"},
-    {"ZY_YBFYFX_BQ", "", u"住院医保费用分析（按病区）"},
-    {"ZY_CYBRFYBB", "", u"出院病人费用报表"},
-    {"YB_MZFYSH", "", u"门诊医保审核"},
-    {"YB_ZYFYSH", "", u"住院医保审核"},
-    {"YB_DZXSHQXWH", "XTWH", u"权限维护(对应医保中心)"},
-    {"ACTION_BB_ZYXNHMLWYZBTJBB", "BBTJ", u"住院新农合目录外药占比统计报表"},
-    {"ACTION_BB_ZYKSSRTQDBB", "BBTJ", u"住院科室收入同期对比表"},
-    {"ACTION_BB_MZCJFYBB", "BBTJ", u"门诊次均费用报表"},
-    {"ACTION_BB_MZKSSRTQDBB", "BBTJ", u"门诊科室收入同期对比"},
-    {"ACTION_BB_ZYCJFYBB", "BBTJ", u"住院次均费用报表"},
-    {"ACTION_BB_MZYSCJFYBB", "BBTJ", u"门诊医生次均费用报表"},
-    {"ACTION_BB_YBSRZZSRBL", "BBTJ", u"门诊/住院医保收入占总收入比例"},
-    {"YB_BBYBDZXQXWH", "XTWH", u"报表权限分配(医保大中心)"},
-    {"ACTION_BB_GYBDZXCJFYBB", "BBTJ", u"住院各医保大中心次均费用"},
-};
-
-// Windows created anew on every request, and windows opened by name.
-struct Dispatch
-{
-    const char *action;
-    const char *window;
-    bool newInstance;
-};
-const Dispatch dispatches[] = {
-    {"YNYBBD", "frmYB_MZJSDB", true},
-    {"Action_Zy_YnYbSjBd", "Form_Zy_YnYbBd", true},
-    {"MZ_YBFYFX_BR", "frm_mz_ybfyfx_br", true},
-    {"MZ_YBFYFX_YS", "frm_mz_ybfyfx_YS", true},
-    {"ZY_YBFYFX_BR", "Frm_Zy_YbFyFx_Br", true},
-    {"ZY_YBFYFX_BQ", "frm_zy_ybfyfx_bq", true},
-    {"YB_MZFYSH", "FrmYB_MZFYSH", false},
-    {"YB_ZYFYSH", "FrmYB_ZYFYSH", false},
-    {"YB_DZXSHQXWH", "frm_YB_DZXSHQXWH", false},
-    {"ACTION_BB_ZYXNHMLWYZBTJBB", "frm_BB_XNHMLWYZBTJBB", false},
-    {"ACTION_BB_ZYKSSRTQDBB", "frm_BB_ZYKSSRTQDBB", false},
-    {"ACTION_BB_MZCJFYBB", "frm_BB_MZCJFYBB", false},
-    {"ACTION_BB_MZKSSRTQDBB", "frm_BB_MZKSSRTQDBB", false},
-    {"ACTION_BB_ZYCJFYBB", "frm_BB_ZYCJFYBB", false},
-    {"ACTION_BB_MZYSCJFYBB", "frm_BB_MZYSCJFYBB", false},
-    {"ACTION_BB_YBSRZZSRBL", "frm_BB_YBSRZZSRBL", false},
-    {"YB_BBYBDZXQXWH", "frm_YB_BBYBDZXQXWH", false},
-    {"ACTION_BB_GYBDZXCJFYBB", "frm_BB_GYBDZXCJFYBB", false},
-};
-
-// Shortcut buttons: row, column, action, caption when it differs from the action's.
-struct ButtonDef
-{
-    int row;
-    int column;
-    const char *action;
-    const char16_t *caption;
-};
-const ButtonDef buttonDefs[] = {
-    {0, 0, "YB_MZFYSH", nullptr},
-    {0, 1, "YB_ZYFYSH", nullptr},
-    {1, 0, "ACTION_BB_MZCJFYBB", nullptr},
-    {1, 1, "ACTION_BB_ZYCJFYBB", nullptr},
-    {2, 0, "ACTION_BB_MZKSSRTQDBB", nullptr},
-    {2, 1, "ACTION_BB_ZYKSSRTQDBB", nullptr},
-    {3, 0, "ACTION_BB_MZYSCJFYBB", nullptr},
-    {3, 1, "ACTION_BB_ZYXNHMLWYZBTJBB", u"住院新农合目录外药占比"},
-    {4, 0, "ACTION_BB_YBSRZZSRBL", u"门/住医保收入占总收入比"},
-    {4, 1, "ACTION_BB_GYBDZXCJFYBB", nullptr},
 };
 
 void runHook(const std::function<void()> &hook, const QString &windowName)
@@ -386,18 +306,15 @@ QAction *Tfrmmain::addListAction(const QString &name, const QString &category, c
 
 void Tfrmmain::createActions()
 {
-    for (const ActionDef &d : actionDefs)
-        addListAction(QString::fromLatin1(d.name), QString::fromLatin1(d.category),
-                  QString::fromUtf16(d.caption));
-
-    for (const Dispatch &d : dispatches) {
-        const QString window = QString::fromLatin1(d.window);
-        if (d.newInstance)
-            connect(actionNamed(QString::fromLatin1(d.action)), &QAction::triggered, this,
-                    [window] { CreateChildWindow(window); });
+    for (const ModuleEntry &m : ModuleTable()) {
+        QAction *action = addListAction(m.action, m.category, m.caption);
+        if (m.window.isEmpty())
+            continue;
+        const QString window = m.window;
+        if (m.newInstance)
+            connect(action, &QAction::triggered, this, [window] { CreateChildWindow(window); });
         else
-            connect(actionNamed(QString::fromLatin1(d.action)), &QAction::triggered, this,
-                    [window] { OpenChildWindow(window); });
+            connect(action, &QAction::triggered, this, [window] { OpenChildWindow(window); });
     }
     connect(actionNamed(QStringLiteral("XT_XTSD")), &QAction::triggered, this,
             [] { runHook(ShellHooks().lock, QStringLiteral("frmLock")); });
@@ -433,59 +350,45 @@ void Tfrmmain::createMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MMenu"));
 
-    QMenu *compare = bar->addMenu(QStringLiteral("数据比对"));
-    compare->setObjectName(QStringLiteral("N_SJBD"));
-    addBoundItem(compare, QStringLiteral("YNYBBD"));
-    addBoundItem(compare, QStringLiteral("Action_Zy_YnYbSjBd"), QStringLiteral("住院院内医保比对（已结算）"));
+    std::map<QString, QMenu *> menus;
+    for (const MenuEntry &m : MainMenus()) {
+        QMenu *parent = m.parent.isEmpty() ? nullptr : menus.at(m.parent);
+        QMenu *menu = parent ? parent->addMenu(m.caption) : bar->addMenu(m.caption);
+        menu->setObjectName(m.name);
+        menu->menuAction()->setVisible(m.visible);
+        menus[m.name] = menu;
+        // A menu's entries in their order, before the menus that follow it.
+        QList<const ModuleEntry *> entries;
+        for (const ModuleEntry &e : ModuleTable()) {
+            if (e.menu == m.name)
+                entries << &e;
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const ModuleEntry *x, const ModuleEntry *y) { return x->menuOrder < y->menuOrder; });
+        for (const ModuleEntry *e : entries)
+            addBoundItem(menu, e->action, e->menuCaption);
+    }
 
-    QMenu *analysis = bar->addMenu(QStringLiteral("医保数据分析"));
-    analysis->setObjectName(QStringLiteral("N_YBSJFX"));
-    QMenu *outpatient = analysis->addMenu(QStringLiteral("门诊医保费用分析"));
-    outpatient->setObjectName(QStringLiteral("N_MZYBFYFX"));
-    addBoundItem(outpatient, QStringLiteral("MZ_YBFYFX_BR"));
-    addBoundItem(outpatient, QStringLiteral("MZ_YBFYFX_YS"));
-    QMenu *inpatient = analysis->addMenu(QStringLiteral("住院医保费用分析"));
-    inpatient->setObjectName(QStringLiteral("N_ZYYBFYFX"));
-    addBoundItem(inpatient, QStringLiteral("ZY_YBFYFX_BR"));
-    addBoundItem(inpatient, QStringLiteral("ZY_YBFYFX_BQ"));
-
-    QMenu *audit = bar->addMenu(QStringLiteral("医保审核"));
-    audit->setObjectName(QStringLiteral("N_YBSH"));
-    addBoundItem(audit, QStringLiteral("YB_MZFYSH"));
-    addBoundItem(audit, QStringLiteral("YB_ZYFYSH"));
-
-    QMenu *reports = bar->addMenu(QStringLiteral("报表"));
-    reports->setObjectName(QStringLiteral("N_BB"));
-    for (const char *name :
-         {"ACTION_BB_ZYXNHMLWYZBTJBB", "ACTION_BB_ZYKSSRTQDBB", "ACTION_BB_MZCJFYBB",
-          "ACTION_BB_MZKSSRTQDBB", "ACTION_BB_ZYCJFYBB", "ACTION_BB_MZYSCJFYBB",
-          "ACTION_BB_YBSRZZSRBL", "ACTION_BB_GYBDZXCJFYBB"})
-        addBoundItem(reports, QString::fromLatin1(name));
-
-    QMenu *system = bar->addMenu(QStringLiteral("系统维护"));
-    system->setObjectName(QStringLiteral("N_XTWH"));
-    for (const char *name : {"YB_DZXSHQXWH", "YB_BBYBDZXQXWH", "XT_XGKL", "XT_XTSD", "XT_XTZX"})
-        addBoundItem(system, QString::fromLatin1(name));
+    QMenu *system = menus.at(QStringLiteral("N_XTWH"));
     QAction *exit = system->addAction(QStringLiteral("退出"));
     exit->setObjectName(QStringLiteral("mi_Exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu *window = bar->addMenu(QStringLiteral("窗口"));
-    window->setObjectName(QStringLiteral("N_CK"));
-    window->menuAction()->setVisible(false);
-    QMenu *help = bar->addMenu(QStringLiteral("帮助"));
-    help->setObjectName(QStringLiteral("N_BZ"));
-    help->menuAction()->setVisible(false);
 }
 
 void Tfrmmain::createShortcutButtons()
 {
-    for (const ButtonDef &d : buttonDefs) {
-        QAction *action = actionNamed(QString::fromLatin1(d.action));
-        auto *button = new TRoundButton(action, d.caption ? QString::fromUtf16(d.caption) : QString(),
-                                        m_topBtn);
-        button->setProperty("row", d.row);
-        button->setProperty("column", d.column);
+    QList<const ModuleEntry *> buttons;
+    for (const ModuleEntry &e : ModuleTable()) {
+        if (e.buttonRow >= 0)
+            buttons << &e;
+    }
+    std::stable_sort(buttons.begin(), buttons.end(), [](const ModuleEntry *x, const ModuleEntry *y) {
+        return std::pair(x->buttonRow, x->buttonColumn) < std::pair(y->buttonRow, y->buttonColumn);
+    });
+    for (const ModuleEntry *e : buttons) {
+        auto *button = new TRoundButton(actionNamed(e->action), e->buttonCaption, m_topBtn);
+        button->setProperty("row", e->buttonRow);
+        button->setProperty("column", e->buttonColumn);
         m_buttons << button;
     }
 }

@@ -1,6 +1,6 @@
 #include "widgets/DataGrid.h"
 
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "db/DataSet.h"
 #include "db/DisplayFormat.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/GridFilter.h"
 
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/Startup.h"
 #include "db/DataSet.h"
 #include "db/SystemClock.h"

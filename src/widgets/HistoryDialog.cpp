@@ -1,6 +1,7 @@
 #include "widgets/HistoryDialog.h"
 
 #include "app/Startup.h"
+#include "db/DisplayFormat.h"
 #include "db/DataSet.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FitColumnWidths.h"
@@ -28,7 +29,7 @@ TfrmYB_FY_OLD::TfrmYB_FY_OLD(QWidget *parent) : QDialog(parent)
     m_grid->setFooterSum(quantity);
     m_grid->setFooterSum(amount);
     // Money as everywhere else, in the rows and in the sum below them.
-    m_grid->changeColumn(amount, [](GridColumn &c) { c.displayFormat = QStringLiteral("#,##0.00"); });
+    m_grid->changeColumn(amount, [](GridColumn &c) { c.displayFormat = MoneyFormat; });
     // the charge date in the program's date format; every column read whole once the
     // caller's query is open
     m_query->setDisplayFormat(QStringLiteral("CZRQ00"), ShortDateFormat);

@@ -1,11 +1,20 @@
 #include "widgets/LookupStatements.h"
 
+#include "app/AppError.h"
 #include "db/SqlDialect.h"
 
 void TQueryOption::addField(const QString &name, const QString &title, int width, bool shown)
 {
-    FieldList << name << title << QString::number(width) << (shown ? QStringLiteral("是") : QString());
+    FieldList << name << title << QString::number(width)
+              << (shown ? QStringLiteral("是") : QString());
     FieldNumber = int(FieldList.size() / 4);
+}
+
+void TQueryOption::addFilterValue(const QString &field, const QVariant &value)
+{
+    if (!IsSqlIdentifier(field))
+        throw AppError(QStringLiteral("Not a field name: %1").arg(field));
+    FilterValues.append({field, value});
 }
 
 QString LookupSearchField(const TQueryOption &option, TSRMValue inputField)
@@ -83,12 +92,13 @@ Statement buildLookup(const LookupQuery &query, const QString &s, bool nearness,
     const QString fields = LookupSelectFields(o).join(u',');
 
     QString q = query.dataBaseType == dvSQL
-        ? QStringLiteral("select Top ") + QString::number(o.RecordNumber) + u' ' + fields
-              + QStringLiteral(" from ") + o.TableName
-        : QStringLiteral("select ") + fields + QStringLiteral(" from ") + o.TableName;
+                    ? QStringLiteral("select Top ") + QString::number(o.RecordNumber) + u' ' +
+                          fields + QStringLiteral(" from ") + o.TableName
+                    : QStringLiteral("select ") + fields + QStringLiteral(" from ") + o.TableName;
     if (query.inputField == svALL) {
-        q += QStringLiteral(" where (") + b + QStringLiteral(" like :BM0000 or ") + o.InputFieldPYM
-             + QStringLiteral(" like :BM0000 or ") + o.InputFieldWBM + QStringLiteral(" like :BM0000 )");
+        q += QStringLiteral(" where (") + b + QStringLiteral(" like :BM0000 or ") +
+             o.InputFieldPYM + QStringLiteral(" like :BM0000 or ") + o.InputFieldWBM +
+             QStringLiteral(" like :BM0000 )");
     } else {
         q += QStringLiteral(" where (") + f + QStringLiteral(" Like :BM0000");
         if (digits)
@@ -97,6 +107,9 @@ Statement buildLookup(const LookupQuery &query, const QString &s, bool nearness,
     }
     if (!o.FilterStr.trimmed().isEmpty())
         q += QStringLiteral(" and( ") + o.FilterStr + QStringLiteral(" ) ");
+    for (int i = 0; i < o.FilterValues.size(); ++i)
+        q += QStringLiteral(" and ") + o.FilterValues[i].first + QStringLiteral("=:LF") +
+             QString::number(i);
     q += QStringLiteral(" Order By ");
     if (!query.orderField.isEmpty())
         q += query.orderField + u',';
@@ -104,8 +117,8 @@ Statement buildLookup(const LookupQuery &query, const QString &s, bool nearness,
         q += b + u',';
     const bool near = nearness && query.ppfx == pvQHPP && pattern != QStringLiteral("%%");
     if (near)
-        q += QStringLiteral("Instrb(") + f + u',' + dialect.typed(QStringLiteral(":BM0001"), SqlType::Text)
-             + QStringLiteral("),");
+        q += QStringLiteral("Instrb(") + f + u',' +
+             dialect.typed(QStringLiteral(":BM0001"), SqlType::Text) + QStringLiteral("),");
     q += f;
     if (!query.orderField1.isEmpty())
         q += u',' + query.orderField1 + QStringLiteral(" DESC");
@@ -116,22 +129,27 @@ Statement buildLookup(const LookupQuery &query, const QString &s, bool nearness,
     st.bind(QStringLiteral("BM0000"), pattern);
     if (near)
         st.bind(QStringLiteral("BM0001"), s);
+    for (int i = 0; i < o.FilterValues.size(); ++i)
+        st.bind(QStringLiteral("LF") + QString::number(i), o.FilterValues[i].second);
     return st;
 }
 
 } // namespace
 
-Statement LookupListStatement(const LookupQuery &query, const QString &typed, const SqlDialect &dialect)
+Statement LookupListStatement(const LookupQuery &query, const QString &typed,
+                              const SqlDialect &dialect)
 {
     return buildLookup(query, LookupSearchText(typed, query.inputField), true, dialect);
 }
 
-Statement LookupDirectStatement(const LookupQuery &query, const QString &typed, const SqlDialect &dialect)
+Statement LookupDirectStatement(const LookupQuery &query, const QString &typed,
+                                const SqlDialect &dialect)
 {
     return buildLookup(query, LookupSearchText(typed, query.inputField, true), false, dialect);
 }
 
 Statement BoldFirstColumnStatement()
 {
-    return Statement(QStringLiteral("select substrb(value0,1,1) from xt_xtcs00 where name00='XT_SRFSLXSCT'"));
+    return Statement(
+        QStringLiteral("select substrb(value0,1,1) from xt_xtcs00 where name00='XT_SRFSLXSCT'"));
 }

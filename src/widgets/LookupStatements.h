@@ -4,16 +4,36 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <utility>
 
 class SqlDialect;
 
 // SQL family used to limit the number of listed rows.
-enum TDBTValue { dvOracle, dvSQL, dvOther };
+enum TDBTValue
+{
+    dvOracle,
+    dvSQL,
+    dvOther
+};
 // Match direction: "向后" the text followed by anything, "前后" the text anywhere, "完全" the
 // characters of the text in order with anything between them.
-enum TPPFXValue { pvXHPP, pvQHPP, pvWQPP };
+enum TPPFXValue
+{
+    pvXHPP,
+    pvQHPP,
+    pvWQPP
+};
 // Searched field: code, name, pinyin initials, wubi code, all three codes.
-enum TSRMValue { svBM, svMC, svPYM, svWBM, svALL };
+enum TSRMValue
+{
+    svBM,
+    svMC,
+    svPYM,
+    svWBM,
+    svALL
+};
 
 // What a lookup edit lists: the table or view, the list fields and the searched fields.
 struct TQueryOption
@@ -23,7 +43,10 @@ struct TQueryOption
     int FieldNumber = 0;
     // Four entries per list field: field name, column title, column width, "是" when shown.
     QStringList FieldList;
+    // A fixed condition written by the program (never outside text), and conditions
+    // field = value whose values are bound: a window narrows a list only through these.
     QString FilterStr;
+    QList<std::pair<QString, QVariant>> FilterValues;
     QString InputFieldBM;
     QString InputFieldMC;
     QString InputFieldPYM;
@@ -35,10 +58,15 @@ struct TQueryOption
 
     // Adds one list field (FieldNumber grows with it).
     void addField(const QString &name, const QString &title, int width, bool shown);
+    // Adds a condition `field` = `value` (`field` must be an identifier).
+    void addFilterValue(const QString &field, const QVariant &value);
     QString fieldName(int index) const { return FieldList.value(index * 4); }
     QString fieldTitle(int index) const { return FieldList.value(index * 4 + 1); }
     int fieldWidth(int index) const { return FieldList.value(index * 4 + 2).toInt(); }
-    bool fieldShown(int index) const { return FieldList.value(index * 4 + 3) == QStringLiteral("是"); }
+    bool fieldShown(int index) const
+    {
+        return FieldList.value(index * 4 + 3) == QStringLiteral("是");
+    }
 };
 
 // The settings of one list query besides the typed text.
@@ -64,12 +92,14 @@ bool IsAllDigits(const QString &text);
 // The selected fields: the list fields, then the memo field (when shown) and the colour field.
 QStringList LookupSelectFields(const TQueryOption &option);
 
-// The popup's list statement for the typed text. The pattern is bound as :BM0000 and the
-// text of the "前后" ordering as :BM0001.
-Statement LookupListStatement(const LookupQuery &query, const QString &typed, const SqlDialect &dialect);
+// The popup's list statement for the typed text. The pattern is bound as :BM0000, the text
+// of the "前后" ordering as :BM0001 and the filter values as :LF0, :LF1, ...
+Statement LookupListStatement(const LookupQuery &query, const QString &typed,
+                              const SqlDialect &dialect);
 // The statement of the direct resolution of a typed code (no nearness ordering; the text
 // lower-cased in every mode).
-Statement LookupDirectStatement(const LookupQuery &query, const QString &typed, const SqlDialect &dialect);
+Statement LookupDirectStatement(const LookupQuery &query, const QString &typed,
+                                const SqlDialect &dialect);
 
 // The system parameter that makes the first list column bold.
 Statement BoldFirstColumnStatement();

@@ -1,6 +1,6 @@
 #include "widgets/PrintGrid.h"
 
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "db/DataSet.h"
 #include "db/DbRoutines.h"
 #include "widgets/DataGrid.h"

@@ -1,7 +1,7 @@
 #include "app/AppError.h"
 #include "app/Gbk.h"
-#include "app/Messages.h"
-#include "app/TFrmMsgBox.h"
+#include "app/ui/Messages.h"
+#include "app/ui/TFrmMsgBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,23 +54,23 @@ void TestMessages::init()
 void TestMessages::boxesByKind_data()
 {
     QTest::addColumn<int>("which");
-    QTest::addColumn<int>("kind");
-    QTest::newRow("warning") << 0 << 0;
-    QTest::newRow("error") << 1 << 1;
-    QTest::newRow("information") << 2 << 2;
-    QTest::newRow("no icon") << 3 << 3;
+    QTest::addColumn<MessageKind>("kind");
+    QTest::newRow("warning") << 0 << MessageKind::Warning;
+    QTest::newRow("error") << 1 << MessageKind::Error;
+    QTest::newRow("information") << 2 << MessageKind::Information;
+    QTest::newRow("question") << 3 << MessageKind::Question;
 }
 
 void TestMessages::boxesByKind()
 {
     QFETCH(int, which);
-    QFETCH(int, kind);
+    QFETCH(MessageKind, kind);
     const QString text = QStringLiteral("文本 'x';");
     switch (which) {
     case 0: ShowWarning(text); break;
     case 1: ShowError(text); break;
     case 2: ShowInfo(text); break;
-    default: ShowAppMessage(text, 3); break;
+    default: ShowAppMessage(text, MessageKind::Question); break;
     }
     ShowCaptionMessage(QStringLiteral("注意"), text, kind);
     QCOMPARE(shown.size(), 2);
@@ -88,7 +88,7 @@ void TestMessages::askYesNo()
     answer = false;
     QVERIFY(!AskYesNo(QStringLiteral("确定？"), QStringLiteral("提示")));
     QCOMPARE(shown.last().caption, QStringLiteral("提示"));
-    QCOMPARE(shown.last().kind, 3);
+    QCOMPARE(shown.last().kind, MessageKind::Question);
 }
 
 void TestMessages::shortMessage_data()
@@ -184,7 +184,7 @@ void TestMessages::reportErrorOtherModes()
 {
     ReportError(QStringLiteral("警告"), QStringLiteral("0"));
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].kind, 0);
+    QCOMPARE(shown[0].kind, MessageKind::Warning);
     QCOMPARE(shown[0].text, QStringLiteral("警告"));
     ReportError(QStringLiteral("nothing"), QStringLiteral("9"));
     QCOMPARE(shown.size(), 1);

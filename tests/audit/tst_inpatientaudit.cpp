@@ -1,6 +1,6 @@
 #include "InpatientFixture.h"
 
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "audit/AuditWindows.h"
 #include "audit/ClinicalTabs.h"
@@ -24,6 +24,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -148,6 +150,7 @@ private slots:
     void unsavedResults();
     void rightsByBigCentre();
     void lostConnectionIsReportedAndTheNextQueryWorks();
+    void slowStayListIsGivenUpWithEscape();
     void windowWhoseSetUpFailedIsNotShown();
     void shownMaximisedAfterItsSetUp();
     void summaryTakesAtLeastHalfAndTitlesFit();
@@ -1780,6 +1783,49 @@ void TestInpatientAudit::lostConnectionIsReportedAndTheNextQueryWorks()
     QCOMPARE(shownMessages().first().text, QStringLiteral("与数据库的连接已断开"));
     QVERIFY(!shownMessages().first().details.isEmpty());
     shownMessages().clear();
+    queryMarch(*w);
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(messageTexts().join(u'|')));
+    QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
+}
+
+// A stay list that waits on the server (here: another session holds the stays' table) leaves
+// the window alive with its busy bar; Esc gives the read up, the list shown before stays, and
+// the next 查询 reads again.
+void TestInpatientAudit::slowStayListIsGivenUpWithEscape()
+{
+    auto w = openWindow(1001, 102);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    queryMarch(*w);
+    QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
+    const QString firstStay = w->Qry_fyd000()->text(QStringLiteral("ZYH000"));
+
+    const QString locker = QStringLiteral("locker");
+    OpenConnection(locker, m_database.superuser(), TransactionMode::AutoCommit);
+    QSqlDatabase holder = ConnectionOf(locker);
+    QVERIFY(holder.transaction());
+    QSqlQuery lock(holder);
+    QVERIFY2(lock.exec(QStringLiteral("lock table ZY_BRXXB0 in access exclusive mode")),
+             qPrintable(lock.lastError().text()));
+
+    bool barShown = false;
+    QTimer::singleShot(800, w.get(), [&] {
+        auto *bar = w->findChild<QWidget *>(QStringLiteral("ReadProgress"));
+        barShown = bar && bar->isVisible();
+        QTest::keyClick(w->findChild<QWidget *>(QStringLiteral("DBGridEh2")), Qt::Key_Escape);
+    });
+    w->findChild<QDateEdit *>(QStringLiteral("Dtpstart"))->setDate(QDate(2024, 1, 1));
+    w->btnQueryClick();
+    QVERIFY(barShown);
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(messageTexts().join(u'|')));
+    QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
+    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("ZYH000")), firstStay);
+
+    holder.rollback();
+    lock.finish();
+    lock = QSqlQuery();
+    holder = QSqlDatabase();
+    RemoveConnection(locker);
     queryMarch(*w);
     QVERIFY(shownMessages().isEmpty());
     QCOMPARE(w->Qry_fyd000()->recordCount(), 3);

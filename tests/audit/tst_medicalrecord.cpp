@@ -1,6 +1,6 @@
 // Medical record tab: statements, the record tree, and "显示" fetching a document from the
 // database, an FTP server on loopback, a mounted share or the stand-by file.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "audit/MedicalRecords.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
@@ -565,7 +565,7 @@ void TestMedicalRecord::ftpConnectionFailureWarnsTwice()
     QCOMPARE(g_shown.size(), 2);
     QCOMPARE(g_shown[0].text, QStringLiteral("连接FTP服务器失败!"));
     QCOMPARE(g_shown[1].text, QStringLiteral("连接FTP服务器失败！"));
-    QCOMPARE(g_shown[0].kind, 0);
+    QCOMPARE(g_shown[0].kind, MessageKind::Warning);
     QCOMPARE(Contents(QDir(m_work).filePath(QStringLiteral("bc1.doc"))), QByteArray("EARLIER"));
     for (const ShownMessage &m : std::as_const(g_shown))
         QVERIFY(!m.text.contains(QStringLiteral("wrong")) && !m.details.contains(QStringLiteral("wrong")));

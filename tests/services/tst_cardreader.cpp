@@ -1,7 +1,7 @@
 // The staff card read through the card reader library (the simulator built in the tree)
 // and its look-up in the card register of the real database.
 #include "app/LoginIni.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
@@ -247,7 +247,7 @@ void TestCardReader::readStaffCard()
     } else {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, message);
-        QCOMPARE(shown[0].kind, 0);
+        QCOMPARE(shown[0].kind, MessageKind::Warning);
     }
     // The first read recorded the library's version.
     QCOMPARE(m_database.scalar(QStringLiteral("select VALUE0 from rz_test.XT_XTCS00 where NAME00='IC_BBH'")).toString(),

@@ -1,6 +1,6 @@
 // The message window of ShowMessageDetail: its sizes and buttons, storing a message in
 // XT_ERROR0 on the real database, and printing the details.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
@@ -286,7 +286,7 @@ void TestMessageWindow::saveErrorRollsBackAndStaysOpen()
     QVERIFY(!w.btnSaveClick());
     QVERIFY(w.isVisible());
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].kind, 1);
+    QCOMPARE(shown[0].kind, MessageKind::Error);
     QVERIFY2(shown[0].text.contains(QLatin1String("rz_refuse")), qPrintable(shown[0].text));
     // The connection is usable again and nothing was half written.
     w.setDetails(QStringLiteral("accepted"));

@@ -1,6 +1,6 @@
 // Errors that no window catches are shown by the application object and the program goes on.
 #include "app/AppError.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "common/RecordedMessages.h"
 #include "db/DbError.h"
 #include "shell/ErrorDisplay.h"
@@ -77,7 +77,7 @@ void TestErrorDisplay::shownAndTheProgramGoesOn()
     QCoreApplication::processEvents();
     QCOMPARE(handler.handled, 1);
     QCOMPARE(shownMessages().size(), 1);
-    QCOMPARE(shownMessages().first().kind, 1); // an error box
+    QCOMPARE(shownMessages().first().kind, MessageKind::Error); // an error box
     QCOMPARE(shownMessages().first().text, text);
     if (!details.isEmpty())
         QCOMPARE(shownMessages().first().details, details);

@@ -1,7 +1,7 @@
 // The login dialog driven by key presses against the stand-in hospital database, and the
 // statements it runs (Oracle text pinned, run for real on PostgreSQL).
 #include "app/LoginIni.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
@@ -603,7 +603,7 @@ void TestLogin::exitButtonAsks()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("    要退出该系统吗?   "));
     QCOMPARE(shown[0].caption, QStringLiteral("确认"));
-    QCOMPARE(shown[0].kind, 4);
+    QCOMPARE(shown[0].kind, MessageKind::Plain);
     QCOMPARE(d->isVisible(), !yes);
     QCOMPARE(ProgramEndRequested(), yes);
     if (!yes) {
@@ -674,7 +674,7 @@ void TestLogin::sixPasswordAttemptsEndTheProgram()
     signInKeys(*d, QStringLiteral("SHY01"), QStringLiteral("shy123"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("五次登录不成功,退出系统!"));
-    QCOMPARE(shown[0].kind, 1);
+    QCOMPARE(shown[0].kind, MessageKind::Error);
     QVERIFY(ProgramEndRequested());
     QVERIFY(!d->isVisible());
     QVERIFY(!Session().SignedIn);
@@ -775,7 +775,7 @@ void TestLogin::unknownHospitalEndsAfterTheSessionRow()
     QVERIFY(!Session().SignedIn);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].caption, QStringLiteral("警告"));
-    QCOMPARE(shown[0].kind, 1);
+    QCOMPARE(shown[0].kind, MessageKind::Error);
     QCOMPARE(shown[0].text, QStringLiteral("您所登录科室的医院ID：(888888)不在系统中\n"
                                            "请联系管理员检查科室是否维护错误！"));
     QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_XTRZ00 where YGBH00 = 1006")).toLongLong(),
@@ -818,7 +818,7 @@ void TestLogin::cardModePollsEveryTwoSecondsWithoutCard()
     QVERIFY(!child<QPushButton>(d.get(), "btnOK")->isEnabled());
     // The failed read told the operator once (the card display mode "0": a warning).
     QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].kind, 0);
+    QCOMPARE(shown[0].kind, MessageKind::Warning);
 }
 
 QTEST_MAIN(TestLogin)

@@ -1,7 +1,8 @@
 // The main window as the start sequence creates it for a signed-in operator: actions,
 // shortcut buttons, opening business windows by name, the shortcut panel following the
 // child windows, the window tab bar, and closing with confirmation.
-#include "app/Messages.h"
+#include "app/AppError.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
@@ -76,6 +77,30 @@ public:
 int TestWindow::created = 0;
 bool TestWindow::keepOpen = false;
 
+// A business window whose preparation fails (the database refused, say).
+class FailingWindow : public TfrmOperateModel
+{
+public:
+    FailingWindow() { ++created; }
+    ~FailingWindow() override { ++destroyed; }
+    static int created, destroyed, prepared;
+
+protected:
+    void FirstShow() override
+    {
+        ++prepared;
+        if (fail)
+            throw AppError(QStringLiteral("读取权限失败"));
+    }
+
+public:
+    static bool fail;
+};
+int FailingWindow::created = 0;
+int FailingWindow::destroyed = 0;
+int FailingWindow::prepared = 0;
+bool FailingWindow::fail = true;
+
 void registerTestWindow(const QString &name, const QString &caption)
 {
     RegisterChildWindow(name, [caption] { return new TestWindow(caption); });
@@ -103,6 +128,8 @@ private slots:
     void openByNameTwiceBringsFirstForward();
     void openByNameIgnoresCase();
     void unregisteredNameShowsMessage();
+    void failingFactoryShowsItsOwnError();
+    void failedFirstShowShowsNoWindow();
     void businessActionOpensItsWindow();
     void comparisonActionsCreateNewInstances();
     void comparisonActionWithoutWindowShowsMessage();
@@ -376,8 +403,42 @@ void TestMainWindow::unregisteredNameShowsMessage()
     QCOMPARE(OpenChildWindow(QStringLiteral("frm_BB_NOTHING")), nullptr);
     QCOMPARE(shown().size(), 1);
     QCOMPARE(shown().first().text, QStringLiteral("frm_BB_NOTHING没有注册,请在TfrmMain.FormShow中注册! "));
-    QCOMPARE(shown().first().kind, 1);
+    QCOMPARE(shown().first().kind, MessageKind::Error);
     QCOMPARE(m_main->childWindows().size(), 0);
+}
+
+void TestMainWindow::failingFactoryShowsItsOwnError()
+{
+    RegisterChildWindow(QStringLiteral("frm_Throws"), []() -> QWidget * {
+        throw AppError(QStringLiteral("窗口初始化失败：缺少参数"));
+    });
+    QCOMPARE(OpenChildWindow(QStringLiteral("frm_Throws")), nullptr);
+    UnregisterChildWindow(QStringLiteral("frm_Throws"));
+    QCOMPARE(shown().size(), 1);
+    QCOMPARE(shown().first().text, QStringLiteral("窗口初始化失败：缺少参数"));
+    QCOMPARE(m_main->childWindows().size(), 0);
+}
+
+void TestMainWindow::failedFirstShowShowsNoWindow()
+{
+    RegisterChildWindow(QStringLiteral("frm_Failing"), [] { return new FailingWindow; });
+    FailingWindow::created = FailingWindow::destroyed = FailingWindow::prepared = 0;
+    FailingWindow::fail = true;
+    QCOMPARE(OpenChildWindow(QStringLiteral("frm_Failing")), nullptr);
+    QCOMPARE(shown().size(), 1);
+    QCOMPARE(shown().first().text, QStringLiteral("读取权限失败"));
+    QCOMPARE(FailingWindow::created, 1);
+    QCOMPARE(FailingWindow::destroyed, 1);
+    QCOMPARE(m_main->childWindows().size(), 0);
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 0);
+    // Once it can prepare, it opens, prepared once however often it is asked for.
+    FailingWindow::fail = false;
+    QWidget *w = OpenChildWindow(QStringLiteral("frm_Failing"));
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(OpenChildWindow(QStringLiteral("frm_Failing")), w);
+    QCOMPARE(FailingWindow::prepared, 2);
+    UnregisterChildWindow(QStringLiteral("frm_Failing"));
 }
 
 void TestMainWindow::businessActionOpensItsWindow()
@@ -422,9 +483,10 @@ void TestMainWindow::childWindowBaseSettings()
     auto *operate = new TfrmOperateModel;
     QCOMPARE(operate->windowTitle(), QStringLiteral("子窗体模板--业务类"));
     QCOMPARE(operate->size(), QSize(695, 449));
+    QVERIFY(!operate->subWindow()); // the frame takes it when it is shown
+    QVERIFY(ShowChildWindow(operate));
     QVERIFY(operate->subWindow());
     QCOMPARE(operate->subWindow()->mdiArea(), m_main->mdiArea());
-    ShowChildWindow(operate);
     QCOMPARE(operate->size(), QSize(695, 449));
     QVERIFY(operate->isVisible());
 }
@@ -588,7 +650,7 @@ void TestMainWindow::escapeAsksAndNoKeepsRunning()
     QCOMPARE(shown().size(), 1);
     QCOMPARE(shown().first().caption, QStringLiteral("询问"));
     QCOMPARE(shown().first().text, QStringLiteral("要退出系统吗？"));
-    QCOMPARE(shown().first().kind, 3);
+    QCOMPARE(shown().first().kind, MessageKind::Question);
     QVERIFY(shown().first().defaultNo);
     QVERIFY(m_main->isVisible());
 }

@@ -1,7 +1,7 @@
 // The menu built from module rights: the statements' Oracle text and their runs on
 // PostgreSQL, and the main window's menu for operators with different rights, print
 // templates, integrated reports and public modules, with and without the library.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"

@@ -1,6 +1,6 @@
 // The data grid on a real data set: columns bound by name, footer sums, local sorting,
 // two-level titles, editing, column widths, stored layouts and the lookup edit's live list.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "common/ItemLookup.h"
 #include "common/RecordedMessages.h"
@@ -314,7 +314,7 @@ void TestDataGrid::cellRefusesTextItsFieldCannotHold()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages().first().text, QStringLiteral("剔除金额：'abc' 不是有效的数值"));
-    QCOMPARE(shownMessages().first().kind, 0);
+    QCOMPARE(shownMessages().first().kind, MessageKind::Warning);
     QCOMPARE(q.valueAt(1, q.fieldIndex(QStringLiteral("JE0000"))).toString(),
              QStringLiteral("0.20"));
     QVERIFY(!q.isModified());

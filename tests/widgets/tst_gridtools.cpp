@@ -2,7 +2,7 @@
 // filter with its condition dialog, on data sets opened on the real server.
 #include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "db/DataModule.h"
 #include "db/SystemClock.h"
 #include "widgets/DataGrid.h"

@@ -1,6 +1,6 @@
 // The grid print window: the sheet built from a grid cell by cell, the window's operations,
 // the .xlsx round trip and printing to PDF, on data sets opened on the real server.
-#include "app/Messages.h"
+#include "app/ui/Messages.h"
 #include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
@@ -300,7 +300,7 @@ void TestPrintGrid::emptyDataSetStopsAfterHeaders()
     w.FormShow();
     QCOMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages()[0].text, QStringLiteral("没有您要的统计结果！"));
-    QCOMPARE(shownMessages()[0].kind, 1);
+    QCOMPARE(shownMessages()[0].kind, MessageKind::Error);
     QCOMPARE(w.sheet().text(1, 1), QStringLiteral("住院费用清单"));
     QCOMPARE(w.sheet().text(3, 2), QStringLiteral("名称"));
     QCOMPARE(w.sheet().text(4, 1), QString());

@@ -1,4 +1,4 @@
-#include "TFrmMsgBox.h"
+#include "app/ui/TFrmMsgBox.h"
 
 #include <QCloseEvent>
 #include <QTextEdit>

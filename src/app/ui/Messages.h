@@ -4,9 +4,12 @@
 
 class QWidget;
 
+// The kinds of the common message boxes, numbered as the suite numbers them.
+enum class MessageKind { Warning = 0, Error = 1, Information = 2, Question = 3, Plain = 4 };
+
 // The common message boxes. All are modal and carry the application title as caption
-// unless a caption is given. Kinds: 0 warning, 1 error, 2 information, other: no icon.
-void ShowAppMessage(const QString &text, int kind);
+// unless a caption is given.
+void ShowAppMessage(const QString &text, MessageKind kind);
 void ShowWarning(const QString &text);
 void ShowError(const QString &text);
 void ShowInfo(const QString &text);
@@ -23,9 +26,9 @@ enum class Answer
     Cancel
 };
 Answer AskYesNoCancel(const QString &text, const QString &caption);
-// The same question without an icon (the presenter sees kind 4).
+// The same question without an icon (the presenter sees MessageKind::Plain).
 bool AskYesNoWithoutIcon(const QString &text, const QString &caption);
-void ShowCaptionMessage(const QString &caption, const QString &text, int kind);
+void ShowCaptionMessage(const QString &caption, const QString &text, MessageKind kind);
 
 // The message window with a details pane. The short message drops the error code in front
 // of the first ":" and the trailer from the first "*" of database error texts.
@@ -56,7 +59,7 @@ struct ShownMessage
     QString caption;
     QString text;
     QString details;
-    int kind = -1; // 0 warning, 1 error, 2 information, 3 question, other none
+    MessageKind kind = MessageKind::Plain;
     bool defaultNo = false; // a question whose default button is No
     bool withCancel = false; // a question with Yes, No and Cancel
 };

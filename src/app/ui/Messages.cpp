@@ -1,10 +1,10 @@
-#include "Messages.h"
+#include "app/ui/Messages.h"
 
-#include "AppError.h"
-#include "Gbk.h"
-#include "LoginIni.h"
-#include "SessionContext.h"
-#include "TFrmMsgBox.h"
+#include "app/AppError.h"
+#include "app/Gbk.h"
+#include "app/LoginIni.h"
+#include "app/SessionContext.h"
+#include "app/ui/TFrmMsgBox.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,20 +23,21 @@ MessagePresenter &presenter()
     return p;
 }
 
-QMessageBox::Icon iconOf(int kind)
+QMessageBox::Icon iconOf(MessageKind kind)
 {
     switch (kind) {
-    case 0:
+    case MessageKind::Warning:
         return QMessageBox::Warning;
-    case 1:
+    case MessageKind::Error:
         return QMessageBox::Critical;
-    case 2:
+    case MessageKind::Information:
         return QMessageBox::Information;
-    case 3:
+    case MessageKind::Question:
         return QMessageBox::Question;
-    default:
-        return QMessageBox::NoIcon;
+    case MessageKind::Plain:
+        break;
     }
+    return QMessageBox::NoIcon;
 }
 
 bool present(const ShownMessage &m, QMessageBox::StandardButtons buttons, bool expandDetails)
@@ -79,7 +80,7 @@ void SetAnswerPresenter(AnswerPresenter p)
 
 Answer AskYesNoCancel(const QString &text, const QString &caption)
 {
-    ShownMessage m{caption, text, {}, 3};
+    ShownMessage m{caption, text, {}, MessageKind::Question};
     m.withCancel = true;
     if (answerPresenter())
         return answerPresenter()(m);
@@ -110,26 +111,26 @@ MessageDetailWindow &detailWindow()
 
 void SetMessageDetailWindow(MessageDetailWindow window) { detailWindow() = window; }
 
-void ShowCaptionMessage(const QString &caption, const QString &text, int kind)
+void ShowCaptionMessage(const QString &caption, const QString &text, MessageKind kind)
 {
     present({caption, text, {}, kind}, QMessageBox::Ok, false);
 }
 
-void ShowAppMessage(const QString &text, int kind) { ShowCaptionMessage(ApplicationTitle, text, kind); }
-void ShowWarning(const QString &text) { ShowAppMessage(text, 0); }
-void ShowError(const QString &text) { ShowAppMessage(text, 1); }
-void ShowInfo(const QString &text) { ShowAppMessage(text, 2); }
+void ShowAppMessage(const QString &text, MessageKind kind) { ShowCaptionMessage(ApplicationTitle, text, kind); }
+void ShowWarning(const QString &text) { ShowAppMessage(text, MessageKind::Warning); }
+void ShowError(const QString &text) { ShowAppMessage(text, MessageKind::Error); }
+void ShowInfo(const QString &text) { ShowAppMessage(text, MessageKind::Information); }
 
 bool AskYesNo(const QString &text, const QString &caption, DefaultAnswer defaultAnswer)
 {
-    ShownMessage m{caption, text, {}, 3};
+    ShownMessage m{caption, text, {}, MessageKind::Question};
     m.defaultNo = defaultAnswer == DefaultAnswer::No;
     return present(m, QMessageBox::Yes | QMessageBox::No, false);
 }
 
 bool AskYesNoWithoutIcon(const QString &text, const QString &caption)
 {
-    return present({caption, text, {}, 4}, QMessageBox::Yes | QMessageBox::No, false);
+    return present({caption, text, {}, MessageKind::Plain}, QMessageBox::Yes | QMessageBox::No, false);
 }
 
 QString ShortMessageOf(const QString &message)
@@ -158,7 +159,7 @@ void ShowMessageDetail(const QString &caption, const QString &message, const QSt
                        openDetails != 0);
         return;
     }
-    present({title, ShortMessageOf(message), DetailsTextOf(message, details), 1}, QMessageBox::Ok,
+    present({title, ShortMessageOf(message), DetailsTextOf(message, details), MessageKind::Error}, QMessageBox::Ok,
             openDetails != 0);
 }
 
