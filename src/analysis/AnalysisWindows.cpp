@@ -1,0 +1,8 @@
+#include "analysis/AnalysisWindows.h"
+
+#include "shell/ChildWindows.h"
+
+void RegisterAnalysisWindows()
+{
+    // Each group of windows adds its factories here (see docs/adding-a-window.md).
+}
