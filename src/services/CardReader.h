@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class DataSet;
 struct LoginSettings;
 
 // The card reader library: a C library loaded at run time that offers three functions.
@@ -64,18 +65,30 @@ struct CardReaderEntry
     int port = 1;
     QString readerKind;
     QString firstPatientKind;
+    QStringList patientKinds; // the reader's patient kinds, expanded, closed by "END"
 };
 struct CardSettings
 {
     QList<CardReaderEntry> readers; // at most 4
     QStringList staffKinds;         // YGKL, YGKL2 when set, then "END"
     QString displayMode;            // CWXSFS
+    QString autoC;                  // AUTOC: "1" switches COMIN off
+    QString autoO;                  // AUTOO: "1" gives the reader to the insurance interface
 };
+// The settings as written in Login.INI; the patient kinds are the groups of BRKL as written
+// (see ExpandPatientKinds).
 CardSettings ParseCardSettings(const LoginSettings &ini);
+// Expands the patient kinds of every reader against IC_KLDM00 ("ALL", "YY-ALL", "YB-ALL";
+// other kinds must be known there); a reader of kind "VELM-750" keeps one kind. False when
+// no reader is left with a kind ("该ICKL卡类型在数据库中不存在" is then the caller's to show).
+bool ExpandPatientKinds(DataSet &query, CardSettings &settings);
 // Parses the settings of Login.INI for the card reads of this run (the login dialog's
-// after-check steps).
+// after-check steps) on the data module's main connection. The first preparation of the
+// run also sets the interface state (COMIN) from Login.INI.
 void PrepareCardSettings();
 const CardSettings &ActiveCardSettings();
+// Forgets the preparation (tests that change Login.INI).
+void ResetCardSettings();
 
 // A staff card as read and found in the card register.
 struct StaffCard
@@ -100,6 +113,14 @@ Statement CardHospitalStatement(const SqlDialect &dialect, const QString &code);
 // The card reader library version kept in XT_XTCS00 (IC_BBH), and its first storing.
 Statement CardReaderVersionStatement(const SqlDialect &dialect);
 Statement StoreCardReaderVersionStatement(const SqlDialect &dialect, int version);
+// The card kinds an "ALL" group stands for ("ALL", "YY-ALL" or "YB-ALL").
+Statement CardKindGroupStatement(const SqlDialect &dialect, const QString &group);
+// The window class of the insurance interface program (IC_YBYYJKLM).
+Statement InterfaceWindowClassStatement(const SqlDialect &dialect);
+// The register's internal number of a card number (an insurance card read by its program).
+Statement CardInnerNumberStatement(const SqlDialect &dialect, const QString &cardNo);
+// The card of the patient whose insurance number is `insuranceId`.
+Statement PatientCardStatement(const SqlDialect &dialect, const QString &insuranceId);
 // Whether a card of an unknown hospital is asked about (SF_BRWJKSFQYXTS).
 Statement UnknownHospitalCardSettingStatement(const SqlDialect &dialect);
 // The text of a card state ZT0000.

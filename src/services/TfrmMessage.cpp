@@ -1,8 +1,8 @@
 #include "services/TfrmMessage.h"
 
 #include "app/AppError.h"
-#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
+#include "app/ui/Messages.h"
 #include "db/Connections.h"
 #include "db/DataSet.h"
 #include "db/DbRoutines.h"
@@ -30,8 +30,8 @@ TfrmMessage::TfrmMessage(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmMessage"));
     // Only a close box in the frame.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("Image1"));
@@ -117,17 +117,32 @@ QSize TfrmMessage::expandedSize() const
                  std::max(ExpandedHeight, CollapsedHeight + lines));
 }
 
-void TfrmMessage::setMessage(const QString &message) { m_message->setPlainText(message); }
+void TfrmMessage::setMessage(const QString &message)
+{
+    m_message->setPlainText(message);
+}
 void TfrmMessage::setDetails(const QString &details)
 {
     // The edit shows line breaks its own way; the text itself is kept as given.
     m_detailsText = details;
     m_details->setPlainText(details);
 }
-QString TfrmMessage::message() const { return m_message->toPlainText(); }
-QString TfrmMessage::details() const { return m_detailsText; }
-QString TfrmMessage::note() const { return m_note->toPlainText(); }
-bool TfrmMessage::isExpanded() const { return m_btnDetail->text() == DetailButtonExpanded; }
+QString TfrmMessage::message() const
+{
+    return m_message->toPlainText();
+}
+QString TfrmMessage::details() const
+{
+    return m_detailsText;
+}
+QString TfrmMessage::note() const
+{
+    return m_note->toPlainText();
+}
+bool TfrmMessage::isExpanded() const
+{
+    return m_btnDetail->text() == DetailButtonExpanded;
+}
 
 void TfrmMessage::showEvent(QShowEvent *event)
 {
@@ -157,7 +172,10 @@ void TfrmMessage::btnDetailClick()
     }
 }
 
-void TfrmMessage::btnOKClick() { accept(); }
+void TfrmMessage::btnOKClick()
+{
+    accept();
+}
 
 bool SetPrinterPaper(QPrinter &printer, int widthTenthMm, int lengthTenthMm)
 {
@@ -166,8 +184,7 @@ bool SetPrinterPaper(QPrinter &printer, int widthTenthMm, int lengthTenthMm)
         return false;
     }
     const QSizeF size(widthTenthMm / 10.0, lengthTenthMm / 10.0);
-    printer.setPageSize(QPageSize(size, QPageSize::Millimeter, QString(),
-                                  QPageSize::ExactMatch));
+    printer.setPageSize(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     return true;
 }
@@ -236,9 +253,10 @@ QString ErrorMessageText(const QString &note, const QString &details)
 Statement ErrorRowStatement(const SqlDialect &dialect, const SessionContext &session,
                             const QString &messageText)
 {
-    Statement s(QStringLiteral(" Insert into XT_ERROR0(E_ID00,E_YGBH,E_NAME,E_JSJ0,E_XTDM,E_MSG0) \n"
-                               " Values(%1,:E_YGBH,:E_NAME,:E_JSJ0,:E_XTDM,:E_MSG0)")
-                    .arg(dialect.nextValue(QStringLiteral("SQ_XT_ERROR0_E_ID00"))));
+    Statement s(
+        QStringLiteral(" Insert into XT_ERROR0(E_ID00,E_YGBH,E_NAME,E_JSJ0,E_XTDM,E_MSG0) \n"
+                       " Values(%1,:E_YGBH,:E_NAME,:E_JSJ0,:E_XTDM,:E_MSG0)")
+            .arg(dialect.nextValue(QStringLiteral("SQ_XT_ERROR0_E_ID00"))));
     s.bind(QStringLiteral("E_YGBH"), session.OperatorId);
     s.bind(QStringLiteral("E_NAME"), session.OperatorName);
     s.bind(QStringLiteral("E_JSJ0"), session.WorkstationName);
@@ -278,4 +296,7 @@ void ShowMessageWindow(const QString &caption, const QString &message, const QSt
     window.exec();
 }
 
-void RegisterMessageWindow() { SetMessageDetailWindow(ShowMessageWindow); }
+void RegisterMessageWindow()
+{
+    SetMessageDetailWindow(ShowMessageWindow);
+}

@@ -7,9 +7,14 @@
 #include "app/Startup.h"
 #include "db/DataModule.h"
 #include "db/PasswordForms.h"
+#include "services/AutoUpdate.h"
 #include "services/TfrmMessage.h"
+#include "shell/ChildWindows.h"
 #include "shell/ErrorDisplay.h"
+#include "shell/Skins.h"
+#include "shell/TFrmZSKYCXKQH.h"
 #include "shell/TfrmLogin.h"
+#include "shell/TfrmSetSkin.h"
 
 #include "shell/Tfrmmain.h"
 
@@ -22,6 +27,12 @@
 #include <memory>
 
 namespace {
+
+SingleInstance *&programInstance()
+{
+    static SingleInstance *instance = nullptr;
+    return instance;
+}
 
 enum class Outcome { Continue, End };
 
@@ -36,6 +47,7 @@ Outcome SignInAndRun()
     }
     if (!Session().SignedIn || ProgramEndRequested())
         return Outcome::End;
+    ApplyUserSkin();
 
     CopyReportContext();
     if (!CreateMainWindow() || ProgramEndRequested())
@@ -44,6 +56,12 @@ Outcome SignInAndRun()
 }
 
 } // namespace
+
+void ReleaseProgramInstance()
+{
+    if (programInstance())
+        programInstance()->release();
+}
 
 int RunProgram(int argc, char **argv)
 {
@@ -56,6 +74,11 @@ int RunProgram(int argc, char **argv)
         QApplication::installTranslator(&qtTranslator);
     StartupPrepare();
     RegisterMessageWindow();
+    ShellHooks().skins = ShowSkinDialog;
+    ShellHooks().databaseSwitch = ShowDatabaseSwitchDialog;
+    // An updater that took over ends this start before anything else happens.
+    if (CheckForUpdate(Session().SystemCode, 1))
+        return 0;
 
     std::unique_ptr<TfrmDB> dataModule;
     std::unique_ptr<SingleInstance> instance;
@@ -66,6 +89,11 @@ int RunProgram(int argc, char **argv)
         dataModule = std::make_unique<TfrmDB>();
 
         instance = std::make_unique<SingleInstance>(ApplicationTitle);
+        programInstance() = instance.get();
+        struct Forget
+        {
+            ~Forget() { programInstance() = nullptr; }
+        } forget;
         if (!instance->acquire() && LoginIni().otherSfdxtyx != QLatin1String("Y")) {
             ShowCaptionMessage(QStringLiteral("注意"), QStringLiteral("应用程序正在运行!"), MessageKind::Information);
             return 0;

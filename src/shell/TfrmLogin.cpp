@@ -9,6 +9,8 @@
 #include "db/SessionLog.h"
 #include "db/SignIn.h"
 #include "services/CardReader.h"
+#include "services/InterfaceFiles.h"
+#include "shell/CardSignIn.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -157,6 +159,9 @@ void UseMessageBoxesForSignIn()
     };
     prompts.detail = [](const QString &caption, const QString &message, const QString &details) {
         ShowMessageDetail(caption, message, details, 1);
+    };
+    prompts.callerDisplay = [](const QString &action, const QString &text) {
+        ShowOnCallerDisplay(action, text);
     };
     SetSignInPrompts(prompts);
 }
@@ -487,23 +492,15 @@ void TfrmLogin::TimerCheckICTimer()
         m_btnOK->setEnabled(false);
         m_edtPasswd->setFocus();
         QCoreApplication::processEvents();
-        StaffCard card;
-        if (!ReadStaffCard(card)) {
+        CardHolder holder;
+        if (!ReadCardHolder(holder)) {
             if (!m_finishing)
                 startCardPolling(2000);
             return;
         }
-        session.OperatorId = card.operatorId;
-        DataSet &q = frmDB().qryCmd();
-        q.open(CardHolderStatement(q.dialect(), session.OperatorId));
-        if (!q.isEmpty()) {
-            m_edtUser->setText(q.text(QStringLiteral("XKH000")).trimmed());
-            setUserEditable(false);
-        } else {
-            m_edtUser->clear();
-            setUserEditable(true);
-        }
-        q.close();
+        session.OperatorId = holder.card.operatorId;
+        m_edtUser->setText(holder.loginName);
+        setUserEditable(!holder.hasStaffRow);
         m_btnOK->setEnabled(true);
     } catch (const AppError &e) {
         ShowError(e.text());

@@ -4,11 +4,16 @@
 //                                          defaults to the card number)
 //                                          "#NN"            the read fails with code NN
 //                                          unset or empty   no card: code 2
-//   ICK_SIM_KIND                           the card's kind; a read for another kind gives 23
+//                                          "!"              the library fails inside the
+//                                                           call (raises an exception)
+//   ICK_SIM_KIND                           the card's kinds, separated by ","; a read for
+//                                          another kind gives 23
 //   ICK_SIM_VERSION                        the library version (default 20)
+// Every read is counted in ICK_SIM_LOG (a file), one line "port readerKind cardKind" each.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -44,6 +49,14 @@ __attribute__((visibility("default"))) int ICK_DKH(const char *readMode, int por
 {
     copyOut(cardNo, "");
     copyOut(innerNo, "");
+    const std::string log = env("ICK_SIM_LOG");
+    if (!log.empty()) {
+        if (FILE *f = std::fopen(log.c_str(), "a")) {
+            std::fprintf(f, "%d %s %s\n", port, readerKind ? readerKind : "",
+                         cardKind ? cardKind : "");
+            std::fclose(f);
+        }
+    }
     std::string card = env("ICK_SIM_CARD_" + std::to_string(port));
     if (card.empty())
         card = env("ICK_SIM_CARD");
@@ -51,8 +64,11 @@ __attribute__((visibility("default"))) int ICK_DKH(const char *readMode, int por
         return 2;
     if (card[0] == '#')
         return std::atoi(card.c_str() + 1);
-    const std::string kind = env("ICK_SIM_KIND");
-    if (!kind.empty() && cardKind && kind != cardKind)
+    if (card == "!")
+        throw std::runtime_error("reader failure");
+    const std::string kinds = env("ICK_SIM_KIND");
+    if (!kinds.empty() && cardKind &&
+        (',' + kinds + ',').find(',' + std::string(cardKind) + ',') == std::string::npos)
         return 23;
     const std::size_t comma = card.find(',');
     copyOut(cardNo, card.substr(0, comma));
@@ -64,11 +80,18 @@ __attribute__((visibility("default"))) const char *ICK_ErrorString(int code, con
                                                                    const char *)
 {
     switch (code) {
-    case 0: return "OK";
-    case 2: return "NO CARD";
-    case 23: return "WRONG CARD KIND";
-    case 24: return "CARD NOT WRITTEN";
-    default: return "READER ERROR";
+    case 0:
+        return "OK";
+    case 2:
+        return "NO CARD";
+    case 23:
+        return "WRONG CARD KIND";
+    case 21:
+        return "CARD INVALID";
+    case 24:
+        return "CARD NOT WRITTEN";
+    default:
+        return "READER ERROR";
     }
 }
 
