@@ -179,8 +179,6 @@ bool ExpandPatientKinds(DataSet &q, CardSettings &settings)
             expanded = {ownKind ? reader.firstPatientKind : QStringLiteral("YB-CPUK")};
         }
         anyKind = anyKind || !expanded.isEmpty();
-        if (!expanded.isEmpty())
-            reader.firstPatientKind = expanded.first();
         expanded << QStringLiteral("END");
         reader.patientKinds = expanded;
     }

@@ -1,5 +1,6 @@
 // The services' part of the statement catalogue (see db/StatementCatalogue.h): the staff card
-// read and the stored messages.
+// read, with the card kinds and the cards read by the interface programs, and the stored
+// messages.
 #include "app/SessionContext.h"
 #include "db/StatementCatalogue.h"
 #include "services/CardReader.h"
@@ -20,6 +21,14 @@ void addServicesStatements(StatementCatalogue &c)
     c.add(QStringLiteral("StoreCardReaderVersionStatement"), StoreCardReaderVersionStatement(d, 3));
     c.add(QStringLiteral("UnknownHospitalCardSettingStatement"),
           UnknownHospitalCardSettingStatement(d));
+    for (const char *group : {"ALL", "YY-ALL", "YB-ALL"})
+        c.add(QStringLiteral("CardKindGroupStatement/") + QLatin1String(group),
+              CardKindGroupStatement(d, QLatin1String(group)));
+    c.add(QStringLiteral("InterfaceWindowClassStatement"), InterfaceWindowClassStatement(d));
+    c.add(QStringLiteral("CardInnerNumberStatement"),
+          CardInnerNumberStatement(d, QStringLiteral("SF11010519491231002X")));
+    c.add(QStringLiteral("PatientCardStatement"),
+          PatientCardStatement(d, QStringLiteral("110105491231002")));
 
     SessionContext session;
     session.SystemCode = c.settings().systemCode;

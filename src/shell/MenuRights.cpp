@@ -1,8 +1,8 @@
 #include "shell/MenuRights.h"
 
 #include "app/AppError.h"
-#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
+#include "app/ui/Messages.h"
 #include "db/DataSet.h"
 #include "shell/ChildWindows.h"
 #include "shell/PublicModules.h"
@@ -35,11 +35,12 @@ Statement GrantedModulesStatement(const SqlDialect &dialect, const QString &syst
                                   qint64 operatorId)
 {
     const QString code = literal(systemCode);
-    return Statement(QStringLiteral(" select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 A where XTDM00='")
-                     + code + QStringLiteral("' and (( \n") + operatorBind(dialect)
-                     + QStringLiteral("= 0) or (BZ0000<>'0'\n and exists(select 1 from VW_XT_YHMKQX "
-                                      "where MKDM00=A.MKDM00 and YGBH00=:ygbh and XTDM00='")
-                     + code + QStringLiteral("'))) "))
+    return Statement(
+               QStringLiteral(" select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 A where XTDM00='") +
+               code + QStringLiteral("' and (( \n") + operatorBind(dialect) +
+               QStringLiteral("= 0) or (BZ0000<>'0'\n and exists(select 1 from VW_XT_YHMKQX "
+                              "where MKDM00=A.MKDM00 and YGBH00=:ygbh and XTDM00='") +
+               code + QStringLiteral("'))) "))
         .bind(QStringLiteral("ygbh"), operatorId);
 }
 
@@ -47,11 +48,12 @@ Statement PrintTemplateStatement(const SqlDialect &, const QString &systemCode)
 {
     const QString code = literal(systemCode);
     return Statement(
-        QStringLiteral("select MKDM00,MKWBMC,C.F_TYPENAME from XT_XTMK00 A,T_CTLTEMP B,T_TEMPTYPE C "
-                       "where A.MKDM00 like '%1$%' and A.XTDM00='%1' and "
-                       "trim(A.MKDM00)='%1$'||trim(B.F_TEMPID) AND TRIM(A.XTDM00)=TRIM(B.F_SYSID) "
-                       "AND B.F_TEMPTYPE=C.F_TYPEID AND B.F_SYSID=C.F_SYSID AND BZ0000<>'0'ORDER BY "
-                       "B.F_TEMPTYPE,A.MKDM00")
+        QStringLiteral(
+            "select MKDM00,MKWBMC,C.F_TYPENAME from XT_XTMK00 A,T_CTLTEMP B,T_TEMPTYPE C "
+            "where A.MKDM00 like '%1$%' and A.XTDM00='%1' and "
+            "trim(A.MKDM00)='%1$'||trim(B.F_TEMPID) AND TRIM(A.XTDM00)=TRIM(B.F_SYSID) "
+            "AND B.F_TEMPTYPE=C.F_TYPEID AND B.F_SYSID=C.F_SYSID AND BZ0000<>'0'ORDER BY "
+            "B.F_TEMPTYPE,A.MKDM00")
             .arg(code));
 }
 
@@ -59,27 +61,31 @@ Statement PrintTemplateStatement(const SqlDialect &, const QString &systemCode)
 // variable-length text, and '0 ' with a blank would never match it.
 Statement IntegratedReportCountStatement(const SqlDialect &dialect, qint64 operatorId)
 {
-    return Statement(QStringLiteral("select count(*)  from XT_XTMK00 A,BB_FR3BB0 B,BB_MBLX00 C where  "
-                                    "A.XTDM00='0' and trim(A.MKDM00)='0@'||trim(B.BBID00) AND "
-                                    "B.ZT0000='0' AND B.MBLX00=C.MBLX00 AND ((")
-                     + operatorBind(dialect)
-                     + QStringLiteral("= 0) or (BZ0000<>'0' and exists(select 1 from VW_XT_YHMKQX "
-                                      "where MKDM00=A.MKDM00 and YGBH00=:ygbh and XTDM00='0'))) "))
+    return Statement(
+               QStringLiteral("select count(*)  from XT_XTMK00 A,BB_FR3BB0 B,BB_MBLX00 C where  "
+                              "A.XTDM00='0' and trim(A.MKDM00)='0@'||trim(B.BBID00) AND "
+                              "B.ZT0000='0' AND B.MBLX00=C.MBLX00 AND ((") +
+               operatorBind(dialect) +
+               QStringLiteral("= 0) or (BZ0000<>'0' and exists(select 1 from VW_XT_YHMKQX "
+                              "where MKDM00=A.MKDM00 and YGBH00=:ygbh and XTDM00='0'))) "))
         .bind(QStringLiteral("ygbh"), operatorId);
 }
 
 Statement PublicModulesStatement(const SqlDialect &)
 {
-    return Statement(QStringLiteral(" select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 where XTDM00='+' "));
+    return Statement(
+        QStringLiteral(" select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 where XTDM00='+' "));
 }
 
 // As above: the suite's code '+' without a trailing blank.
 Statement GrantedPublicModulesStatement(const SqlDialect &dialect, qint64 operatorId)
 {
-    return Statement(QStringLiteral(" select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 A where XTDM00='+' and (( \n")
-                     + operatorBind(dialect)
-                     + QStringLiteral("= 0) or (BZ0000<>'0'\n and exists(select 1 from VW_XT_YHMKQX "
-                                      "where MKDM00=A.MKDM00 and YGBH00=:ygbh and XTDM00='+'))) "))
+    return Statement(
+               QStringLiteral(
+                   " select MKDM00,MKNBMC,MKWBMC from XT_XTMK00 A where XTDM00='+' and (( \n") +
+               operatorBind(dialect) +
+               QStringLiteral("= 0) or (BZ0000<>'0'\n and exists(select 1 from VW_XT_YHMKQX "
+                              "where MKDM00=A.MKDM00 and YGBH00=:ygbh and XTDM00='+'))) "))
         .bind(QStringLiteral("ygbh"), operatorId);
 }
 
@@ -251,7 +257,6 @@ void BuildPermittedMenu(Tfrmmain &main, DataSet &query)
     QMenuBar *bar = main.MMenu();
     QWidget *owner = &main;
 
-
     for (QAction *top : bar->actions()) {
         top->setVisible(true);
         if (top->menu())
@@ -375,18 +380,16 @@ void BuildPermittedMenu(Tfrmmain &main, DataSet &query)
         if (!hasItemContaining(top, SkinsCaption)) {
             appendSeparator(top, owner);
             QAction *item = appendItem(top, owner, SkinsCaption);
-            QObject::connect(item, &QAction::triggered, item, [] {
-                openHook(ShellHooks().skins, QStringLiteral("frmSetSkin"));
-            });
+            QObject::connect(item, &QAction::triggered, item,
+                             [] { openHook(ShellHooks().skins, QStringLiteral("frmSetSkin")); });
         }
     }
-    if (!helpFound && !reportMenuFound
-        && !firstTopContaining(bar, NoticesCaption + QStringLiteral("(&R)"))) {
+    if (!helpFound && !reportMenuFound &&
+        !firstTopContaining(bar, NoticesCaption + QStringLiteral("(&R)"))) {
         auto *item = new QAction(NoticesCaption + QStringLiteral("(&R)"), owner);
         bar->addAction(item);
-        QObject::connect(item, &QAction::triggered, item, [] {
-            openHook(ShellHooks().notices, QStringLiteral("FrmXT_Message"));
-        });
+        QObject::connect(item, &QAction::triggered, item,
+                         [] { openHook(ShellHooks().notices, QStringLiteral("FrmXT_Message")); });
     }
 
     // 8. Public modules.

@@ -1,8 +1,8 @@
 #include "shell/PublicModules.h"
 
 #include "app/LoginIni.h"
-#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
+#include "app/ui/Messages.h"
 #include "db/Connections.h"
 #include "shell/plugins/PublicModuleAbi.h"
 

@@ -1,7 +1,8 @@
 // The main shell's part of the statement catalogue (see db/StatementCatalogue.h): the login
-// dialog and the menu rights.
+// dialog, the skins and the menu rights.
 #include "db/StatementCatalogue.h"
 #include "shell/MenuRights.h"
+#include "shell/Skins.h"
 #include "shell/TfrmLogin.h"
 
 namespace {
@@ -37,6 +38,12 @@ void addShellStatements(StatementCatalogue &c)
     c.add(QStringLiteral("CardHolderStatement"), CardHolderStatement(d, 1002));
     c.add(QStringLiteral("InstanceStatement"), InstanceStatement(d));
     c.add(QStringLiteral("SystemRowStatement"), SystemRowStatement(d, systemCode));
+
+    // Skins
+    c.add(QStringLiteral("SkinChoiceStatement"), SkinChoiceStatement(d, 1002));
+    c.add(QStringLiteral("DeleteSkinChoiceStatement"), DeleteSkinChoiceStatement(d, 1002));
+    c.add(QStringLiteral("StoreSkinChoiceStatement"),
+          StoreSkinChoiceStatement(d, 1002, QStringLiteral("高对比度.skn")));
 
     // Menu rights
     c.add(QStringLiteral("GrantedModulesStatement"), GrantedModulesStatement(d, systemCode, 1002));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QStringDecoder>
 
 bool ReadSkinFile(const QString &path, const QPalette &base, SkinFile *skin, QString *error)

@@ -2,9 +2,9 @@
 
 #include "app/AppError.h"
 #include "app/LoginIni.h"
-#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
+#include "app/ui/Messages.h"
 #include "db/DataModule.h"
 #include "db/PasswordForms.h"
 #include "services/AutoUpdate.h"
@@ -34,7 +34,11 @@ SingleInstance *&programInstance()
     return instance;
 }
 
-enum class Outcome { Continue, End };
+enum class Outcome
+{
+    Continue,
+    End
+};
 
 // Sign-in, then the main window.
 Outcome SignInAndRun()
@@ -69,8 +73,7 @@ int RunProgram(int argc, char **argv)
     // Qt's own buttons and dialogs ("是"/"否", print dialogs) speak the operators' language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
     StartupPrepare();
     RegisterMessageWindow();
@@ -95,7 +98,8 @@ int RunProgram(int argc, char **argv)
             ~Forget() { programInstance() = nullptr; }
         } forget;
         if (!instance->acquire() && LoginIni().otherSfdxtyx != QLatin1String("Y")) {
-            ShowCaptionMessage(QStringLiteral("注意"), QStringLiteral("应用程序正在运行!"), MessageKind::Information);
+            ShowCaptionMessage(QStringLiteral("注意"), QStringLiteral("应用程序正在运行!"),
+                               MessageKind::Information);
             return 0;
         }
 

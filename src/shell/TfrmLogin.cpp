@@ -2,8 +2,8 @@
 
 #include "app/AppError.h"
 #include "app/LoginIni.h"
-#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
+#include "app/ui/Messages.h"
 #include "db/DataModule.h"
 #include "db/DbRoutines.h"
 #include "db/SessionLog.h"
@@ -12,6 +12,7 @@
 #include "services/InterfaceFiles.h"
 #include "shell/CardSignIn.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -34,10 +34,16 @@ namespace {
 
 const QString Nl = QStringLiteral("\n");
 
-QString joinLines(const QStringList &lines) { return lines.join(Nl); }
+QString joinLines(const QStringList &lines)
+{
+    return lines.join(Nl);
+}
 
 // Upper(XKH000) = the login name: the statement's operator look-up.
-QString operatorByBadge() { return QStringLiteral("Upper(XKH000)=:XKH000"); }
+QString operatorByBadge()
+{
+    return QStringLiteral("Upper(XKH000)=:XKH000");
+}
 
 } // namespace
 
@@ -52,8 +58,10 @@ Statement DeptListStatement(const SqlDialect &dialect, const DeptListConditions 
     QStringList lines;
     lines << QStringLiteral(" Select a.BMMC00,a.BMBH00 from BM_BMBM00 a  ");
     if (!super && kinds) {
-        lines << QStringLiteral(",(Select BMBH00,PLXH00 from VW_XT_YHBMQX where XTDM00='%1'").arg(code)
-              << QStringLiteral(" and YGBH00=(select YGBH00 from BM_YGBM00 where CZBZ00='1' and %1)) b")
+        lines << QStringLiteral(",(Select BMBH00,PLXH00 from VW_XT_YHBMQX where XTDM00='%1'")
+                     .arg(code)
+              << QStringLiteral(
+                     " and YGBH00=(select YGBH00 from BM_YGBM00 where CZBZ00='1' and %1)) b")
                      .arg(operatorByBadge());
     }
     lines << QStringLiteral(" where a.FLAG00='1'  ");
@@ -73,8 +81,11 @@ Statement DeptListStatement(const SqlDialect &dialect, const DeptListConditions 
                 lines << QStringLiteral(" and a.BMBH00=:XZDLBM");
                 binds << Statement::Bind{QStringLiteral("XZDLBM"), c.xzdlbm.trimmed()};
             }
-            lines << QStringLiteral(" and a.BMBH00 in (Select BMBH00 from VW_XT_YHBMQX where XTDM00='%1'").arg(code)
-                  << QStringLiteral(" and YGBH00=(select YGBH00 from BM_YGBM00 where CZBZ00='1' and %1))")
+            lines << QStringLiteral(
+                         " and a.BMBH00 in (Select BMBH00 from VW_XT_YHBMQX where XTDM00='%1'")
+                         .arg(code)
+                  << QStringLiteral(
+                         " and YGBH00=(select YGBH00 from BM_YGBM00 where CZBZ00='1' and %1))")
                          .arg(operatorByBadge());
             if (c.deptOnly != QLatin1String("0")) {
                 lines << QStringLiteral(" and a.BMBH00 =:DEPTONLY");
@@ -82,7 +93,8 @@ Statement DeptListStatement(const SqlDialect &dialect, const DeptListConditions 
             }
         }
     } else {
-        lines << QStringLiteral(" and a.BMBH00=(select BMBH00 from BM_YGBM00 where CZBZ00='1' and %1)")
+        lines << QStringLiteral(
+                     " and a.BMBH00=(select BMBH00 from BM_YGBM00 where CZBZ00='1' and %1)")
                      .arg(operatorByBadge());
     }
     if (!c.hospitalId.isEmpty()) {
@@ -135,14 +147,14 @@ Statement CardHolderStatement(const SqlDialect &, qint64 operatorId)
 
 Statement InstanceStatement(const SqlDialect &dialect)
 {
-    return Statement(QStringLiteral(" Select INSTANCE_NAME,HOST_NAME from ")
-                     + dialect.systemObject(QStringLiteral("V$INSTANCE")));
+    return Statement(QStringLiteral(" Select INSTANCE_NAME,HOST_NAME from ") +
+                     dialect.systemObject(QStringLiteral("V$INSTANCE")));
 }
 
 Statement SystemRowStatement(const SqlDialect &, const QString &systemCode)
 {
-    return Statement(
-        QStringLiteral(" Select XTBB00,BBXH00,BMXZ00 from XT_YYXT00 where XTDM00='%1'").arg(systemCode));
+    return Statement(QStringLiteral(" Select XTBB00,BBXH00,BMXZ00 from XT_YYXT00 where XTDM00='%1'")
+                         .arg(systemCode));
 }
 
 void UseMessageBoxesForSignIn()
@@ -189,7 +201,8 @@ QFont pixelFont(const QString &family, int pixels, bool bold)
 
 const QList<QColor> &titleColours()
 {
-    static const QList<QColor> colours = {QColor(0, 0, 255), QColor(0, 128, 128), QColor(255, 0, 0)};
+    static const QList<QColor> colours = {QColor(0, 0, 255), QColor(0, 128, 128),
+                                          QColor(255, 0, 0)};
     return colours;
 }
 
@@ -251,7 +264,8 @@ void TfrmLogin::buildLayout()
     m_label6->setFont(pixelFont(QStringLiteral("隶书"), 27, true));
     m_label6->setAlignment(Qt::AlignCenter);
 
-    m_label1 = makeLabel(this, "Label1", QStringLiteral("请输入有效的用户名与口令"), QRect(110, 100, 220, 18));
+    m_label1 = makeLabel(this, "Label1", QStringLiteral("请输入有效的用户名与口令"),
+                         QRect(110, 100, 220, 18));
     m_label2 = makeLabel(this, "Label2", QStringLiteral("用户名"), QRect(100, 126, 56, 22));
     m_label3 = makeLabel(this, "Label3", QStringLiteral("口  令"), QRect(100, 154, 56, 22));
     m_label4 = makeLabel(this, "Label4", QStringLiteral("部  门"), QRect(100, 182, 56, 22));
@@ -318,10 +332,10 @@ void TfrmLogin::FormShow()
     setPalette(pal);
 
     // 2. The query database warning.
-    const QString server = ReadLoginIniKey(QStringLiteral("MAIN"), QStringLiteral("SERVERNAME"),
-                                           QStringLiteral("N"));
-    const QString queryServer = ReadLoginIniKey(QStringLiteral("MAIN"), QStringLiteral("CXKSERVERNAME"),
-                                                QStringLiteral("N"));
+    const QString server =
+        ReadLoginIniKey(QStringLiteral("MAIN"), QStringLiteral("SERVERNAME"), QStringLiteral("N"));
+    const QString queryServer = ReadLoginIniKey(
+        QStringLiteral("MAIN"), QStringLiteral("CXKSERVERNAME"), QStringLiteral("N"));
     m_label7->setText(server == queryServer ? QueryDatabaseWarning : QString());
 
     // 3. Centred; the title; a fresh state.
@@ -353,7 +367,8 @@ void TfrmLogin::FormShow()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                                QStringLiteral("\r"));
                 QCoreApplication::sendEvent(m_edtPasswd, &press);
             },
             Qt::QueuedConnection);
@@ -389,7 +404,10 @@ void TfrmLogin::startCardPolling(int interval)
     m_timerCheckIC->start();
 }
 
-void TfrmLogin::stopCardPolling() { m_timerCheckIC->stop(); }
+void TfrmLogin::stopCardPolling()
+{
+    m_timerCheckIC->stop();
+}
 
 void TfrmLogin::postEnter()
 {
@@ -441,8 +459,9 @@ void TfrmLogin::TimerCheckICTimer()
     SessionContext &session = Session();
     try {
         if (!m_connected) {
-            session.OperatorId = SysLogin(m_qryCmd, frmDB().qryCmd(), QStringLiteral("0"),
-                                          QStringLiteral("0"), ApplicationTitle, session.SystemCode);
+            session.OperatorId =
+                SysLogin(m_qryCmd, frmDB().qryCmd(), QStringLiteral("0"), QStringLiteral("0"),
+                         ApplicationTitle, session.SystemCode);
             m_connected = true;
             if (endIfRequested())
                 return;
@@ -578,10 +597,11 @@ void TfrmLogin::edtPasswdExit()
     }
     try {
         if (m_connected) {
-            session.OperatorId = VerifyOperator(frmDB().qryCmd(), session.SystemCode, user, QString(), password);
+            session.OperatorId =
+                VerifyOperator(frmDB().qryCmd(), session.SystemCode, user, QString(), password);
         } else {
-            session.OperatorId = SysLogin(m_qryCmd, frmDB().qryCmd(), password, user, ApplicationTitle,
-                                          session.SystemCode);
+            session.OperatorId = SysLogin(m_qryCmd, frmDB().qryCmd(), password, user,
+                                          ApplicationTitle, session.SystemCode);
             session.LoginPassword = password;
         }
         if (endIfRequested())
@@ -753,9 +773,10 @@ void TfrmLogin::confirm()
     }
     if (count == QLatin1String("0")) {
         ShowCaptionMessage(QStringLiteral("警告"),
-                           QStringLiteral("您所登录科室的医院ID：(") + session.DeptHospitalId
-                               + QStringLiteral(")不在系统中") + u'\n'
-                               + QStringLiteral("请联系管理员检查科室是否维护错误！"), MessageKind::Error);
+                           QStringLiteral("您所登录科室的医院ID：(") + session.DeptHospitalId +
+                               QStringLiteral(")不在系统中") + u'\n' +
+                               QStringLiteral("请联系管理员检查科室是否维护错误！"),
+                           MessageKind::Error);
         RequestProgramEnd();
         finish(QDialog::Rejected);
         return;
@@ -851,7 +872,8 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
     const QString text = key->text();
     if (text.isEmpty())
         return QDialog::eventFilter(watched, event); // movement keys, Delete
-    const bool allowed = watched == m_edtUser ? userCharAllowed(text[0]) : passwordCharAllowed(text[0]);
+    const bool allowed =
+        watched == m_edtUser ? userCharAllowed(text[0]) : passwordCharAllowed(text[0]);
     if (!allowed || text.size() > 1)
         return true;
     return QDialog::eventFilter(watched, event);

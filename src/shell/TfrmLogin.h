@@ -42,8 +42,7 @@ Statement SystemRowStatement(const SqlDialect &dialect, const QString &systemCod
 
 // The texts of the dialog.
 inline const QString LoginCaption = QStringLiteral("系统友好登陆");
-inline const QString SuperRefusedText =
-    QStringLiteral("该系统不能以\"超级用户\"的身份登录！");
+inline const QString SuperRefusedText = QStringLiteral("该系统不能以\"超级用户\"的身份登录！");
 inline const QString QueryDatabaseWarning = QStringLiteral("请注意：您当前登录的是查询库!");
 inline const QString NoCardReaderText =
     QStringLiteral("本机未安装读卡器，请输入用户名和口令登录！");

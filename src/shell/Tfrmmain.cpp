@@ -1,9 +1,9 @@
 #include "shell/Tfrmmain.h"
 
 #include "app/AppError.h"
-#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
+#include "app/ui/Messages.h"
 #include "db/DataModule.h"
 #include "db/DbRoutines.h"
 #include "db/Parameters.h"
@@ -295,7 +295,8 @@ QList<QMdiSubWindow *> Tfrmmain::childWindows() const
     return children;
 }
 
-QAction *Tfrmmain::addListAction(const QString &name, const QString &category, const QString &caption)
+QAction *Tfrmmain::addListAction(const QString &name, const QString &category,
+                                 const QString &caption)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
@@ -339,7 +340,8 @@ QAction *Tfrmmain::addBoundItem(QMenu *menu, const QString &actionName, const QS
     item->setObjectName(QStringLiteral("mi_") + actionName);
     item->setProperty("boundAction", actionName);
     item->setEnabled(action->isEnabled());
-    connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
+    connect(action, &QAction::changed, item,
+            [item, action] { item->setEnabled(action->isEnabled()); });
     connect(item, &QAction::triggered, action, &QAction::trigger);
     menu->addAction(item);
     return item;
@@ -363,8 +365,9 @@ void Tfrmmain::createMenu()
             if (e.menu == m.name)
                 entries << &e;
         }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const ModuleEntry *x, const ModuleEntry *y) { return x->menuOrder < y->menuOrder; });
+        std::stable_sort(
+            entries.begin(), entries.end(),
+            [](const ModuleEntry *x, const ModuleEntry *y) { return x->menuOrder < y->menuOrder; });
         for (const ModuleEntry *e : entries)
             addBoundItem(menu, e->action, e->menuCaption);
     }
@@ -382,9 +385,11 @@ void Tfrmmain::createShortcutButtons()
         if (e.buttonRow >= 0)
             buttons << &e;
     }
-    std::stable_sort(buttons.begin(), buttons.end(), [](const ModuleEntry *x, const ModuleEntry *y) {
-        return std::pair(x->buttonRow, x->buttonColumn) < std::pair(y->buttonRow, y->buttonColumn);
-    });
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const ModuleEntry *x, const ModuleEntry *y) {
+                         return std::pair(x->buttonRow, x->buttonColumn) <
+                                std::pair(y->buttonRow, y->buttonColumn);
+                     });
     for (const ModuleEntry *e : buttons) {
         auto *button = new TRoundButton(actionNamed(e->action), e->buttonCaption, m_topBtn);
         button->setProperty("row", e->buttonRow);
@@ -397,8 +402,9 @@ void Tfrmmain::createToolBar()
 {
     m_toolBar = new QToolBar(QStringLiteral("ToolBar1"), this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    const QColor colours[] = {QColor(0x2e, 0x7d, 0x32), QColor(0x15, 0x65, 0xc0), QColor(0xef, 0x6c, 0x00),
-                              QColor(0x6a, 0x1b, 0x9a), QColor(0x00, 0x83, 0x8f), QColor(0xc6, 0x28, 0x28)};
+    const QColor colours[] = {QColor(0x2e, 0x7d, 0x32), QColor(0x15, 0x65, 0xc0),
+                              QColor(0xef, 0x6c, 0x00), QColor(0x6a, 0x1b, 0x9a),
+                              QColor(0x00, 0x83, 0x8f), QColor(0xc6, 0x28, 0x28)};
     for (int i = 0; i < 6; ++i) {
         QAction *b = m_toolBar->addAction(toolIcon(colours[i], QString::number(i + 1)), QString());
         b->setObjectName(QStringLiteral("ToolButton%1").arg(i + 1));
@@ -411,8 +417,8 @@ void Tfrmmain::setBackgroundPicture(const QPixmap &picture)
 {
     m_background = picture;
     const QSize size = m_mdi->viewport()->size().expandedTo(QSize(1, 1));
-    m_mdi->setBackground(QBrush(m_background.scaled(size, Qt::IgnoreAspectRatio,
-                                                    Qt::SmoothTransformation)));
+    m_mdi->setBackground(
+        QBrush(m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 void Tfrmmain::loadBackgroundPicture()

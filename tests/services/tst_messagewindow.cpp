@@ -1,7 +1,7 @@
 // The message window of ShowMessageDetail: its sizes and buttons, storing a message in
 // XT_ERROR0 on the real database, and printing the details.
-#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
+#include "app/ui/Messages.h"
 #include "common/TestDatabase.h"
 #include "db/DataModule.h"
 #include "db/DbRoutines.h"
@@ -201,7 +201,8 @@ void TestMessageWindow::showMessageDetailUsesTheWindow()
         expanded = w->isExpanded();
         w->btnOKClick();
     });
-    ShowMessageDetail(QString(), QStringLiteral("ORA-00942: 表不存在*trailer"), QStringLiteral("select 1"), 1);
+    ShowMessageDetail(QString(), QStringLiteral("ORA-00942: 表不存在*trailer"),
+                      QStringLiteral("select 1"), 1);
     QCOMPARE(caption, QStringLiteral("rarizirovu"));
     QCOMPARE(message, QStringLiteral(" 表不存在"));
     QCOMPARE(details, QStringLiteral("ORA-00942: 表不存在*trailer\r\nselect 1"));
@@ -214,7 +215,8 @@ void TestMessageWindow::storedText_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty note") << QString() << QStringLiteral("D1\r\nD2");
     QTest::newRow("blank note") << QStringLiteral("  \n ") << QStringLiteral("D1\r\nD2");
-    QTest::newRow("note") << QStringLiteral("建议：重试") << QStringLiteral("建议：重试\n\rD1\r\nD2");
+    QTest::newRow("note") << QStringLiteral("建议：重试")
+                          << QStringLiteral("建议：重试\n\rD1\r\nD2");
 }
 
 void TestMessageWindow::storedText()
@@ -228,8 +230,9 @@ void TestMessageWindow::errorRowStatementOracleText()
 {
     const Statement s = ErrorRowStatement(OracleSql(), Session(), QStringLiteral("m"));
     QCOMPARE(s.text(),
-             QStringLiteral(" Insert into XT_ERROR0(E_ID00,E_YGBH,E_NAME,E_JSJ0,E_XTDM,E_MSG0) \n"
-                            " Values(SQ_XT_ERROR0_E_ID00.NextVal,:E_YGBH,:E_NAME,:E_JSJ0,:E_XTDM,:E_MSG0)"));
+             QStringLiteral(
+                 " Insert into XT_ERROR0(E_ID00,E_YGBH,E_NAME,E_JSJ0,E_XTDM,E_MSG0) \n"
+                 " Values(SQ_XT_ERROR0_E_ID00.NextVal,:E_YGBH,:E_NAME,:E_JSJ0,:E_XTDM,:E_MSG0)"));
     QCOMPARE(s.boundValue(QStringLiteral("E_YGBH")).toLongLong(), 1002);
     QCOMPARE(s.boundValue(QStringLiteral("E_NAME")).toString(), QStringLiteral("张敏"));
     QCOMPARE(s.boundValue(QStringLiteral("E_JSJ0")).toString(), QStringLiteral("ws-'01\";"));
@@ -253,7 +256,8 @@ void TestMessageWindow::saveStoresTheRow()
     QFETCH(QString, note);
     QFETCH(QString, details);
     QFETCH(QString, stored);
-    const qint64 before = m_database.scalar(QStringLiteral("select count(*) from XT_ERROR0")).toLongLong();
+    const qint64 before =
+        m_database.scalar(QStringLiteral("select count(*) from XT_ERROR0")).toLongLong();
     TfrmMessage w;
     w.setDetails(details);
     w.show();
@@ -263,11 +267,16 @@ void TestMessageWindow::saveStoresTheRow()
     QVERIFY(w.isVisible());
     QCOMPARE(shown.size(), 0);
     // Committed: another connection sees the row.
-    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ERROR0")).toLongLong(), before + 1);
-    QCOMPARE(m_database.scalar(QStringLiteral("select E_MSG0 from XT_ERROR0 order by E_ID00 desc limit 1")).toString(),
-             stored);
-    QCOMPARE(m_database.scalar(QStringLiteral("select E_YGBH||'|'||E_NAME||'|'||E_JSJ0||'|'||E_XTDM "
-                                              "from XT_ERROR0 order by E_ID00 desc limit 1"))
+    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ERROR0")).toLongLong(),
+             before + 1);
+    QCOMPARE(
+        m_database
+            .scalar(QStringLiteral("select E_MSG0 from XT_ERROR0 order by E_ID00 desc limit 1"))
+            .toString(),
+        stored);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select E_YGBH||'|'||E_NAME||'|'||E_JSJ0||'|'||E_XTDM "
+                                        "from XT_ERROR0 order by E_ID00 desc limit 1"))
                  .toString(),
              QStringLiteral("1002|张敏|ws-'01\";|Q"));
 }
@@ -279,7 +288,8 @@ void TestMessageWindow::saveErrorRollsBackAndStaysOpen()
                                             "check (E_MSG0 <> 'REFUSED')"),
                              &error),
              qPrintable(error));
-    const qint64 before = m_database.scalar(QStringLiteral("select count(*) from XT_ERROR0")).toLongLong();
+    const qint64 before =
+        m_database.scalar(QStringLiteral("select count(*) from XT_ERROR0")).toLongLong();
     TfrmMessage w;
     w.setDetails(QStringLiteral("REFUSED"));
     w.show();
@@ -291,7 +301,8 @@ void TestMessageWindow::saveErrorRollsBackAndStaysOpen()
     // The connection is usable again and nothing was half written.
     w.setDetails(QStringLiteral("accepted"));
     QVERIFY(w.btnSaveClick());
-    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ERROR0")).toLongLong(), before + 1);
+    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_ERROR0")).toLongLong(),
+             before + 1);
     QVERIFY(m_database.exec(QStringLiteral("alter table XT_ERROR0 drop constraint rz_refuse")));
 }
 
@@ -306,7 +317,8 @@ void TestMessageWindow::printWritesOnePageOfTheGivenPaper()
     QCOMPARE(qRound(mm.width() * 10), 150);
     QCOMPARE(qRound(mm.height() * 10), 150);
     QString error;
-    QVERIFY2(TfrmMessage::PrintLines(printer, {QStringLiteral("第一行"), QStringLiteral("line 2")}, &error),
+    QVERIFY2(TfrmMessage::PrintLines(printer, {QStringLiteral("第一行"), QStringLiteral("line 2")},
+                                     &error),
              qPrintable(error));
     QFile pdf(printer.outputFileName());
     QVERIFY(pdf.open(QIODevice::ReadOnly));
