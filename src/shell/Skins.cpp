@@ -30,9 +30,18 @@ bool ReadSkinFile(const QString &path, const QPalette &base, SkinFile *skin, QSt
     *skin = SkinFile();
     skin->palette = base;
     const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
-    QString section = QStringLiteral("StyleSheet");
     QStringList sheet;
     const QStringList lines = text.split(QLatin1Char('\n'));
+    auto isHeader = [](const QString &line) {
+        return line.compare(QLatin1String("[Palette]"), Qt::CaseInsensitive) == 0
+               || line.compare(QLatin1String("[StyleSheet]"), Qt::CaseInsensitive) == 0;
+    };
+    // Without section lines the whole file is the style sheet; with them, what comes before
+    // the first one may only be comments.
+    bool hasSections = false;
+    for (const QString &line : lines)
+        hasSections = hasSections || isHeader(line.trimmed());
+    QString section = hasSections ? QString() : QStringLiteral("StyleSheet");
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         if (line.compare(QLatin1String("[Palette]"), Qt::CaseInsensitive) == 0) {
@@ -49,6 +58,10 @@ bool ReadSkinFile(const QString &path, const QPalette &base, SkinFile *skin, QSt
         }
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
+        if (section.isEmpty()) {
+            *error = QStringLiteral("皮肤文件已损坏（第 %1 行）：").arg(i + 1) + path;
+            return false;
+        }
         const QString entry = line.section(QLatin1Char(';'), 0, 0).trimmed();
         const QString role = entry.section(QLatin1Char('='), 0, 0).trimmed();
         const QColor colour(entry.section(QLatin1Char('='), 1).trimmed());
@@ -141,8 +154,10 @@ void TSkinEngine::setSkinFile(const QString &path)
 
 void TSkinEngine::applyDefault()
 {
-    qApp->setStyleSheet(m_defaultStyleSheet);
+    // The palette first: taking the style sheet off repolishes every widget, which then
+    // takes the application palette of that moment.
     QApplication::setPalette(m_defaultPalette);
+    qApp->setStyleSheet(m_defaultStyleSheet);
 }
 
 bool TSkinEngine::activate()
@@ -158,6 +173,7 @@ bool TSkinEngine::activate()
         }
         return false;
     }
+    qApp->setStyleSheet(QString()); // no rule of the previous skin outlives it
     QApplication::setPalette(skin.palette);
     qApp->setStyleSheet(skin.styleSheet);
     m_active = true;

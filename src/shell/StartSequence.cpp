@@ -61,6 +61,8 @@ Outcome SignInAndRun()
 
 } // namespace
 
+void HoldProgramInstance(SingleInstance *instance) { programInstance() = instance; }
+
 void ReleaseProgramInstance()
 {
     if (programInstance())
@@ -92,10 +94,10 @@ int RunProgram(int argc, char **argv)
         dataModule = std::make_unique<TfrmDB>();
 
         instance = std::make_unique<SingleInstance>(ApplicationTitle);
-        programInstance() = instance.get();
+        HoldProgramInstance(instance.get());
         struct Forget
         {
-            ~Forget() { programInstance() = nullptr; }
+            ~Forget() { HoldProgramInstance(nullptr); }
         } forget;
         if (!instance->acquire() && LoginIni().otherSfdxtyx != QLatin1String("Y")) {
             ShowCaptionMessage(QStringLiteral("注意"), QStringLiteral("应用程序正在运行!"),
