@@ -682,6 +682,16 @@ bool readStaffCard(StaffCard &card)
 bool ReadStaffCard(StaffCard &card)
 {
     card = StaffCard();
+    // While a read waits for an interface program the windows' timers go on ticking; a
+    // poll that comes round meanwhile does nothing.
+    static bool reading = false;
+    if (reading)
+        return false;
+    reading = true;
+    struct Done
+    {
+        ~Done() { reading = false; }
+    } done;
     try {
         return readStaffCard(card);
     } catch (const AppError &e) {

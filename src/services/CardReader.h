@@ -102,7 +102,8 @@ struct StaffCard
 
 // Reads the staff card in the configured readers and looks it up in IC_YHXX00 on the data
 // module's main connection. True for a card found with state 1; on false the reason has
-// been shown (warning or the card display mode).
+// been shown (warning or the card display mode). A call made while another read is still
+// waiting for an interface program returns false at once and shows nothing.
 bool ReadStaffCard(StaffCard &card);
 
 // The statements of the card read.

@@ -6,15 +6,7 @@
 
 bool ReadCardHolder(CardHolder &holder)
 {
-    static bool reading = false;
     holder = CardHolder();
-    if (reading)
-        return false;
-    reading = true;
-    struct Done
-    {
-        ~Done() { reading = false; }
-    } done;
     if (!ReadStaffCard(holder.card))
         return false;
     DataSet &q = frmDB().qryCmd();

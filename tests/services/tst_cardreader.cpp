@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -62,6 +63,7 @@ private slots:
     void libraryFailureInsideTheCall_data();
     void libraryFailureInsideTheCall();
     void readerIsHandedOverBeforeTheLibraryRead();
+    void pollDuringTheWaitDoesNothing();
     void withoutInterfaceProgramTheReaderIsOurs();
     void autoCKeepsTheInterfaceProgramOut();
     void cpuCardReadByTheInterfaceProgram();
@@ -436,6 +438,31 @@ void TestCardReader::readerIsHandedOverBeforeTheLibraryRead()
     // The reader is this program's now: the next read asks nobody.
     QVERIFY(!CardInterface().comIn);
     QVERIFY(ReadStaffCard(read));
+    QCOMPARE(sim.requests(dir), QByteArray("[control]\r\nRequest=true\r\n"));
+    QVERIFY(shown.isEmpty());
+}
+
+void TestCardReader::pollDuringTheWaitDoesNothing()
+{
+    SimulatedInterface sim(m_home.path());
+    writeIni(QStringLiteral("COM=1\r\nCOMIN=1\r\n"), interfaceSection(sim));
+    const QString dir = QDir(m_home.path()).filePath(QStringLiteral("ybjk"));
+    QVERIFY(sim.start(dir, {QStringLiteral("--mode"), QStringLiteral("late"),
+                            QStringLiteral("--delay"), QStringLiteral("1500")}));
+    qputenv("ICK_SIM_CARD", "1350211000000123");
+    // A dialog's card timer ticks while the first read waits for the hand-over.
+    int polls = 0;
+    bool polled = true;
+    QTimer::singleShot(800, this, [&] {
+        StaffCard second;
+        polled = ReadStaffCard(second);
+        ++polls;
+    });
+    StaffCard read;
+    QVERIFY(ReadStaffCard(read));
+    QCOMPARE(polls, 1);
+    QVERIFY(!polled);
+    QCOMPARE(read.operatorId, qint64(1002));
     QCOMPARE(sim.requests(dir), QByteArray("[control]\r\nRequest=true\r\n"));
     QVERIFY(shown.isEmpty());
 }
