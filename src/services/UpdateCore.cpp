@@ -381,6 +381,26 @@ bool CopyFromServer(UpdateServer &server, const QString &relativePath, const QSt
     return true;
 }
 
+bool StaysInFolder(const QString &folder, const QString &target)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    // The nearest part of the path that exists decides: a link there may point anywhere,
+    // and what does not exist yet is created below it.
+    QString existing = QFileInfo(target).absoluteFilePath();
+    while (!QFileInfo::exists(existing)) {
+        if (QFileInfo(existing).isSymLink())
+            return false; // a link to nowhere: writing it would create its target
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            return false;
+        existing = parent;
+    }
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    return resolved == root || resolved.startsWith(root + QLatin1Char('/'));
+}
+
 QStringList UpdateProgramFiles(UpdateServer &server, const QString &programDir,
                                const QString &programCode, QStringList *copied,
                                const std::function<void(const QString &)> &progress)
@@ -404,6 +424,10 @@ QStringList UpdateProgramFiles(UpdateServer &server, const QString &programDir,
         if (done.contains(relative) || !FileChanged(server, programDir, relative))
             continue;
         done.insert(relative);
+        if (!StaysInFolder(programDir, dir.filePath(relative))) {
+            problems << entry.path + QStringLiteral(": 路径经链接指向程序目录之外，拒绝更新");
+            continue;
+        }
         if (progress)
             progress(relative);
         if (CopyFromServer(server, relative, dir.filePath(relative), entry.sha256, &error))

@@ -87,6 +87,10 @@ QList<std::pair<QString, QString>> IniSectionEntries(const QString &path, const 
 // when it would leave the folder (absolute paths, drive letters, "..") or names nothing.
 QString SafeRelativePath(const QString &listed);
 
+// True when writing `target` stays inside `folder` once links are followed: a link in the
+// folder (or the target itself being one) may lead elsewhere.
+bool StaysInFolder(const QString &folder, const QString &target);
+
 // True when the file is on the server and the local copy is missing or has another time
 // stamp (to the second: shares keep no finer times).
 bool FileChanged(UpdateServer &server, const QString &programDir, const QString &relativePath);

@@ -106,6 +106,10 @@ private slots:
     void updaterChecksDigests_data();
     void updaterChecksDigests();
     void updaterRefusesPathsOutsideTheProgramFolder();
+    void updaterRefusesLinksOutOfTheProgramFolder_data();
+    void updaterRefusesLinksOutOfTheProgramFolder();
+    void updaterStartsOnlyAProgramOfTheFolder_data();
+    void updaterStartsOnlyAProgramOfTheFolder();
     void updaterWaitsForTheProgramToEnd();
     void programHandsOverToTheUpdater();
 
@@ -574,6 +578,82 @@ void TestUpdate::updaterRefusesPathsOutsideTheProgramFolder()
     QCOMPARE(readFile(QDir(m_program).filePath(QStringLiteral("a.txt"))), QByteArray("new a"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(m_program).filePath(QStringLiteral("started.txt"))),
                              10000);
+}
+
+void TestUpdate::updaterRefusesLinksOutOfTheProgramFolder_data()
+{
+    QTest::addColumn<QString>("link");   // made in the program folder, pointing outside
+    QTest::addColumn<QString>("listed"); // the list entry that would write through it
+    QTest::newRow("folder link") << "sub"
+                                 << "sub/evil.txt";
+    QTest::newRow("file link") << "evil.txt"
+                               << "evil.txt";
+    QTest::newRow("link to nowhere") << "ghost.txt"
+                                     << "ghost.txt";
+}
+
+void TestUpdate::updaterRefusesLinksOutOfTheProgramFolder()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, listed);
+    writeAutoUpdate(m_server);
+    writeSameFiles();
+    fakeProgram(QStringLiteral("fakeprog"));
+    WriteAutoUpdateExeName(m_program, QStringLiteral("fakeprog"));
+    const QDir p(m_program);
+    // Outside the program folder: a folder, a file in it, a name that does not exist yet.
+    const QString outside = QDir(m_program).filePath(QStringLiteral("../../outside"));
+    QDir().mkpath(outside);
+    writeFile(QDir(outside).filePath(QStringLiteral("evil.txt")), "untouched");
+    const QString target = link == u"sub" ? outside
+                           : link == u"ghost.txt"
+                               ? QDir(outside).filePath(QStringLiteral("ghost"))
+                               : QDir(outside).filePath(QStringLiteral("evil.txt"));
+    QFile::remove(p.filePath(link));
+    QDir(p.filePath(link)).removeRecursively();
+    QVERIFY(QFile::link(target, p.filePath(link)));
+    writeFile(QDir(m_server).filePath(listed), "hostile", Newer);
+    writeFile(QDir(m_server).filePath(QStringLiteral("a.txt")), "new a", Newer);
+    writeFile(QDir(m_server).filePath(UpdateFileListName),
+              FileList + "f9=" + listed.toUtf8() + "\r\n", Newer);
+    QByteArray errors;
+    QCOMPARE(runUpdater({QStringLiteral("Q"), QStringLiteral("a")}, &errors), 1);
+    QVERIFY2(errors.contains(listed.toUtf8()), errors.constData());
+    QCOMPARE(readFile(QDir(outside).filePath(QStringLiteral("evil.txt"))), QByteArray("untouched"));
+    QVERIFY(!QFileInfo::exists(QDir(outside).filePath(QStringLiteral("ghost"))));
+    QCOMPARE(QDir(outside).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("evil.txt")});
+    // The rest of the update happened.
+    QCOMPARE(readFile(p.filePath(QStringLiteral("a.txt"))), QByteArray("new a"));
+}
+
+void TestUpdate::updaterStartsOnlyAProgramOfTheFolder_data()
+{
+    QTest::addColumn<QString>("exeName");
+    QTest::newRow("up and out") << "../elsewhere/fakeprog";
+    QTest::newRow("absolute") << "ABSOLUTE";
+}
+
+void TestUpdate::updaterStartsOnlyAProgramOfTheFolder()
+{
+    QFETCH(QString, exeName);
+    writeAutoUpdate(m_server);
+    writeSameFiles();
+    // A program outside the folder that would say it was started.
+    const QString elsewhere = QDir(m_program).filePath(QStringLiteral("../elsewhere"));
+    QDir().mkpath(elsewhere);
+    const QString outsider = QDir(elsewhere).filePath(QStringLiteral("fakeprog"));
+    writeFile(outsider, "#!/bin/sh\necho started > \"$RARIZIROVU_HOME/started.txt\"\n");
+    QFile::setPermissions(outsider,
+                          QFile::permissions(outsider) | QFile::ExeOwner | QFile::ExeUser);
+    if (exeName == u"ABSOLUTE")
+        exeName = QFileInfo(outsider).absoluteFilePath();
+    WriteAutoUpdateExeName(m_program, exeName);
+    writeFile(QDir(m_server).filePath(QStringLiteral("a.txt")), "new a", Newer);
+    QCOMPARE(runUpdater({QStringLiteral("Q"), QStringLiteral("a")}), 3);
+    QCOMPARE(readFile(QDir(m_program).filePath(QStringLiteral("a.txt"))), QByteArray("new a"));
+    QTest::qWait(500);
+    QVERIFY(!QFile::exists(QDir(m_program).filePath(QStringLiteral("started.txt"))));
 }
 
 void TestUpdate::updaterWaitsForTheProgramToEnd()

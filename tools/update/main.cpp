@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -48,7 +49,11 @@ void waitForProgramEnd()
 
 bool restartProgram(const QString &dir, const QString &exeName)
 {
-    if (exeName.isEmpty())
+    // ExeName names a program of the folder, never a path: AutoUpdate.ini is a plain file
+    // anybody at the workstation may edit.
+    if (exeName.isEmpty() || exeName.contains(QLatin1Char('/')) ||
+        exeName.contains(QLatin1Char('\\')) || exeName == QLatin1String("..") ||
+        exeName == QLatin1String("."))
         return false;
     QString program = QDir(dir).filePath(exeName);
     if (!QFileInfo(program).isExecutable())
@@ -91,6 +96,9 @@ int main(int argc, char **argv)
     layout->addWidget(title);
     layout->addWidget(current);
     window.resize(420, 90);
+    // Centred: a workstation without a window manager would put it in the corner.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     QCoreApplication::processEvents();
 
