@@ -10,6 +10,7 @@
 #include "db/SqlDialect.h"
 #include "shell/MenuRights.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FitColumnWidths.h"
 #include "widgets/GridFilter.h"
 #include "widgets/InputEditBDE.h"
 
@@ -212,6 +213,8 @@ void TPermissionWindow::btnRefreshClick()
         {
             const QScopedValueRollback listing(m_listing, true);
             openOn(m_employees, EmployeeListStatement(filter, MainDialect()));
+            // the widths given are the least: login names and long names are shown whole
+            FitColumnWidths(m_employeeGrid);
             // the employee shown before stays current when the list still holds him
             if (keep > 0)
                 locateEmployee(keep);

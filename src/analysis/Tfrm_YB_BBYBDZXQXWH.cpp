@@ -43,9 +43,9 @@ public:
         QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
         QStyleOptionButton box;
-        const QRect indicator =
-            style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, option.widget);
-        box.rect = QRect(option.rect.center() - indicator.center(), indicator.size());
+        const QSize indicator =
+            style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, option.widget).size();
+        box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator, option.rect);
         box.state =
             QStyle::State_Enabled |
             (index.data(Qt::EditRole).toString() == Checked ? QStyle::State_On : QStyle::State_Off);

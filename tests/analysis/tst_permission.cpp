@@ -120,6 +120,7 @@ private slots:
     void dirtyListComesBackClean();
     void auditFailureWritesNothing();
     void doubleClicksGrantAndRevoke();
+    void lostConnectionFailsOnceThenWorks();
 
     void reportRightsStartWithTheMarker();
     void firstReportGrantInsertsLaterOnesUpdate();
@@ -550,6 +551,26 @@ void TestPermission::doubleClicksGrantAndRevoke()
     QTest::mouseDClick(granted->viewport(), Qt::LeftButton, {},
                        granted->visualRect(first).center());
     QCOMPARE(auditList(1010), QStringLiteral("<null>"));
+}
+
+// The server ended the session between two clicks: the grant fails plainly and writes
+// nothing; the next one runs on a new session.
+void TestPermission::lostConnectionFailsOnceThenWorks()
+{
+    auto w = openAudit(1010);
+    QVERIFY(w);
+    QVERIFY(moveToValue(w->qryNotGranted(), QStringLiteral("YBZXLB"), QStringLiteral("02")));
+    QString error;
+    QVERIFY2(m_database.terminateSessionOf(MainAlias, &error), qPrintable(error));
+    QVERIFY(!w->qryNotGranted()->isEmpty());
+    w->btnGrantClick();
+    QCOMPARE(shownMessages().value(0).text, QStringLiteral("赋权失败！"));
+    QCOMPARE(auditList(1010), QStringLiteral("<null>"));
+    shownMessages().clear();
+    QVERIFY(moveToValue(w->qryNotGranted(), QStringLiteral("YBZXLB"), QStringLiteral("02")));
+    w->btnGrantClick();
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().value(0).text));
+    QCOMPARE(auditList(1010), QStringLiteral("02"));
 }
 
 // --------------------------------------------------------------------------- report rights
