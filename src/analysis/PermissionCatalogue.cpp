@@ -23,6 +23,10 @@ void addPermissionStatements(StatementCatalogue &c)
     c.add(QStringLiteral("DepartmentsToGrantStatement"),
           DepartmentsToGrantStatement(NoRightsMarker, d));
     c.add(QStringLiteral("ReportRightsStatement"), ReportRightsStatement(2, 1002));
+    c.add(QStringLiteral("GrantableCentresStatement"),
+          GrantableCentresStatement(QStringLiteral("02,0101"), d));
+    c.add(QStringLiteral("GrantableDepartmentsStatement"),
+          GrantableDepartmentsStatement(QStringLiteral("201,213,701"), d));
 
     c.add(QStringLiteral("LockEmployeeStatement"), LockEmployeeStatement(1002));
     c.add(QStringLiteral("AuditCentresUpdateStatement"),

@@ -6,6 +6,7 @@
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <optional>
@@ -81,6 +82,26 @@ void requireListable(const QStringList &codes)
     }
 }
 
+// What may be granted: big centres, and departments in use. The grids offer nothing else, but
+// a centre or department may have gone since they were read, and a caller may name anything:
+// a code that is not grantable now refuses the whole grant.
+void requireGrantable(RightsTransaction &t, ReportRightColumn kind, const QStringList &codes)
+{
+    const QString list = codes.join(u',');
+    QSqlQuery &q = t.run(kind == ReportRightColumn::Centres
+                             ? GrantableCentresStatement(list, t.dialect())
+                             : GrantableDepartmentsStatement(list, t.dialect()));
+    QSet<QString> grantable;
+    while (q.next())
+        grantable.insert(q.value(0).toString().trimmed());
+    for (const QString &code : codes) {
+        if (!grantable.contains(code.trimmed()))
+            throw AppError(kind == ReportRightColumn::Centres
+                               ? QStringLiteral("“%1”不是医保大中心，不能分配").arg(code)
+                               : QStringLiteral("科室“%1”不在使用中，不能分配").arg(code));
+    }
+}
+
 // Runs a change; a connection lost on the way is noted, so that the next statement opens it
 // again (as the saves do).
 template <typename F> QString change(QSqlDatabase db, F body)
@@ -94,12 +115,17 @@ template <typename F> QString change(QSqlDatabase db, F body)
     }
 }
 
+// `granted`: the codes a grant adds, checked under the lock (none for a revoke).
 QString changeAuditCentres(QSqlDatabase db, qint64 employeeId, const RightsHook &hook,
+                           const QStringList &granted,
                            const std::function<QString(const QString &)> &newList)
 {
     return change(db, [&] {
         RightsTransaction t(db, hook);
-        const QString list = newList(t.lockEmployee(employeeId));
+        const QString current = t.lockEmployee(employeeId);
+        if (!granted.isEmpty())
+            requireGrantable(t, ReportRightColumn::Centres, granted);
+        const QString list = newList(current);
         t.run(AuditCentresUpdateStatement(employeeId, list, t.dialect()));
         t.commit();
         return list;
@@ -110,7 +136,7 @@ QString changeAuditCentres(QSqlDatabase db, qint64 employeeId, const RightsHook 
 // it returns the list to write, or nothing to leave the rights as they are.
 QString changeReportRights(
     QSqlDatabase db, ReportRightColumn column, int report, qint64 employeeId,
-    const RightsHook &hook,
+    const RightsHook &hook, const QStringList &granted,
     const std::function<std::optional<QString>(const std::optional<QString> &)> &newList)
 {
     return change(db, [&] {
@@ -122,6 +148,8 @@ QString changeReportRights(
         std::optional<QString> current;
         if (q.next())
             current = q.value(column == ReportRightColumn::Centres ? 0 : 1).toString();
+        if (!granted.isEmpty())
+            requireGrantable(t, column, granted);
         const std::optional<QString> list = newList(current);
         if (!list) {
             t.commit();
@@ -142,7 +170,7 @@ QString GrantAuditCentres(QSqlDatabase db, qint64 employeeId, const QStringList 
                           const RightsHook &beforeStatement)
 {
     requireListable(codes);
-    return changeAuditCentres(db, employeeId, beforeStatement, [&](const QString &current) {
+    return changeAuditCentres(db, employeeId, beforeStatement, codes, [&](const QString &current) {
         return ListWithCodes(current, codes);
     });
 }
@@ -151,7 +179,7 @@ QString RevokeAuditCentre(QSqlDatabase db, qint64 employeeId, const QString &cod
                           const RightsHook &beforeStatement)
 {
     requireListable({code});
-    return changeAuditCentres(db, employeeId, beforeStatement, [&](const QString &current) {
+    return changeAuditCentres(db, employeeId, beforeStatement, {}, [&](const QString &current) {
         return ListWithoutCode(current, code);
     });
 }
@@ -160,7 +188,7 @@ QString GrantReportRights(QSqlDatabase db, ReportRightColumn column, int report,
                           const QStringList &codes, const RightsHook &beforeStatement)
 {
     requireListable(codes);
-    return changeReportRights(db, column, report, employeeId, beforeStatement,
+    return changeReportRights(db, column, report, employeeId, beforeStatement, codes,
                               [&](const std::optional<QString> &current) {
                                   return std::optional<QString>(
                                       ListWithCodes(current.value_or(QString()), codes));
@@ -171,7 +199,7 @@ QString RevokeReportRight(QSqlDatabase db, ReportRightColumn column, int report,
                           const QString &code, const RightsHook &beforeStatement)
 {
     requireListable({code});
-    return changeReportRights(db, column, report, employeeId, beforeStatement,
+    return changeReportRights(db, column, report, employeeId, beforeStatement, {},
                               [&](const std::optional<QString> &current) -> std::optional<QString> {
                                   if (!current)
                                       return std::nullopt;

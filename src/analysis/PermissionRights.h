@@ -17,7 +17,8 @@
 //
 // Each returns the list as committed. Failure rolls everything back and raises AppError (a
 // DbError from the database; an employee who no longer exists, a code that cannot stand in
-// a comma list). `beforeStatement`, when set, runs before each statement with its number
+// a comma list; a grant of anything but big centres or departments in use, checked under the
+// lock). `beforeStatement`, when set, runs before each statement with its number
 // (tests interleave a second workstation there).
 using RightsHook = std::function<void(int index)>;
 

@@ -82,6 +82,24 @@ Statement DepartmentsToGrantStatement(const QString &list, const SqlDialect &dia
         .bind(QStringLiteral("KSQX00"), list);
 }
 
+Statement GrantableCentresStatement(const QString &list, const SqlDialect &dialect)
+{
+    return Statement(QStringLiteral("select distinct ybzxlb from ic_ybbrlb where yblb00=ybzxlb "
+                                    "and instr(','||") +
+                     listBind(QStringLiteral(":QXLB00"), dialect) +
+                     QStringLiteral("||',',','||ybzxlb||',')>0"))
+        .bind(QStringLiteral("QXLB00"), list);
+}
+
+Statement GrantableDepartmentsStatement(const QString &list, const SqlDialect &dialect)
+{
+    return Statement(QStringLiteral("select to_char(bmbh00) code0 from bm_bmbm00 where flag00='1' "
+                                    "and CZBZ00 IN ('0','1') and instr(','||") +
+                     listBind(QStringLiteral(":KSQX00"), dialect) +
+                     QStringLiteral("||',',','||to_char(bmbh00)||',')>0"))
+        .bind(QStringLiteral("KSQX00"), list);
+}
+
 Statement ReportRightsStatement(int report, qint64 employeeId)
 {
     // the report number travels as a floating-point parameter, as the report windows pass it

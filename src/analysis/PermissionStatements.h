@@ -31,6 +31,11 @@ Statement BigCentresStatement(const QString &list, bool granted, const SqlDialec
 Statement GrantedDepartmentsStatement(const QString &list, const SqlDialect &dialect);
 Statement DepartmentsToGrantStatement(const QString &list, const SqlDialect &dialect);
 
+// Which of the codes of a list may be granted: big centres of IC_YBBRLB (their YBZXLB), and
+// departments in use (FLAG00 '1', CZBZ00 '0' or '1') as text (CODE0).
+Statement GrantableCentresStatement(const QString &list, const SqlDialect &dialect);
+Statement GrantableDepartmentsStatement(const QString &list, const SqlDialect &dialect);
+
 // The rights row of a report and employee, as the window reads it.
 Statement ReportRightsStatement(int report, qint64 employeeId);
 

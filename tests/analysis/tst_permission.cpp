@@ -132,6 +132,10 @@ private slots:
     void switchingReportsReloadsTheSameEmployee();
     void departmentsInUseOnlyAreOffered();
     void reportFailureWritesNothing();
+    void ungrantableCodesAreRefused_data();
+    void ungrantableCodesAreRefused();
+    void rightGoneSinceTheGridWasReadIsRefused_data();
+    void rightGoneSinceTheGridWasReadIsRefused();
 
     void concurrentChanges_data();
     void concurrentChanges();
@@ -764,6 +768,74 @@ void TestPermission::reportFailureWritesNothing()
     QCOMPARE(scalar(QStringLiteral("select count(*) from vm_hospital.YB_DZXQX0")).toInt(), 0);
     QCOMPARE(w->departmentList(), NoRightsMarker);
     QVERIFY(w->qryNotGrantedDepts()->isOpen());
+}
+
+// Only big centres and departments in use may be granted: a grant naming anything else (a
+// sub-centre, an unknown code, a closed department, an accounting unit) writes nothing, not
+// even its grantable codes.
+void TestPermission::ungrantableCodesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind"); // audit, centres or depts
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("audit: a centre, not a big centre") << "audit" << QStringList{"0101"};
+    QTest::newRow("audit: unknown, after a good one") << "audit" << QStringList{"02", "99"};
+    QTest::newRow("audit: a quote") << "audit" << QStringList{"0'1"};
+    QTest::newRow("report: a centre, not a big centre") << "centres" << QStringList{"0201"};
+    QTest::newRow("report: closed department") << "depts" << QStringList{"201", "213"};
+    QTest::newRow("report: accounting unit") << "depts" << QStringList{"701"};
+    QTest::newRow("report: unknown department") << "depts" << QStringList{"9999"};
+    QTest::newRow("report: department number with a sign") << "depts" << QStringList{"+201"};
+}
+
+void TestPermission::ungrantableCodesAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, codes);
+    const QSqlDatabase db = ConnectionOf(MainAlias);
+    if (kind == u"audit") {
+        QVERIFY_THROWS_EXCEPTION(AppError, GrantAuditCentres(db, 1010, codes));
+    } else {
+        const ReportRightColumn column =
+            kind == u"centres" ? ReportRightColumn::Centres : ReportRightColumn::Departments;
+        QVERIFY_THROWS_EXCEPTION(AppError, GrantReportRights(db, column, 2, 1010, codes));
+    }
+    QCOMPARE(auditList(1010), QStringLiteral("<null>"));
+    QCOMPARE(reportRows(1010), QStringList{});
+    // the connection is usable afterwards: a grantable code is granted
+    QCOMPARE(GrantAuditCentres(db, 1010, {QStringLiteral("03")}), QStringLiteral("03"));
+}
+
+// The window offers what was grantable when it read its grids; what has closed since is
+// refused when granted ("赋权失败！"), and the grids show what is grantable now.
+void TestPermission::rightGoneSinceTheGridWasReadIsRefused_data()
+{
+    QTest::addColumn<bool>("department");
+    QTest::newRow("big centre merged away") << false;
+    QTest::newRow("department closed") << true;
+}
+
+void TestPermission::rightGoneSinceTheGridWasReadIsRefused()
+{
+    QFETCH(bool, department);
+    auto w = openReport(1010);
+    QVERIFY(w);
+    DataSet *grid = department ? w->qryNotGrantedDepts() : w->qryNotGrantedCentres();
+    const QString field = department ? QStringLiteral("BMBH00") : QStringLiteral("YBZXLB");
+    const QString code = department ? QStringLiteral("202") : QStringLiteral("03");
+    QVERIFY(moveToValue(grid, field, code));
+    exec(department ? QStringLiteral("update BM_BMBM00 set FLAG00='0' where BMBH00=202")
+                    : QStringLiteral("update IC_YBBRLB set YBZXLB='02' where YBZXLB='03'"));
+    if (department)
+        w->btnGrantDeptClick();
+    else
+        w->btnGrantCentreClick();
+    exec(department ? QStringLiteral("update BM_BMBM00 set FLAG00='1' where BMBH00=202")
+                    : QStringLiteral("update IC_YBBRLB set YBZXLB='03' where YBLB00 like '03%'"));
+    QCOMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().caption, QStringLiteral("提示"));
+    QCOMPARE(shownMessages().first().text, QStringLiteral("赋权失败！"));
+    QCOMPARE(reportRows(1010, 0), QStringList{});
+    QVERIFY(!column(*grid, field).contains(code)); // reloaded while it was gone
 }
 
 // --------------------------------------------------------------------------- two workstations

@@ -159,6 +159,16 @@ void TestPermissionStatements::membershipTestOnBothDialects_data()
         << DepartmentsToGrantStatement(list, PostgresSql())
         << "instr(','||:KSQX00||',',','||to_char(bmbh00)||',')=0"
         << "instr(','||coalesce(:KSQX00::text,'')||',',','||to_char(bmbh00)||',')=0";
+    QTest::newRow("grantable centres")
+        << GrantableCentresStatement(list, OracleSql())
+        << GrantableCentresStatement(list, PostgresSql())
+        << "instr(','||:QXLB00||',',','||ybzxlb||',')>0"
+        << "instr(','||coalesce(:QXLB00::text,'')||',',','||ybzxlb||',')>0";
+    QTest::newRow("grantable departments")
+        << GrantableDepartmentsStatement(list, OracleSql())
+        << GrantableDepartmentsStatement(list, PostgresSql())
+        << "instr(','||:KSQX00||',',','||to_char(bmbh00)||',')>0"
+        << "instr(','||coalesce(:KSQX00::text,'')||',',','||to_char(bmbh00)||',')>0";
 }
 
 void TestPermissionStatements::membershipTestOnBothDialects()
