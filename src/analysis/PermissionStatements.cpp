@@ -55,49 +55,58 @@ Statement AuditCentreListStatement(qint64 employeeId)
         .bind(QStringLiteral("YGBH00"), employeeId);
 }
 
+namespace {
+
+// `head` followed by the test whether `code` is in the comma list bound as `bind`; `test` is
+// ">0" for in it, "=0" for not in it.
+Statement membershipStatement(const QString &head, const QString &bind, const QString &code,
+                              const QString &test, const QString &list, const SqlDialect &dialect)
+{
+    return Statement(head + QStringLiteral("instr(','||") + listBind(u':' + bind, dialect) +
+                     QStringLiteral("||',',','||") + code + QStringLiteral("||',')") + test)
+        .bind(bind, list);
+}
+
+const QString CentreBind = QStringLiteral("QXLB00");
+const QString CentreCode = QStringLiteral("ybzxlb");
+const QString DepartmentBind = QStringLiteral("KSQX00");
+const QString DepartmentCode = QStringLiteral("to_char(bmbh00)");
+
+} // namespace
+
 Statement BigCentresStatement(const QString &list, bool granted, const SqlDialect &dialect)
 {
-    return Statement(QStringLiteral("select * from ic_ybbrlb where yblb00=ybzxlb and "
-                                    "instr(','||") +
-                     listBind(QStringLiteral(":QXLB00"), dialect) +
-                     QStringLiteral("||',',','||ybzxlb||',')") +
-                     (granted ? QStringLiteral(">0 ") : QStringLiteral("=0 ")))
-        .bind(QStringLiteral("QXLB00"), list);
+    return membershipStatement(
+        QStringLiteral("select * from ic_ybbrlb where yblb00=ybzxlb and "), CentreBind, CentreCode,
+        granted ? QStringLiteral(">0 ") : QStringLiteral("=0 "), list, dialect);
 }
 
 Statement GrantedDepartmentsStatement(const QString &list, const SqlDialect &dialect)
 {
-    return Statement(QStringLiteral("select * from bm_bmbm00 where instr(','||") +
-                     listBind(QStringLiteral(":KSQX00"), dialect) +
-                     QStringLiteral("||',',','||to_char(bmbh00)||',')>0 "))
-        .bind(QStringLiteral("KSQX00"), list);
+    return membershipStatement(QStringLiteral("select * from bm_bmbm00 where "), DepartmentBind,
+                               DepartmentCode, QStringLiteral(">0 "), list, dialect);
 }
 
 Statement DepartmentsToGrantStatement(const QString &list, const SqlDialect &dialect)
 {
-    return Statement(QStringLiteral("select a.*,'N' check0 from bm_bmbm00 a where flag00='1' and "
-                                    "CZBZ00 IN ('0','1') and instr(','||") +
-                     listBind(QStringLiteral(":KSQX00"), dialect) +
-                     QStringLiteral("||',',','||to_char(bmbh00)||',')=0 "))
-        .bind(QStringLiteral("KSQX00"), list);
+    return membershipStatement(QStringLiteral("select a.*,'N' check0 from bm_bmbm00 a where "
+                                              "flag00='1' and CZBZ00 IN ('0','1') and "),
+                               DepartmentBind, DepartmentCode, QStringLiteral("=0 "), list,
+                               dialect);
 }
 
 Statement GrantableCentresStatement(const QString &list, const SqlDialect &dialect)
 {
-    return Statement(QStringLiteral("select distinct ybzxlb from ic_ybbrlb where yblb00=ybzxlb "
-                                    "and instr(','||") +
-                     listBind(QStringLiteral(":QXLB00"), dialect) +
-                     QStringLiteral("||',',','||ybzxlb||',')>0"))
-        .bind(QStringLiteral("QXLB00"), list);
+    return membershipStatement(
+        QStringLiteral("select distinct ybzxlb from ic_ybbrlb where yblb00=ybzxlb and "),
+        CentreBind, CentreCode, QStringLiteral(">0"), list, dialect);
 }
 
 Statement GrantableDepartmentsStatement(const QString &list, const SqlDialect &dialect)
 {
-    return Statement(QStringLiteral("select to_char(bmbh00) code0 from bm_bmbm00 where flag00='1' "
-                                    "and CZBZ00 IN ('0','1') and instr(','||") +
-                     listBind(QStringLiteral(":KSQX00"), dialect) +
-                     QStringLiteral("||',',','||to_char(bmbh00)||',')>0"))
-        .bind(QStringLiteral("KSQX00"), list);
+    return membershipStatement(QStringLiteral("select to_char(bmbh00) code0 from bm_bmbm00 where "
+                                              "flag00='1' and CZBZ00 IN ('0','1') and "),
+                               DepartmentBind, DepartmentCode, QStringLiteral(">0"), list, dialect);
 }
 
 Statement ReportRightsStatement(int report, qint64 employeeId)

@@ -2,6 +2,7 @@
 // audit centres and report rights granted and revoked through the windows' buttons, failures,
 // the module right, and two workstations changing the same employee's rights at once.
 #include "analysis/AnalysisWindows.h"
+#include "analysis/PermissionGrids.h"
 #include "analysis/PermissionRights.h"
 #include "analysis/PermissionStatements.h"
 #include "analysis/Tfrm_YB_BBYBDZXQXWH.h"
@@ -46,31 +47,6 @@ const QStringList Fixture = {
                    "values (1010,'ON01','O''Neil 王','男',201,'1','onw'),"
                    "(1011,'NB01','无部门','女',null,'1','wbm')"),
 };
-
-QStringList column(const DataSet &q, const QString &field)
-{
-    QStringList out;
-    const int f = q.fieldIndex(field);
-    for (int p = 0; p < q.recordCount(); ++p)
-        out << q.valueAt(q.rowAt(p), f).toString().trimmed();
-    return out;
-}
-
-bool moveToValue(DataSet *q, const QString &field, const QString &value)
-{
-    const int f = q->fieldIndex(field);
-    for (int p = 0; p < q->recordCount(); ++p) {
-        if (q->valueAt(q->rowAt(p), f).toString().trimmed() == value)
-            return q->moveTo(p);
-    }
-    return false;
-}
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
 
 // A change of one employee's rights in a few words: "audit+01" grants audit centre 01,
 // "audit-01" revokes it; "centres+02" and "depts+201" / "depts-201" change report 2.

@@ -2,6 +2,7 @@
 // window, SHY01 signs in (the real sign-in against a copy of the hospital database) and sees
 // the new big centre's stays in the inpatient audit window, and in the average-cost report
 // only the departments and centres granted for it.
+#include "analysis/PermissionGrids.h"
 #include "analysis/Tfrm_YB_BBYBDZXQXWH.h"
 #include "analysis/Tfrm_YB_DZXSHQXWH.h"
 #include "audit/InpatientFixture.h"
@@ -21,26 +22,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList column(const DataSet &q, const QString &field)
-{
-    QStringList out;
-    const int f = q.fieldIndex(field);
-    for (int p = 0; p < q.recordCount(); ++p)
-        out << q.valueAt(q.rowAt(p), f).toString().trimmed();
-    out.sort();
-    return out;
-}
-
-bool moveToValue(DataSet *q, const QString &field, const QString &value)
-{
-    const int f = q->fieldIndex(field);
-    for (int p = 0; p < q->recordCount(); ++p) {
-        if (q->valueAt(q->rowAt(p), f).toString().trimmed() == value)
-            return q->moveTo(p);
-    }
-    return false;
-}
 
 // The report rights of an operator as the report windows read them when their permission
 // switch is on: the row of the report, "无" for a missing row or an empty list.
@@ -139,7 +120,7 @@ QStringList TestPermissionEffect::auditedStays()
     auto *state = w.findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"));
     state->setCurrentIndex(state->findText(QStringLiteral("3-全部")));
     w.btnQueryClick();
-    return column(*w.Qry_fyd000(), QStringLiteral("ZYH000"));
+    return sorted(column(*w.Qry_fyd000(), QStringLiteral("ZYH000")));
 }
 
 QStringList TestPermissionEffect::reportCentres(const ReportRights &rights)
@@ -151,7 +132,7 @@ QStringList TestPermissionEffect::reportCentres(const ReportRights &rights)
                      d.typed(QStringLiteral(":DZXQX0"), SqlType::Text) +
                      QStringLiteral("||',',','||ybzxlb||',')>0\n  order by PXH000"))
                .bind(QStringLiteral("DZXQX0"), rights.centres));
-    return column(q, QStringLiteral("YBLB00"));
+    return sorted(column(q, QStringLiteral("YBLB00")));
 }
 
 QStringList TestPermissionEffect::reportDepartments(const ReportRights &rights)
@@ -183,7 +164,7 @@ QStringList TestPermissionEffect::reportDepartments(const ReportRights &rights)
     rows.open(Statement(QStringLiteral("select BMBH00 from BM_YYSFTJ where ID0000=:lvID0000"))
                   .bind(QStringLiteral("lvID0000"),
                         out.value(QStringLiteral("AD_ID0000")).toString().toDouble()));
-    return column(rows, QStringLiteral("BMBH00"));
+    return sorted(column(rows, QStringLiteral("BMBH00")));
 }
 
 void TestPermissionEffect::auditCentreGrantReachesTheStayList()
