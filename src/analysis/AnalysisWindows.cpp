@@ -2,7 +2,16 @@
 
 #include "shell/ChildWindows.h"
 
+// permission windows
+#include "analysis/Tfrm_YB_BBYBDZXQXWH.h"
+#include "analysis/Tfrm_YB_DZXSHQXWH.h"
+
 void RegisterAnalysisWindows()
 {
     // Each group of windows adds its factories here (see docs/adding-a-window.md).
+
+    // permission windows: the module right is read in their first show, before they are shown
+    RegisterChildWindow(QStringLiteral("frm_YB_DZXSHQXWH"), [] { return new Tfrm_YB_DZXSHQXWH(); });
+    RegisterChildWindow(QStringLiteral("frm_YB_BBYBDZXQXWH"),
+                        [] { return new Tfrm_YB_BBYBDZXQXWH(); });
 }

@@ -351,9 +351,12 @@ bool ShowChildWindow(QWidget *window)
     }
     window->show();
     if (sub) {
-        // The frame takes the window's own size plus its title bar and borders.
+        // The frame takes the window's own size plus its title bar and borders; over a
+        // maximised window the area maximises the new frame too, and a frame resized then
+        // would keep that state but not fill the area.
         sub->show();
-        sub->resize(sub->size() - window->size() + wanted);
+        if (!sub->isMaximized())
+            sub->resize(sub->size() - window->size() + wanted);
     }
     BringChildToFront(window);
     return true;

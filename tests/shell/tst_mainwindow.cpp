@@ -137,6 +137,7 @@ private slots:
     void shortcutPanelHiddenWhileChildActive();
     void lastChildClosingShowsPanelAndRepaints();
     void closingOneOfTwoKeepsPanelHidden();
+    void windowOpenedOverAMaximisedOneFillsTheArea();
     void childClosingItselfLeavesTheFrame();
     void tabBarFollowsChildren();
     void tabChangeActivatesChild();
@@ -523,6 +524,22 @@ void TestMainWindow::closingOneOfTwoKeepsPanelHidden()
     QVERIFY(!MainRepaintFlag());
     BringChildToFront(first);
     QVERIFY(!m_main->TopBtn()->isVisible());
+    UnregisterChildWindow(QStringLiteral("FrmYB_MZFYSH"));
+}
+
+// With one window maximised the area maximises the next one too: it fills the area, it is
+// not left at its own size inside a maximised frame.
+void TestMainWindow::windowOpenedOverAMaximisedOneFillsTheArea()
+{
+    registerTestWindow(QStringLiteral("FrmYB_MZFYSH"), QStringLiteral("门诊医保审核"));
+    QWidget *first = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    auto *firstFrame = qobject_cast<QMdiSubWindow *>(first->parentWidget());
+    firstFrame->showMaximized();
+    QTRY_VERIFY(firstFrame->isMaximized());
+    QWidget *second = OpenChildWindow(QStringLiteral("FrmYB_MZFYSH"));
+    auto *secondFrame = qobject_cast<QMdiSubWindow *>(second->parentWidget());
+    QTRY_VERIFY(secondFrame->isMaximized());
+    QCOMPARE(secondFrame->geometry(), m_main->mdiArea()->viewport()->rect());
     UnregisterChildWindow(QStringLiteral("FrmYB_MZFYSH"));
 }
 
