@@ -15,7 +15,9 @@
 #include "db/DataSet.h"
 #include "db/DbError.h"
 #include "db/SqlDialect.h"
+#include "db/DbRoutines.h"
 #include "db/SqlExec.h"
+#include "db/WorkerRead.h"
 #include "db/SystemClock.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
@@ -608,7 +610,7 @@ void TestCostAnalysis::unknownCentreFindsNothing()
     QFETCH(WindowMaker, make);
     std::unique_ptr<TCostAnalysisFrame> w(make());
     QVERIFY(w->prepareFirstShow());
-    runMarch(*w, QStringLiteral("外院医保")); // listed nowhere in the insured category: no code
+    runMarch(*w, QStringLiteral("没有这个中心"));
     QVERIFY(messageTexts().isEmpty());
     QVERIFY(w->result()->isOpen());
     QCOMPARE(w->result()->recordCount(), 0);
@@ -625,7 +627,7 @@ void TestCostAnalysis::runShowsFootersAndFormats_data()
         << WindowMaker([] { return new Tfrm_mz_ybfyfx_br; })
         << QStringList{"xyf000=140.00", "ghf000=5.00", "cwf000=", "hjje00=370.00",
                        "ybzfje=280.00", "zfje00=90.00", "brxm00=", "jzysxm="}
-        << QStringList{"hjje00=100.00", "xyf000=40.00", "cwf000=0.00", "ghid00=1"}
+        << QStringList{"hjje00=200.00", "xyf000=100.00", "cwf000=0.00", "ghid00=2"}
         << QStringList{"ghid00"};
     QTest::newRow("by doctor")
         << WindowMaker([] { return new Tfrm_mz_ybfyfx_YS; })

@@ -267,6 +267,10 @@ void TestSqlDialect::decimalThroughVariant()
     QCOMPARE(v.toString(), QStringLiteral("12.30"));
     QCOMPARE(v.toDouble(), 12.3);
     QCOMPARE(v.toLongLong(), 12);
+    // a count as a driver may report it, for the footer sums
+    QCOMPARE(DecimalFromVariant(QVariant(qulonglong(3)))->toString(), QStringLiteral("3"));
+    QCOMPARE(DecimalFromVariant(QVariant(ushort(7)))->toString(), QStringLiteral("7"));
+    QVERIFY(!DecimalFromVariant(QVariant(std::numeric_limits<qulonglong>::max())));
 }
 
 void TestSqlDialect::numberFormats_data()
