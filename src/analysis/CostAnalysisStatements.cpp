@@ -32,23 +32,32 @@ QString breakdownSum(const CostCategory &c, const SqlDialect &dialect)
     return QStringLiteral("sum(decode(xmbh00,%1,xmje00,0)) %2").arg(item, c.breakdownColumn);
 }
 
-QString breakdown(bool outpatient, const SqlDialect &dialect)
-{
-    QStringList sums;
-    for (const CostCategory &c : outpatient ? OutpatientCostCategories() : InpatientCostCategories())
-        sums << breakdownSum(c, dialect);
-    const QString side = outpatient ? QStringLiteral("sf") : QStringLiteral("zy");
-    return QStringLiteral("select  a.jzdh00, ") + sums.join(QStringLiteral(", ")) +
-           QStringLiteral(" from %1_jzmx00 a,%1_jzb000 b where a.jzdh00=b.jzdh00 and "
-                          "b.jzrq00>=:KSRQ00 and  b.jzrq00<=:JSRQ00 group by a.jzdh00 ")
-               .arg(side);
-}
-
 // The centre code as the statements compare it: Oracle takes an empty text for NULL, so an
 // unknown centre finds nothing there, and here too.
 QString centre(const SqlDialect &dialect)
 {
     return dialect.emptyAsNull(u':' + CentreBind);
+}
+
+// The per-settlement breakdown of the period. `centreCondition` (the breakdown inside a
+// result) also keeps to the run's centre: the result joins the breakdown to its settlements
+// by their number, so the settlements of other centres never count, and leaving them out lets
+// the database read the details of the centre's settlements only (a month of one centre at
+// demo scale 100: 0.8 s instead of 6 s, where the whole period's details were read).
+QString breakdown(bool outpatient, const SqlDialect &dialect, bool centreCondition = true)
+{
+    QStringList sums;
+    for (const CostCategory &c :
+         outpatient ? OutpatientCostCategories() : InpatientCostCategories())
+        sums << breakdownSum(c, dialect);
+    const QString side = outpatient ? QStringLiteral("sf") : QStringLiteral("zy");
+    return QStringLiteral("select  a.jzdh00, ") + sums.join(QStringLiteral(", ")) +
+           QStringLiteral(" from %1_jzmx00 a,%1_jzb000 b where a.jzdh00=b.jzdh00 and "
+                          "b.jzrq00>=:KSRQ00 and  b.jzrq00<=:JSRQ00 ")
+               .arg(side) +
+           (centreCondition ? QStringLiteral("and b.yblb00=") + centre(dialect) + u' '
+                            : QString()) +
+           QStringLiteral("group by a.jzdh00 ");
 }
 
 // Binds in the order of their first place in the text.
@@ -102,16 +111,26 @@ QList<std::pair<QString, QString>> categoryColumns(const QList<CostCategory> &ca
 const QList<CostCategory> &OutpatientCostCategories()
 {
     static const QList<CostCategory> categories = {
-        category(1, "xyf000", "xyf000", "西药费"),      category(2, "cyf000", "cyf000", "成药费"),
-        category(3, "zyf000", "zyf000", "中药费"),      category(4, "ghf000", "ghf000", "挂号费"),
-        category(5, "cwf000", "cwf000", "床位费"),      category(6, "zcf000", "zcf000", "诊查费"),
-        category(8, "jcf000", "jcf000", "检查费"),      category(9, "hyf000", "hyf000", "化验费"),
-        category(10, "zlf000", "zlf000", "治疗费"),     category(11, "ssf000", "ssf000", "手术费"),
-        category(12, "jhf000", "jhcf00", "救护车费"),   category(13, "qtf000", "qtf000", "其他费"),
-        category(14, "MRI000", "mrif00", "MRI费"),      category(15, "CT0000", "ctf000", "CT费"),
-        category(16, "ccf000", "ccf000", "彩超费"),     category(17, "syf000", "syf000", "输氧费"),
-        category(18, "sxf000", "sxf000", "输血费"),     category(19, "mzf000", "mzf000", "麻醉费"),
-        category(20, "mzxgf0", "mzxgf0", "麻醉相关费"), category(21, "qtylf0", "qtylf0", "其他医疗费"),
+        category(1, "xyf000", "xyf000", "西药费"),
+        category(2, "cyf000", "cyf000", "成药费"),
+        category(3, "zyf000", "zyf000", "中药费"),
+        category(4, "ghf000", "ghf000", "挂号费"),
+        category(5, "cwf000", "cwf000", "床位费"),
+        category(6, "zcf000", "zcf000", "诊查费"),
+        category(8, "jcf000", "jcf000", "检查费"),
+        category(9, "hyf000", "hyf000", "化验费"),
+        category(10, "zlf000", "zlf000", "治疗费"),
+        category(11, "ssf000", "ssf000", "手术费"),
+        category(12, "jhf000", "jhcf00", "救护车费"),
+        category(13, "qtf000", "qtf000", "其他费"),
+        category(14, "MRI000", "mrif00", "MRI费"),
+        category(15, "CT0000", "ctf000", "CT费"),
+        category(16, "ccf000", "ccf000", "彩超费"),
+        category(17, "syf000", "syf000", "输氧费"),
+        category(18, "sxf000", "sxf000", "输血费"),
+        category(19, "mzf000", "mzf000", "麻醉费"),
+        category(20, "mzxgf0", "mzxgf0", "麻醉相关费"),
+        category(21, "qtylf0", "qtylf0", "其他医疗费"),
     };
     return categories;
 }
@@ -134,7 +153,7 @@ const QList<CostCategory> &InpatientCostCategories()
 
 QString SettlementBreakdownText(bool outpatient)
 {
-    return breakdown(outpatient, OracleSql());
+    return breakdown(outpatient, OracleSql(), false);
 }
 
 Statement CostCentreListStatement()

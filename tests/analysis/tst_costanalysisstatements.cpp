@@ -64,8 +64,12 @@ const QString InpatientByPatientHead = QStringLiteral(
     "sum(a.TCJJZF+a.GRZHZF+SBGRZH+SBTCJJ) ybzfje,sum(a.ZFJE00) zfje00 from  zy_jzb000 "
     "a,vw_zy_jzmx00_temp c,zy_BRXXB0 d");
 
-QString inlined(QString head, const QString &view, const QString &body)
+// The result with the view's select in the view's place; inside a result the breakdown also
+// keeps to the run's centre.
+QString inlined(QString head, const QString &view, QString body)
 {
+    body.replace(QStringLiteral("group by a.jzdh00 "),
+                 QStringLiteral("and b.yblb00=:YBLB00 group by a.jzdh00 "));
     return head.replace(view + QStringLiteral(" c"), u'(' + body + QStringLiteral(") c"));
 }
 
@@ -135,8 +139,8 @@ void TestCostAnalysisStatements::outpatientByPatient_data()
     QTest::addColumn<QString>("disease");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVariantList>("binds");
-    const QString head = inlined(OutpatientByPatientHead, QStringLiteral("vw_sf_jzmx01"),
-                                 OutpatientView);
+    const QString head =
+        inlined(OutpatientByPatientHead, QStringLiteral("vw_sf_jzmx01"), OutpatientView);
     QTest::newRow("centre and period")
         << QString()
         << head + QStringLiteral(
@@ -273,8 +277,8 @@ void TestCostAnalysisStatements::postgresSpelling()
     QVERIFY(visit.contains(QStringLiteral("sum(decode(xmbh00,1::numeric,xmje00,0)) xyf000")));
     QVERIFY(visit.contains(QStringLiteral("sum(decode(xmbh00,21::numeric,xmje00,0)) qtylf0")));
     QString oracleSpelled = visit;
-    oracleSpelled.replace(QRegularExpression(QStringLiteral(R"(,(\d)::numeric,)")),
-                          QStringLiteral(",\\1 ,"))
+    oracleSpelled
+        .replace(QRegularExpression(QStringLiteral(R"(,(\d)::numeric,)")), QStringLiteral(",\\1 ,"))
         .replace(QRegularExpression(QStringLiteral(R"(,(\d\d)::numeric,)")),
                  QStringLiteral(",\\1,"))
         .replace(QStringLiteral("nullif(:YBLB00,'')"), QStringLiteral(":YBLB00"));
@@ -349,10 +353,11 @@ void TestCostAnalysisStatements::chartLeavesOutEmptyCategories()
 
 void TestCostAnalysisStatements::chartLabelsAreDistinct()
 {
-    const QList<CostChartRow> rows = {{"张三", {1}}, {"张三", {2}}, {"", {3}}, {"其他", {4}},
-                                      {"张三 (2)", {5}}, {"x", {6}}};
+    const QList<CostChartRow> rows = {{"张三", {1}}, {"张三", {2}},     {"", {3}},
+                                      {"其他", {4}}, {"张三 (2)", {5}}, {"x", {6}}};
     const CostChartData d = BuildCostChartData(rows, {"c"}, 5);
-    QCOMPARE(d.bars, (QStringList{"张三", "张三 (2)", "（空）", "其他 (2)", "张三 (2) (2)", "其他"}));
+    QCOMPARE(d.bars,
+             (QStringList{"张三", "张三 (2)", "（空）", "其他 (2)", "张三 (2) (2)", "其他"}));
 }
 
 void TestCostAnalysisStatements::chartOfFewRowsHasNoOtherBar()
