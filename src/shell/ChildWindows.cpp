@@ -351,9 +351,11 @@ bool ShowChildWindow(QWidget *window)
     }
     window->show();
     if (sub) {
-        // The frame takes the window's own size plus its title bar and borders.
+        // The frame takes the window's own size plus its title bar and borders; one the
+        // area maximised (another window is maximised) keeps the area's whole size.
         sub->show();
-        sub->resize(sub->size() - window->size() + wanted);
+        if (!sub->isMaximized())
+            sub->resize(sub->size() - window->size() + wanted);
     }
     BringChildToFront(window);
     return true;
