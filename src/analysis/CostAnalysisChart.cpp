@@ -18,8 +18,8 @@
 #include <QPieSlice>
 #include <QPrinter>
 #include <QStackedBarSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <cmath>
 #include <memory>
@@ -68,6 +68,8 @@ std::unique_ptr<QChart> makeBarChart(const CostChartData &data)
     auto *x = new QBarCategoryAxis;
     x->append(data.bars);
     x->setLabelsFont(chartFont(11));
+    // a name with its registration or stay number: whole, or bars cannot be told apart
+    x->setTruncateLabels(false);
     if (data.bars.size() > 6)
         x->setLabelsAngle(-60);
     chart->addAxis(x, Qt::AlignBottom);
@@ -88,8 +90,8 @@ std::unique_ptr<QChart> makePieChart(const CostChartData &data)
     auto chart = std::make_unique<QChart>();
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitleFont(chartFont(14, true));
-    chart->setTitle(QStringLiteral("费用构成占比（合计 %1）")
-                        .arg(FormatMoney(QVariant(data.total))));
+    chart->setTitle(
+        QStringLiteral("费用构成占比（合计 %1）").arg(FormatMoney(QVariant(data.total))));
     auto *series = new QPieSeries;
     double positive = 0;
     for (double t : data.totals)
@@ -97,16 +99,16 @@ std::unique_ptr<QChart> makePieChart(const CostChartData &data)
     for (qsizetype c = 0; c < data.categories.size(); ++c) {
         if (data.totals[c] <= 0)
             continue; // a share of a negative sum (reversals only) has no slice
-        auto *slice = series->append(data.categories[c] + u' ' +
-                                         percentText(data.totals[c], positive),
-                                     data.totals[c]);
+        auto *slice = series->append(
+            data.categories[c] + u' ' + percentText(data.totals[c], positive), data.totals[c]);
         slice->setColor(CostCategoryColor(data.categoryIndexes[c]));
         slice->setLabelFont(chartFont(11));
         slice->setLabelVisible(data.totals[c] / positive * 100 >= SmallSlice);
     }
     series->setPieSize(0.62);
     chart->addSeries(series);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // beside the pie, one category a line: under it a row of a dozen names is cut to dots
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setFont(chartFont(11));
     return chart;
 }
@@ -315,8 +317,9 @@ bool TCostChartView::print(QPrinter *printer) const
     if (!painter.begin(printer))
         return false;
     painter.setRenderHint(QPainter::Antialiasing);
-    paintPage(&painter, QRectF(QPointF(0, 0),
-                               printer->pageLayout().paintRectPixels(printer->resolution()).size()));
+    paintPage(
+        &painter,
+        QRectF(QPointF(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size()));
     painter.end();
     return true;
 }
