@@ -63,12 +63,17 @@ struct Bench
     ConnectionSettings settings;
     QString database;
     int rounds = 3;
+    // What psql spends without a statement of weight (process start, connection, sign-in),
+    // so that its figures can also be read net of it.
+    double psqlStart = 0;
 
     QStringList psqlArgs() const
     {
-        return {QStringLiteral("-h"), settings.host, QStringLiteral("-p"),
-                QString::number(settings.port), QStringLiteral("-U"), settings.user,
-                QStringLiteral("-d"), database, QStringLiteral("-q"), QStringLiteral("-o"),
+        return {QStringLiteral("-h"),       settings.host,
+                QStringLiteral("-p"),       QString::number(settings.port),
+                QStringLiteral("-U"),       settings.user,
+                QStringLiteral("-d"),       database,
+                QStringLiteral("-q"),       QStringLiteral("-o"),
                 QStringLiteral("/dev/null")};
     }
 
@@ -123,9 +128,10 @@ struct Bench
             }
         }
         const double w = median(windowTimes), p = median(psqlTimes);
-        std::printf("%-44s %8d rows  grid filled %9.1f ms  psql %9.1f ms  ratio %.2f  data "
-                    "set %.2f MB\n",
-                    qPrintable(title), target.recordCount(), w, p, w / p,
+        const double net = std::max(1.0, p - psqlStart);
+        std::printf("%-40s %7d rows  grid filled %8.1f ms  psql %8.1f ms (net %8.1f)  ratio "
+                    "%.2f (net %.2f)  data set %.2f MB\n",
+                    qPrintable(title), target.recordCount(), w, p, net, w / p, w / net,
                     target.storedBytes() / 1048576.0);
         std::fflush(stdout);
     }
@@ -150,6 +156,14 @@ int main(int argc, char **argv)
     TfrmDB module;
     module.openMain(s);
     const SqlDialect &dialect = PostgresSql();
+    {
+        std::vector<double> starts;
+        for (int r = 0; r < 5; ++r)
+            starts.push_back(bench.psql(QStringLiteral("select 1")));
+        bench.psqlStart = median(starts);
+        std::printf("psql start, connection and a trivial statement: %.1f ms (median of 5)\n",
+                    bench.psqlStart);
+    }
 
     // the centre with the most settlements, and the last settlement date
     DataSet q(MainAlias);
