@@ -25,13 +25,13 @@ struct CostChartRow
 // What the charts show.
 struct CostChartData
 {
-    QStringList bars;              // the labels of the first rows, then "其他" for the rest
-    QStringList categories;        // captions of the categories with any amount
-    QList<QList<double>> amounts;  // per category of `categories`: its amount per bar
-    QList<double> totals;          // per category of `categories`: over every row
-    QList<int> categoryIndexes;    // per category of `categories`: its place among all
-    double total = 0;              // of every category over every row
-    int rows = 0;                  // rows of the result
+    QStringList bars;             // the labels of the first rows, then "其他" for the rest
+    QStringList categories;       // captions of the categories with any amount
+    QList<QList<double>> amounts; // per category of `categories`: its amount per bar
+    QList<double> totals;         // per category of `categories`: over every row
+    QList<int> categoryIndexes;   // per category of `categories`: its place among all
+    double total = 0;             // of every category over every row
+    int rows = 0;                 // rows of the result
 };
 
 // The label of the bar that gathers the rows after the first ones.

@@ -64,8 +64,7 @@ QList<Column> categoryColumns(bool outpatient)
             << sum("ssf000", "手术费") << sum("jhcf00", "救护车费") << sum("qtf000", "其他费")
             << sum("mrif00", "MRI费") << sum("ctf000", "CT费") << sum("ccf000", "彩超费")
             << sum("syf000", "输氧费") << sum("sxf000", "输血费") << sum("mzf000", "麻醉费")
-            << sum("mzxgf0", outpatient ? "麻醉相关费" : "麻醉相关")
-            << sum("qtylf0", "其他医疗费");
+            << sum("mzxgf0", outpatient ? "麻醉相关费" : "麻醉相关") << sum("qtylf0", "其他医疗费");
     return columns;
 }
 
@@ -87,9 +86,8 @@ CostAnalysisLayout outpatientByPatient()
     l.columns << plain("brxm00", "病人姓名") << plain("ghid00", "挂号号") << categories
               << sum("hjje00", "合计") << sum("ybzfje", "医保支付") << sum("zfje00", "自付")
               << plain("jzysxm", "医师姓名");
-    l.moneyFields = fieldsOf(categories)
-                    << QStringLiteral("hjje00") << QStringLiteral("ybzfje")
-                    << QStringLiteral("zfje00");
+    l.moneyFields = fieldsOf(categories) << QStringLiteral("hjje00") << QStringLiteral("ybzfje")
+                                         << QStringLiteral("zfje00");
     l.categories = OutpatientCostCategories();
     l.labelFields = QStringList{QStringLiteral("brxm00"), QStringLiteral("ghid00")};
     return l;
@@ -119,9 +117,8 @@ CostAnalysisLayout inpatientByPatient()
     const QList<Column> categories = categoryColumns(false);
     l.columns << plain("brxm00", "病人姓名") << plain("zyid00", "住院ID") << categories
               << sum("hjje00", "合计") << sum("ybzfje", "医保支付") << sum("zfje00", "自费");
-    l.moneyFields = fieldsOf(categories)
-                    << QStringLiteral("hjje00") << QStringLiteral("ybzfje")
-                    << QStringLiteral("zfje00");
+    l.moneyFields = fieldsOf(categories) << QStringLiteral("hjje00") << QStringLiteral("ybzfje")
+                                         << QStringLiteral("zfje00");
     l.categories = InpatientCostCategories();
     l.labelFields = QStringList{QStringLiteral("brxm00"), QStringLiteral("zyid00")};
     return l;
@@ -204,14 +201,14 @@ void TCostAnalysisFrame::buildLayout()
         bar->addWidget(b);
         return b;
     };
-    connect(button(QStringLiteral("btnAnalyse"), QStringLiteral("开始分析")),
-            &QPushButton::clicked, this, &TCostAnalysisFrame::btnAnalyseClick);
-    connect(button(QStringLiteral("btnPrint"), QStringLiteral("打印")), &QPushButton::clicked,
-            this, &TCostAnalysisFrame::btnPrintClick);
+    connect(button(QStringLiteral("btnAnalyse"), QStringLiteral("开始分析")), &QPushButton::clicked,
+            this, &TCostAnalysisFrame::btnAnalyseClick);
+    connect(button(QStringLiteral("btnPrint"), QStringLiteral("打印")), &QPushButton::clicked, this,
+            &TCostAnalysisFrame::btnPrintClick);
     connect(button(QStringLiteral("btnExport"), QStringLiteral("导出")), &QPushButton::clicked,
             this, &TCostAnalysisFrame::exportMenu);
-    connect(button(QStringLiteral("btnExit"), QStringLiteral("退出")), &QPushButton::clicked,
-            this, &QWidget::close);
+    connect(button(QStringLiteral("btnExit"), QStringLiteral("退出")), &QPushButton::clicked, this,
+            &QWidget::close);
     bar->addStretch();
     root->addLayout(bar);
     QStringList chain{QStringLiteral("dtpFrom"), QStringLiteral("dtpTo"),
@@ -234,7 +231,8 @@ void TCostAnalysisFrame::buildLayout()
         const int index = m_grid->addColumn(c.field, c.caption, 80);
         if (c.footerSum)
             m_grid->setFooterSum(index);
-        m_grid->setColumnWidth(index, std::max(80, fontMetrics().horizontalAdvance(c.caption) + 16));
+        m_grid->setColumnWidth(index,
+                               std::max(80, fontMetrics().horizontalAdvance(c.caption) + 16));
     }
     gridLayout->addWidget(m_grid, 1);
     m_progress = new TReadProgress(this);
@@ -327,8 +325,8 @@ void TCostAnalysisFrame::btnAnalyseClick()
         if (m_disease) {
             const QString disease = m_disease->currentText().trimmed();
             if (!disease.isEmpty())
-                c.specialDisease = firstValue(CostSpecialDiseaseCodeStatement(disease),
-                                              QStringLiteral("bh0000"));
+                c.specialDisease =
+                    firstValue(CostSpecialDiseaseCodeStatement(disease), QStringLiteral("bh0000"));
         }
         QDate from = m_from->date();
         QDate to = m_to->date();
@@ -420,9 +418,9 @@ bool TCostAnalysisFrame::refreshChart()
     QStringList captions;
     for (const CostCategory &c : m_layout.categories)
         captions << c.caption;
-    m_chart->setData(BuildCostChartData(chartRows(), captions), m_layout.caption,
-                     QStringLiteral("%1    医保中心:%2")
-                         .arg(periodTitle(), m_centre->currentText().trimmed()));
+    m_chart->setData(
+        BuildCostChartData(chartRows(), captions), m_layout.caption,
+        QStringLiteral("%1    医保中心:%2").arg(periodTitle(), m_centre->currentText().trimmed()));
     m_chartStale = false;
     return true;
 }

@@ -30,8 +30,8 @@ struct CostAnalysisLayout
         QString caption;
         bool footerSum = false;
     };
-    QString name;    // the registered component name; also the kind of its worker reads
-    QString caption; // the window's caption, also the head of its print
+    QString name;                // the registered component name; also the kind of its worker reads
+    QString caption;             // the window's caption, also the head of its print
     bool specialDisease = false; // the outpatient windows: "特殊病种："
     bool knownCentre = false;    // the statement cannot run without a centre code
     QList<Column> columns;

@@ -14,11 +14,11 @@
 #include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
-#include "db/SqlDialect.h"
 #include "db/DbRoutines.h"
+#include "db/SqlDialect.h"
 #include "db/SqlExec.h"
-#include "db/WorkerRead.h"
 #include "db/SystemClock.h"
+#include "db/WorkerRead.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
 #include "widgets/PrintGrid.h"
@@ -323,14 +323,14 @@ void TestCostAnalysis::resultsLive_data()
     QTest::newRow("by visit, unknown centre")
         << int(ByVisit) << period("20240301", "20240331", "") << QStringList{};
     // doctors: every settlement counts (106 too), the pooled fund and account only
-    QTest::newRow("by doctor, March") << int(ByDoctor) << march
-                                      << QStringList{"王医生|3|340|113.33|230|90",
-                                                     "赵医生|1|70|70|50|20"};
+    QTest::newRow("by doctor, March")
+        << int(ByDoctor) << march
+        << QStringList{"王医生|3|340|113.33|230|90", "赵医生|1|70|70|50|20"};
     QTest::newRow("by doctor, special disease")
         << int(ByDoctor) << period("20240301", "20240331", "0101", "M04")
         << QStringList{"王医生|1|200|200|140|40"};
-    QTest::newRow("by doctor, April") << int(ByDoctor) << april
-                                      << QStringList{"赵医生|1|50|50|35|10"};
+    QTest::newRow("by doctor, April")
+        << int(ByDoctor) << april << QStringList{"赵医生|1|50|50|35|10"};
     QTest::newRow("by doctor, unknown centre")
         << int(ByDoctor) << period("20240301", "20240331", "") << QStringList{};
     QTest::newRow("by stay, March") << int(ByStay) << march << MarchByStay;
@@ -338,14 +338,13 @@ void TestCostAnalysis::resultsLive_data()
     QTest::newRow("by stay, unknown centre")
         << int(ByStay) << period("20240301", "20240331", "") << QStringList{};
     // wards: the settlement without a ward is left out
-    QTest::newRow("by ward, March") << int(ByWard) << march
-                                    << QStringList{"呼吸内科病区|1|300|250|50|300",
-                                                   "心血管内科病区|2|1500|1150|350|750"};
-    QTest::newRow("by ward, April") << int(ByWard) << april
-                                    << QStringList{"心血管内科病区|1|400|400|0|400"};
-    QTest::newRow("by ward, other centre")
-        << int(ByWard) << period("20240301", "20240331", "0201")
-        << QStringList{"呼吸内科病区|1|600|600|0|600"};
+    QTest::newRow("by ward, March")
+        << int(ByWard) << march
+        << QStringList{"呼吸内科病区|1|300|250|50|300", "心血管内科病区|2|1500|1150|350|750"};
+    QTest::newRow("by ward, April")
+        << int(ByWard) << april << QStringList{"心血管内科病区|1|400|400|0|400"};
+    QTest::newRow("by ward, other centre") << int(ByWard) << period("20240301", "20240331", "0201")
+                                           << QStringList{"呼吸内科病区|1|600|600|0|600"};
     QTest::newRow("categories by doctor")
         << int(CategoriesByDoctor) << march
         << QStringList{"王医生|西药费:140 挂号费:5 诊查费:10 检查费:60 化验费:45 MRI费:40",
@@ -471,38 +470,41 @@ void TestCostAnalysis::captionsColumnsAndFooters_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("columns"); // "field 标题" with " Σ" for a footer sum
     QTest::addColumn<bool>("disease");
-    const QStringList categories = {
-        "xyf000 西药费 Σ", "cyf000 成药费 Σ",  "zyf000 中药费 Σ", "zcf000 诊查费 Σ"};
-    const QStringList rest = {
-        "jcf000 检查费 Σ", "hyf000 化验费 Σ", "zlf000 治疗费 Σ", "ssf000 手术费 Σ",
-        "jhcf00 救护车费 Σ", "qtf000 其他费 Σ", "mrif00 MRI费 Σ", "ctf000 CT费 Σ",
-        "ccf000 彩超费 Σ", "syf000 输氧费 Σ", "sxf000 输血费 Σ", "mzf000 麻醉费 Σ"};
+    const QStringList categories = {"xyf000 西药费 Σ", "cyf000 成药费 Σ", "zyf000 中药费 Σ",
+                                    "zcf000 诊查费 Σ"};
+    const QStringList rest = {"jcf000 检查费 Σ", "hyf000 化验费 Σ",   "zlf000 治疗费 Σ",
+                              "ssf000 手术费 Σ", "jhcf00 救护车费 Σ", "qtf000 其他费 Σ",
+                              "mrif00 MRI费 Σ",  "ctf000 CT费 Σ",     "ccf000 彩超费 Σ",
+                              "syf000 输氧费 Σ", "sxf000 输血费 Σ",   "mzf000 麻醉费 Σ"};
     QTest::newRow("outpatient by patient")
-        << WindowMaker([] { return new Tfrm_mz_ybfyfx_br; })
-        << "门诊医保费用分析（按病人分组）"
-        << (QStringList{"brxm00 病人姓名", "ghid00 挂号号"}
-            << categories << "ghf000 挂号费 Σ" << "cwf000 床位费" << rest
-            << "mzxgf0 麻醉相关费 Σ" << "qtylf0 其他医疗费 Σ" << "hjje00 合计 Σ"
-            << "ybzfje 医保支付 Σ" << "zfje00 自付 Σ" << "jzysxm 医师姓名")
+        << WindowMaker([] { return new Tfrm_mz_ybfyfx_br; }) << "门诊医保费用分析（按病人分组）"
+        << (QStringList{"brxm00 病人姓名", "ghid00 挂号号"} << categories << "ghf000 挂号费 Σ"
+                                                            << "cwf000 床位费" << rest
+                                                            << "mzxgf0 麻醉相关费 Σ"
+                                                            << "qtylf0 其他医疗费 Σ"
+                                                            << "hjje00 合计 Σ"
+                                                            << "ybzfje 医保支付 Σ"
+                                                            << "zfje00 自付 Σ"
+                                                            << "jzysxm 医师姓名")
         << true;
     QTest::newRow("outpatient by doctor")
-        << WindowMaker([] { return new Tfrm_mz_ybfyfx_YS; })
-        << "门诊医保费用分析（按医师分组）"
+        << WindowMaker([] { return new Tfrm_mz_ybfyfx_YS; }) << "门诊医保费用分析（按医师分组）"
         << QStringList{"jzysxm 医师姓名", "jzrc00 就诊人次 Σ", "Hjje00 合计 Σ",
-                       "rjfy00 人均费用",  "ybzf00 医保支付 Σ", "grzf00 个人支付 Σ"}
+                       "rjfy00 人均费用", "ybzf00 医保支付 Σ", "grzf00 个人支付 Σ"}
         << true;
     QTest::newRow("inpatient by patient")
-        << WindowMaker([] { return new TFrm_Zy_YbFyFx_Br; })
-        << "住院医保费用分析（按病人分组）"
-        << (QStringList{"brxm00 病人姓名", "zyid00 住院ID"}
-            << categories << "hlf000 护理费 Σ" << "cwf000 床位费 Σ" << rest
-            << "mzxgf0 麻醉相关 Σ" << "qtylf0 其他医疗费 Σ" << "hjje00 合计 Σ"
-            << "ybzfje 医保支付 Σ" << "zfje00 自费 Σ")
+        << WindowMaker([] { return new TFrm_Zy_YbFyFx_Br; }) << "住院医保费用分析（按病人分组）"
+        << (QStringList{"brxm00 病人姓名", "zyid00 住院ID"} << categories << "hlf000 护理费 Σ"
+                                                            << "cwf000 床位费 Σ" << rest
+                                                            << "mzxgf0 麻醉相关 Σ"
+                                                            << "qtylf0 其他医疗费 Σ"
+                                                            << "hjje00 合计 Σ"
+                                                            << "ybzfje 医保支付 Σ"
+                                                            << "zfje00 自费 Σ")
         << false;
     QTest::newRow("inpatient by ward")
-        << WindowMaker([] { return new Tfrm_zy_ybfyfx_bq; })
-        << "住院医保费用分析（按病区分组）"
-        << QStringList{"bmmc00 病区",     "zyrc00 人次 Σ",   "hjje00 合计 Σ",
+        << WindowMaker([] { return new Tfrm_zy_ybfyfx_bq; }) << "住院医保费用分析（按病区分组）"
+        << QStringList{"bmmc00 病区",       "zyrc00 人次 Σ", "hjje00 合计 Σ",
                        "ybzf00 医保支付 Σ", "zfje00 自费 Σ", "rjfy00 人均费用"}
         << false;
 }
@@ -590,19 +592,16 @@ void TestCostAnalysis::wardAsksForAKnownCentre()
     QCOMPARE(messageTexts(),
              QStringList{"没有名为“外院'医保; drop table ZY_JZB000”的医保中心，请选择医保中心！"});
     QCOMPARE(w->result()->recordCount(), 2); // the earlier result stays
-    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from vm_hospital.ZY_JZB000")).toInt(),
-             6);
+    QCOMPARE(
+        m_database.scalar(QStringLiteral("select count(*) from vm_hospital.ZY_JZB000")).toInt(), 6);
 }
 
 void TestCostAnalysis::unknownCentreFindsNothing_data()
 {
     QTest::addColumn<WindowMaker>("make");
-    QTest::newRow("by visit") << WindowMaker(
-                                     [] { return new Tfrm_mz_ybfyfx_br; });
-    QTest::newRow("by doctor") << WindowMaker(
-                                      [] { return new Tfrm_mz_ybfyfx_YS; });
-    QTest::newRow("by stay") << WindowMaker(
-                                    [] { return new TFrm_Zy_YbFyFx_Br; });
+    QTest::newRow("by visit") << WindowMaker([] { return new Tfrm_mz_ybfyfx_br; });
+    QTest::newRow("by doctor") << WindowMaker([] { return new Tfrm_mz_ybfyfx_YS; });
+    QTest::newRow("by stay") << WindowMaker([] { return new TFrm_Zy_YbFyFx_Br; });
 }
 
 void TestCostAnalysis::unknownCentreFindsNothing()
@@ -623,26 +622,27 @@ void TestCostAnalysis::runShowsFootersAndFormats_data()
     QTest::addColumn<QStringList>("footers"); // "field=footer text"
     QTest::addColumn<QStringList>("cells");   // "field=display text of the first row"
     QTest::addColumn<QStringList>("plain");   // fields shown without a format
-    QTest::newRow("by visit")
-        << WindowMaker([] { return new Tfrm_mz_ybfyfx_br; })
-        << QStringList{"xyf000=140.00", "ghf000=5.00", "cwf000=", "hjje00=370.00",
-                       "ybzfje=280.00", "zfje00=90.00", "brxm00=", "jzysxm="}
-        << QStringList{"hjje00=200.00", "xyf000=100.00", "cwf000=0.00", "ghid00=2"}
-        << QStringList{"ghid00"};
-    QTest::newRow("by doctor")
-        << WindowMaker([] { return new Tfrm_mz_ybfyfx_YS; })
-        << QStringList{"jzrc00=4", "Hjje00=410.00", "rjfy00=", "ybzf00=280.00", "grzf00=110.00"}
-        << QStringList{"rjfy00=113.33", "jzrc00=3"} << QStringList{"jzrc00"};
-    QTest::newRow("by stay")
-        << WindowMaker([] { return new TFrm_Zy_YbFyFx_Br; })
-        << QStringList{"hjje00=1,900.00", "cwf000=200.00", "ybzfje=1,500.00", "zfje00=400.00"}
-        << QStringList{"hjje00=1,000.00", "zyid00=11"} << QStringList{"zyid00"};
-    QTest::newRow("by ward")
-        << WindowMaker([] { return new Tfrm_zy_ybfyfx_bq; })
-        << QStringList{"zyrc00=3", "hjje00=1,800.00", "rjfy00=", "ybzf00=1,400.00",
-                       "zfje00=400.00"}
-        << QStringList{"hjje00=1,500.00", "rjfy00=750.00", "zyrc00=2"}
-        << QStringList{"zyrc00"};
+    QTest::newRow("by visit") << WindowMaker([] {
+        return new Tfrm_mz_ybfyfx_br;
+    }) << QStringList{"xyf000=140.00", "ghf000=5.00",  "cwf000=", "hjje00=370.00",
+                      "ybzfje=280.00", "zfje00=90.00", "brxm00=", "jzysxm="}
+                              << QStringList{"hjje00=200.00", "xyf000=100.00", "cwf000=0.00",
+                                             "ghid00=2"}
+                              << QStringList{"ghid00"};
+    QTest::newRow("by doctor") << WindowMaker([] {
+        return new Tfrm_mz_ybfyfx_YS;
+    }) << QStringList{"jzrc00=4", "Hjje00=410.00", "rjfy00=", "ybzf00=280.00", "grzf00=110.00"}
+                               << QStringList{"rjfy00=113.33", "jzrc00=3"} << QStringList{"jzrc00"};
+    QTest::newRow("by stay") << WindowMaker([] {
+        return new TFrm_Zy_YbFyFx_Br;
+    }) << QStringList{"hjje00=1,900.00", "cwf000=200.00", "ybzfje=1,500.00", "zfje00=400.00"}
+                             << QStringList{"hjje00=1,000.00", "zyid00=11"}
+                             << QStringList{"zyid00"};
+    QTest::newRow("by ward") << WindowMaker([] {
+        return new Tfrm_zy_ybfyfx_bq;
+    }) << QStringList{"zyrc00=3", "hjje00=1,800.00", "rjfy00=", "ybzf00=1,400.00", "zfje00=400.00"}
+                             << QStringList{"hjje00=1,500.00", "rjfy00=750.00", "zyrc00=2"}
+                             << QStringList{"zyrc00"};
 }
 
 void TestCostAnalysis::runShowsFootersAndFormats()
@@ -675,7 +675,8 @@ void TestCostAnalysis::runShowsFootersAndFormats()
 void TestCostAnalysis::datesInReverseOrder()
 {
     auto w = openWindow<Tfrm_mz_ybfyfx_br>();
-    w->findChild<QComboBox *>(QStringLiteral("cmbCentre"))->setEditText(QStringLiteral("市职工医保"));
+    w->findChild<QComboBox *>(QStringLiteral("cmbCentre"))
+        ->setEditText(QStringLiteral("市职工医保"));
     setPeriod(*w, QDate(2024, 3, 31), QDate(2024, 3, 1));
     w->btnAnalyseClick();
     QCOMPARE(renderKind(ByVisit, *w->result()), MarchByVisit);
@@ -694,8 +695,8 @@ void TestCostAnalysis::specialDiseaseByName_data()
     QTest::newRow("none") << QString() << QString() << 3;
     QTest::newRow("listed") << QStringLiteral("糖尿病") << QStringLiteral("M04") << 1;
     QTest::newRow("typed with blanks") << QStringLiteral(" 糖尿病 ") << QStringLiteral("M04") << 1;
-    QTest::newRow("listed, without settlements") << QStringLiteral("高血压病")
-                                                 << QStringLiteral("M05") << 0;
+    QTest::newRow("listed, without settlements")
+        << QStringLiteral("高血压病") << QStringLiteral("M05") << 0;
     // a name not in the list means no special-disease condition
     QTest::newRow("not in the list") << QStringLiteral("糖尿'病") << QString() << 3;
 }
@@ -774,8 +775,8 @@ void TestCostAnalysis::chartFollowsTheGridsOrder()
     QTRY_VERIFY(w->chart()->hasData());
     CostChartData d = w->chart()->data();
     QCOMPARE(d.bars, (QStringList{"李四 2", "张三 1", "孙六 5"}));
-    QCOMPARE(d.categories, (QStringList{"西药费", "中药费", "挂号费", "诊查费", "检查费",
-                                        "化验费", "MRI费"}));
+    QCOMPARE(d.categories,
+             (QStringList{"西药费", "中药费", "挂号费", "诊查费", "检查费", "化验费", "MRI费"}));
     QCOMPARE(d.amounts.at(0), (QList<double>{100, 40, 0}));
     QCOMPARE(d.total, 370.0);
     QCOMPARE(d.totals.at(0), 140.0);
@@ -789,7 +790,8 @@ void TestCostAnalysis::chartFollowsTheGridsOrder()
     QTRY_COMPARE(w->chart()->data().bars.first(), QStringLiteral("孙六 5"));
     // a new run of another period is followed as well
     pages->setCurrentIndex(0);
-    w->findChild<QComboBox *>(QStringLiteral("cmbCentre"))->setEditText(QStringLiteral("市职工医保"));
+    w->findChild<QComboBox *>(QStringLiteral("cmbCentre"))
+        ->setEditText(QStringLiteral("市职工医保"));
     setPeriod(*w, QDate(2024, 4, 1), QDate(2024, 4, 30));
     w->btnAnalyseClick();
     pages->setCurrentIndex(1);
@@ -804,13 +806,12 @@ void TestCostAnalysis::chartOfDoctorsAndWards_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<QList<double>>("amounts");
     QTest::newRow("doctors by total")
-        << WindowMaker([] { return new Tfrm_mz_ybfyfx_YS; })
-        << QStringLiteral("Hjje00") << QStringList{"赵医生", "王医生"} << QStringLiteral("西药费")
-        << QList<double>{0, 140};
+        << WindowMaker([] { return new Tfrm_mz_ybfyfx_YS; }) << QStringLiteral("Hjje00")
+        << QStringList{"赵医生", "王医生"} << QStringLiteral("西药费") << QList<double>{0, 140};
     QTest::newRow("wards by total")
-        << WindowMaker([] { return new Tfrm_zy_ybfyfx_bq; })
-        << QStringLiteral("hjje00") << QStringList{"呼吸内科病区", "心血管内科病区"}
-        << QStringLiteral("手术费") << QList<double>{300, 0};
+        << WindowMaker([] { return new Tfrm_zy_ybfyfx_bq; }) << QStringLiteral("hjje00")
+        << QStringList{"呼吸内科病区", "心血管内科病区"} << QStringLiteral("手术费")
+        << QList<double>{300, 0};
 }
 
 void TestCostAnalysis::chartOfDoctorsAndWards()
@@ -884,13 +885,16 @@ void TestCostAnalysis::enterMovesAlongTheConditions()
 void TestCostAnalysis::databaseErrorIsShown()
 {
     auto w = openWindow<TFrm_Zy_YbFyFx_Br>();
-    QVERIFY(m_database.exec(QStringLiteral("alter table vm_hospital.ZY_JZMX00 rename to ZY_JZMX00_away")));
+    QVERIFY(m_database.exec(
+        QStringLiteral("alter table vm_hospital.ZY_JZMX00 rename to ZY_JZMX00_away")));
     runMarch(*w);
-    QVERIFY(m_database.exec(QStringLiteral("alter table vm_hospital.ZY_JZMX00_away rename to ZY_JZMX00")));
+    QVERIFY(m_database.exec(
+        QStringLiteral("alter table vm_hospital.ZY_JZMX00_away rename to ZY_JZMX00")));
     QCOMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
-    QVERIFY2(shownMessages().first().text.contains(QStringLiteral("zy_jzmx00"), Qt::CaseInsensitive),
-             qPrintable(shownMessages().first().text));
+    QVERIFY2(
+        shownMessages().first().text.contains(QStringLiteral("zy_jzmx00"), Qt::CaseInsensitive),
+        qPrintable(shownMessages().first().text));
     QVERIFY(!w->lastRun());
     shownMessages().clear();
     runMarch(*w);
