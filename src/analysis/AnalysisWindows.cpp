@@ -1,5 +1,7 @@
 #include "analysis/AnalysisWindows.h"
 
+#include "analysis/CostAnalysisWindows.h"
+
 #include "shell/ChildWindows.h"
 
 // permission windows
@@ -14,4 +16,7 @@ void RegisterAnalysisWindows()
     RegisterChildWindow(QStringLiteral("frm_YB_DZXSHQXWH"), [] { return new Tfrm_YB_DZXSHQXWH(); });
     RegisterChildWindow(QStringLiteral("frm_YB_BBYBDZXQXWH"),
                         [] { return new Tfrm_YB_BBYBDZXQXWH(); });
+
+    // Cost analysis: by visit, by doctor, by stay, by ward
+    RegisterCostAnalysisWindows();
 }

@@ -136,6 +136,11 @@ std::optional<Decimal> DecimalFromVariant(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UInt:
+    case QMetaType::UShort:
+        return Decimal::fromInteger(value.toLongLong());
+    case QMetaType::ULongLong: // counts come so from some drivers
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
         return Decimal::fromInteger(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:

@@ -55,6 +55,9 @@ public:
     virtual QString divide(const QString &a, const QString &b) const;
     // A text expression whose empty value must count as NULL, as it does in Oracle.
     virtual QString emptyAsNull(const QString &expression) const { return expression; }
+    // What follows a subquery in a from clause that Oracle's text leaves unnamed: nothing
+    // for Oracle, " " + `alias` where the database requires every such subquery to be named.
+    virtual QString unnamedSubqueryAlias(const QString &alias) const { return QString(); }
     // A block of procedural statements without binds, run as one statement.
     virtual QString anonymousBlock(const QString &body) const;
     // The call of a stored procedure with named inputs and outputs. Oracle: an anonymous
@@ -98,6 +101,7 @@ public:
     QString typed(const QString &expression, SqlType type) const override;
     QString divide(const QString &a, const QString &b) const override;
     QString emptyAsNull(const QString &expression) const override;
+    QString unnamedSubqueryAlias(const QString &alias) const override { return u' ' + alias; }
     QString anonymousBlock(const QString &body) const override;
     Statement procedureCall(const QString &name, const ProcedureArguments &inputs,
                             const ProcedureArguments &outputs) const override;

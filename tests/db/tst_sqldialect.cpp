@@ -93,6 +93,7 @@ void TestSqlDialect::hooks_data()
     QTest::newRow("typed expression") << "typed a||b" << "a||b" << "cast(a||b as text)";
     QTest::newRow("divide") << "divide" << "JE/SL" << "JE::numeric/SL";
     QTest::newRow("emptyAsNull") << "emptyAsNull" << "trim(BZ)" << "nullif(trim(BZ),'')";
+    QTest::newRow("unnamedSubqueryAlias") << "unnamedSubqueryAlias" << "" << " t";
     QTest::newRow("anonymousBlock") << "anonymousBlock" << "begin null; end;"
                                     << "do $rz$begin null; end$rz$";
 }
@@ -129,6 +130,8 @@ void TestSqlDialect::hooks()
             return d.divide(QStringLiteral("JE"), QStringLiteral("SL"));
         if (hook == u"emptyAsNull")
             return d.emptyAsNull(QStringLiteral("trim(BZ)"));
+        if (hook == u"unnamedSubqueryAlias")
+            return d.unnamedSubqueryAlias(QStringLiteral("t"));
         if (hook == u"anonymousBlock")
             return d.anonymousBlock(QStringLiteral("null;"));
         return QStringLiteral("unknown hook");
@@ -264,6 +267,10 @@ void TestSqlDialect::decimalThroughVariant()
     QCOMPARE(v.toString(), QStringLiteral("12.30"));
     QCOMPARE(v.toDouble(), 12.3);
     QCOMPARE(v.toLongLong(), 12);
+    // a count as a driver may report it, for the footer sums
+    QCOMPARE(DecimalFromVariant(QVariant(qulonglong(3)))->toString(), QStringLiteral("3"));
+    QCOMPARE(DecimalFromVariant(QVariant(ushort(7)))->toString(), QStringLiteral("7"));
+    QVERIFY(!DecimalFromVariant(QVariant(std::numeric_limits<qulonglong>::max())));
 }
 
 void TestSqlDialect::numberFormats_data()

@@ -137,8 +137,8 @@ private slots:
     void shortcutPanelHiddenWhileChildActive();
     void lastChildClosingShowsPanelAndRepaints();
     void closingOneOfTwoKeepsPanelHidden();
-    void windowOpenedOverAMaximisedOneFillsTheArea();
     void childClosingItselfLeavesTheFrame();
+    void childOpenedOverAMaximisedOneFillsTheArea();
     void tabBarFollowsChildren();
     void tabChangeActivatesChild();
     void tabPopupOnlyOverTab();
@@ -527,22 +527,6 @@ void TestMainWindow::closingOneOfTwoKeepsPanelHidden()
     UnregisterChildWindow(QStringLiteral("FrmYB_MZFYSH"));
 }
 
-// With one window maximised the area maximises the next one too: it fills the area, it is
-// not left at its own size inside a maximised frame.
-void TestMainWindow::windowOpenedOverAMaximisedOneFillsTheArea()
-{
-    registerTestWindow(QStringLiteral("FrmYB_MZFYSH"), QStringLiteral("门诊医保审核"));
-    QWidget *first = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
-    auto *firstFrame = qobject_cast<QMdiSubWindow *>(first->parentWidget());
-    firstFrame->showMaximized();
-    QTRY_VERIFY(firstFrame->isMaximized());
-    QWidget *second = OpenChildWindow(QStringLiteral("FrmYB_MZFYSH"));
-    auto *secondFrame = qobject_cast<QMdiSubWindow *>(second->parentWidget());
-    QTRY_VERIFY(secondFrame->isMaximized());
-    QCOMPARE(secondFrame->geometry(), m_main->mdiArea()->viewport()->rect());
-    UnregisterChildWindow(QStringLiteral("FrmYB_MZFYSH"));
-}
-
 void TestMainWindow::childClosingItselfLeavesTheFrame()
 {
     QPointer<QWidget> child = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
@@ -551,6 +535,26 @@ void TestMainWindow::childClosingItselfLeavesTheFrame()
     QTRY_VERIFY(child.isNull());
     QTRY_COMPARE(m_main->mdiArea()->subWindowList().size(), 0);
     QVERIFY(m_main->TopBtn()->isVisible());
+}
+
+// The area maximises a frame opened while the active one is maximised: the new frame fills
+// the area like the one before it, rather than keeping the state at the window's own size.
+void TestMainWindow::childOpenedOverAMaximisedOneFillsTheArea()
+{
+    registerTestWindow(QStringLiteral("FrmYB_MZFYSH"), QStringLiteral("门诊医保审核"));
+    QWidget *first = OpenChildWindow(QStringLiteral("FrmYB_ZYFYSH"));
+    auto *firstFrame = qobject_cast<QMdiSubWindow *>(first->parentWidget());
+    firstFrame->showMaximized();
+    const QRect area = m_main->mdiArea()->viewport()->rect();
+    QTRY_COMPARE(firstFrame->geometry(), area);
+    QWidget *second = OpenChildWindow(QStringLiteral("FrmYB_MZFYSH"));
+    auto *secondFrame = qobject_cast<QMdiSubWindow *>(second->parentWidget());
+    QVERIFY(secondFrame->isMaximized());
+    QTRY_COMPARE(secondFrame->geometry(), area);
+    secondFrame->close();
+    firstFrame->close();
+    QTRY_COMPARE(m_main->childWindows().size(), 0);
+    UnregisterChildWindow(QStringLiteral("FrmYB_MZFYSH"));
 }
 
 void TestMainWindow::tabBarFollowsChildren()

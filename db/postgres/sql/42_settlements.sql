@@ -110,9 +110,10 @@ CREATE TABLE XT_ZYYBSJ_TEMP00 (     -- inpatient settlement sheets
 CREATE INDEX XT_ZYYBSJ_TEMP00_NAME ON XT_ZYYBSJ_TEMP00 (name00);
 
 -- ---------------------------------------------------------------- cost analysis
--- The settlement details of a period, one column per invoice item. The analysis windows
+-- The settlement details of a period, one column per invoice item. Older analysis programs
 -- define these views anew for their period ("create or replace view"); installed here over
 -- every period with the same columns and types, so a replacement keeps the view's shape.
+-- This program's cost analysis carries the breakdown inside its result statements instead.
 CREATE VIEW vw_sf_jzmx01 AS
 SELECT a.jzdh00,
        sum(decode(xmbh00, 1::numeric, xmje00, 0)) xyf000, sum(decode(xmbh00, 2::numeric, xmje00, 0)) cyf000,
