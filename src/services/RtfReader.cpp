@@ -137,6 +137,13 @@ struct State
     bool strikeOut = false;
     int verticalShift = 0;
     bool hidden = false; // \v: not shown
+    // The associated properties of double-byte text (\dbch): office programs give East
+    // Asian runs their font, size and weight this way.
+    bool doubleByte = false;
+    int associatedFont = -1;
+    int associatedHalfPoints = -1;
+    int associatedBold = -1; // -1 unset, 0 off, 1 on
+    int associatedItalic = -1;
     int unicodeSkip = 1;
     // paragraph formatting
     Alignment alignment = Alignment::Left;
@@ -486,18 +493,21 @@ void Reader::flushBytes()
 CharStyle Reader::styleNow() const
 {
     CharStyle style;
-    const int font = m_state.font;
+    const bool db = m_state.doubleByte;
+    const int font = db && m_state.associatedFont >= 0 ? m_state.associatedFont : m_state.font;
     if (font >= 0 && font < m_fonts.size() && !m_fonts[font].name.isEmpty())
         style.family = m_fonts[font].name;
-    if (m_state.halfPoints > 0)
-        style.pointSize = m_state.halfPoints / 2.0;
+    const int halfPoints = db && m_state.associatedHalfPoints > 0 ? m_state.associatedHalfPoints
+                                                                   : m_state.halfPoints;
+    if (halfPoints > 0)
+        style.pointSize = halfPoints / 2.0;
     // An entry without components is the automatic colour: the surrounding style's.
     if (m_state.foreground >= 0 && m_state.foreground < m_colours.size())
         style.foreground = m_colours[m_state.foreground];
     if (m_state.background >= 0 && m_state.background < m_colours.size())
         style.background = m_colours[m_state.background];
-    style.bold = m_state.bold;
-    style.italic = m_state.italic;
+    style.bold = db && m_state.associatedBold >= 0 ? m_state.associatedBold == 1 : m_state.bold;
+    style.italic = db && m_state.associatedItalic >= 0 ? m_state.associatedItalic == 1 : m_state.italic;
     style.underline = m_state.underline;
     style.strikeOut = m_state.strikeOut;
     style.verticalShift = m_state.verticalShift;
@@ -547,6 +557,9 @@ void Reader::resetCharacter()
     m_state.bold = m_state.italic = m_state.underline = m_state.strikeOut = false;
     m_state.verticalShift = 0;
     m_state.hidden = false;
+    m_state.doubleByte = false;
+    m_state.associatedFont = m_state.associatedHalfPoints = -1;
+    m_state.associatedBold = m_state.associatedItalic = -1;
 }
 
 void Reader::resetParagraph()
@@ -729,8 +742,24 @@ void Reader::controlWord(const QByteArray &word, bool hasParameter, long long pa
         m_state.verticalShift = on ? 1 : 0;
     } else if (word == "nosupersub") {
         m_state.verticalShift = 0;
+    } else if (word == "up") {
+        m_state.verticalShift = on ? 1 : 0;
+    } else if (word == "dn") {
+        m_state.verticalShift = on ? -1 : 0;
     } else if (word == "v") {
         m_state.hidden = on;
+    } else if (word == "dbch") {
+        m_state.doubleByte = true;
+    } else if (word == "loch" || word == "hich") {
+        m_state.doubleByte = false;
+    } else if (word == "af") {
+        m_state.associatedFont = clampInt(parameter, -1, MaxTableEntries - 1);
+    } else if (word == "afs") {
+        m_state.associatedHalfPoints = hasParameter ? clampInt(parameter, 1, 3276) : 24;
+    } else if (word == "ab") {
+        m_state.associatedBold = on ? 1 : 0;
+    } else if (word == "ai") {
+        m_state.associatedItalic = on ? 1 : 0;
     }
     // Paragraph formatting
     else if (word == "pard") {
