@@ -7,8 +7,10 @@
 #include "app/Startup.h"
 #include "db/DataModule.h"
 #include "db/PasswordForms.h"
+#include "services/TFrmXT_Message.h"
 #include "services/TfrmMessage.h"
 #include "shell/ErrorDisplay.h"
+#include "shell/OperatorDialogs.h"
 #include "shell/TfrmLogin.h"
 
 #include "shell/Tfrmmain.h"
@@ -37,6 +39,14 @@ Outcome SignInAndRun()
     if (!Session().SignedIn || ProgramEndRequested())
         return Outcome::End;
 
+    // An automatic sign-in skips the password age and the notices.
+    if (Session().AutoLogin != QLatin1String("Y")) {
+        if (!CheckPasswordExpiry())
+            return Outcome::End;
+        CheckNoticesAtStart(Session().SystemCode);
+        StartNoticeTimer();
+    }
+
     CopyReportContext();
     if (!CreateMainWindow() || ProgramEndRequested())
         return Outcome::End;
@@ -56,6 +66,7 @@ int RunProgram(int argc, char **argv)
         QApplication::installTranslator(&qtTranslator);
     StartupPrepare();
     RegisterMessageWindow();
+    InstallOperatorDialogs();
 
     std::unique_ptr<TfrmDB> dataModule;
     std::unique_ptr<SingleInstance> instance;

@@ -519,8 +519,17 @@ void Tfrmmain::LogOut()
 {
     if (!ShellHooks().logOut)
         return; // the action is disabled until the log-out dialog is there
-    closeChildWindows();
+    // A window whose operator keeps unsaved work open (取消) keeps the session too.
+    if (!closeChildWindows())
+        return;
     ShellHooks().logOut(1);
+    if (ProgramEndRequested()) {
+        // The log-out ended the program (six password entries, a failed session row).
+        m_closing = true;
+        FormClose();
+        close();
+        return;
+    }
     try {
         LoadUserParameters();
         BuildMenu();
