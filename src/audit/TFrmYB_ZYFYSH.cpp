@@ -677,8 +677,11 @@ void TFrmYB_ZYFYSH::btnQueryClick()
         // A year's list may take a while: it is read on the window's worker connection while
         // the window stays alive; Esc gives up the read and keeps the list shown before.
         const Statement list = StayListStatement(c, MainDialect());
-        if (m_stayRead->run(*m_stays, list) == WorkerRead::Outcome::Cancelled)
+        if (m_stayRead->run(*m_stays, list) == WorkerRead::Outcome::Cancelled) {
+            if (QWidget *query = findChild<QWidget *>(QStringLiteral("btnQuery")))
+                query->setFocus(); // the list shown before stays; the next query is a key away
             return;
+        }
         for (const QString &f : {QStringLiteral("HJJE00"), QStringLiteral("GRZHZF"),
                                  QStringLiteral("TCJJZF"), QStringLiteral("ZFJE00")})
             m_stays->setDisplayFormat(f, MoneyFormat);

@@ -100,6 +100,14 @@ bool TReadProgress::insideWindow(QObject *object) const
     return false;
 }
 
+// Keys with no widget of the window focused reach the top-level window holding it (the main
+// window, its frame): while the read runs they are the window's too.
+bool TReadProgress::aboveWindow(QObject *object) const
+{
+    auto *w = qobject_cast<QWidget *>(object);
+    return w && w->isAncestorOf(m_window);
+}
+
 bool TReadProgress::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_running)
@@ -116,7 +124,9 @@ bool TReadProgress::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
-    if (!insideWindow(watched))
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+                     event->type() == QEvent::ShortcutOverride;
+    if (!insideWindow(watched) && !(key && aboveWindow(watched)))
         return false;
     if (watched == m_cancel && event->type() != QEvent::KeyPress &&
         event->type() != QEvent::ShortcutOverride)

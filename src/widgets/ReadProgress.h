@@ -33,6 +33,7 @@ private:
     void progressed(qint64 rows, qint64 elapsedMs);
     void finished();
     bool insideWindow(QObject *object) const;
+    bool aboveWindow(QObject *object) const;
 
     QWidget *m_window;
     QPointer<WorkerRead> m_read;

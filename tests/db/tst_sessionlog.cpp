@@ -16,6 +16,21 @@
 
 #include <functional>
 
+void addSessionLogBuilders();
+
+// What needs no database: the statements' texts.
+class TestSessionLogStatements : public QObject
+{
+    Q_OBJECT
+private slots:
+    void oracleText_data() { addSessionLogBuilders(); }
+    void oracleText();
+    void postgresText_data() { addSessionLogBuilders(); }
+    void postgresText();
+    void windowStateChangeText();
+};
+
+// The session and operation logs on a fresh copy of the stand-in for every test.
 class TestSessionLog : public QObject
 {
     Q_OBJECT
@@ -23,13 +38,8 @@ private slots:
     void init();
     void cleanup();
 
-    void oracleText_data() { builders(); }
-    void oracleText();
-    void postgresText_data() { builders(); }
-    void postgresText();
-    void runsOnPostgres_data() { builders(); }
+    void runsOnPostgres_data() { addSessionLogBuilders(); }
     void runsOnPostgres();
-    void windowStateChangeText();
 
     void sessionRowWritten();
     void sessionRowValuesStoredIntact();
@@ -45,8 +55,6 @@ private slots:
     void operationLogErrorsIgnored();
 
 private:
-    void builders();
-    bool needsDatabase() const;
     // ADMIN signed in for 医保办 (101), as the login dialog leaves it before the session log.
     void signInAdmin();
     QString sessionField(const QString &column) const;
@@ -54,24 +62,15 @@ private:
     SignInTestBench m_bench;
 };
 
-bool TestSessionLog::needsDatabase() const
-{
-    static const QSet<QByteArray> without{"oracleText", "postgresText", "windowStateChangeText"};
-    return !without.contains(QByteArray(QTest::currentTestFunction()));
-}
-
 void TestSessionLog::init()
 {
-    if (!needsDatabase())
-        return;
     QString error;
     QVERIFY2(m_bench.setUp(&error), qPrintable(error));
 }
 
 void TestSessionLog::cleanup()
 {
-    if (needsDatabase())
-        m_bench.tearDown();
+    m_bench.tearDown();
 }
 
 void TestSessionLog::signInAdmin()
@@ -94,7 +93,7 @@ QString TestSessionLog::sessionField(const QString &column) const
 
 // --------------------------------------------------------------------------- statements
 
-void TestSessionLog::builders()
+void addSessionLogBuilders()
 {
     QTest::addColumn<Builder>("build");
     QTest::addColumn<QString>("oracle");
@@ -168,7 +167,7 @@ void TestSessionLog::builders()
         << QVariantList{qlonglong(1001), QStringLiteral("内容'"), qlonglong(12)};
 }
 
-void TestSessionLog::oracleText()
+void TestSessionLogStatements::oracleText()
 {
     QFETCH(Builder, build);
     QFETCH(QString, oracle);
@@ -176,7 +175,7 @@ void TestSessionLog::oracleText()
     CompareStatement(build(OracleSql()), oracle, binds);
 }
 
-void TestSessionLog::postgresText()
+void TestSessionLogStatements::postgresText()
 {
     QFETCH(Builder, build);
     QFETCH(QString, postgres);
@@ -190,7 +189,7 @@ void TestSessionLog::runsOnPostgres()
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
-void TestSessionLog::windowStateChangeText()
+void TestSessionLogStatements::windowStateChangeText()
 {
     QCOMPARE(WindowStateChangeText(QStringLiteral("Q"), QStringLiteral("张敏"),
                                    QStringLiteral("10.1.2.3"), QStringLiteral("12"),
@@ -429,5 +428,12 @@ void TestSessionLog::operationLogErrorsIgnored()
     QVERIFY(OpenSessionLog());
 }
 
-QTEST_GUILESS_MAIN(TestSessionLog)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestSessionLogStatements statements;
+    TestSessionLog log;
+    const int failedTexts = QTest::qExec(&statements, argc, argv);
+    return failedTexts + QTest::qExec(&log, argc, argv);
+}
 #include "tst_sessionlog.moc"

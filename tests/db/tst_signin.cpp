@@ -21,6 +21,23 @@ const QString Title = ApplicationTitle;
 
 } // namespace
 
+void addSignInBuilders();
+
+// What needs no database: the statements' texts and the program's own rules.
+class TestSignInStatements : public QObject
+{
+    Q_OBJECT
+private slots:
+    void oracleText_data() { addSignInBuilders(); }
+    void oracleText();
+    void postgresText_data() { addSignInBuilders(); }
+    void postgresText();
+    void legacyEmptyPasswordForm();
+    void pruningGuard_data();
+    void pruningGuard();
+};
+
+// Everything else, each test on a fresh copy of the stand-in.
 class TestSignIn : public QObject
 {
     Q_OBJECT
@@ -29,11 +46,7 @@ private slots:
     void cleanup();
 
     // statements
-    void oracleText_data() { builders(); }
-    void oracleText();
-    void postgresText_data() { builders(); }
-    void postgresText();
-    void runsOnPostgres_data() { builders(); }
+    void runsOnPostgres_data() { addSignInBuilders(); }
     void runsOnPostgres();
 
     // values of the program's own
@@ -42,9 +55,6 @@ private slots:
     void bootstrapSettingsOfLoginIni();
     void firstLoginIniKeys_data();
     void firstLoginIniKeys();
-    void legacyEmptyPasswordForm();
-    void pruningGuard_data();
-    void pruningGuard();
 
     // OpenMainConnection
     void connectionOpensMainAndClosesBootstrap();
@@ -97,8 +107,6 @@ private slots:
     void previousWindowStillWorking();
 
 private:
-    void builders();
-    bool needsDatabase() const;
     int signIn(const QString &login, const QString &password);
     bool connectOnly();
     int verify(const QString &login, const QString &password,
@@ -112,25 +120,15 @@ private:
 
 // --------------------------------------------------------------------------- fixture
 
-bool TestSignIn::needsDatabase() const
-{
-    static const QSet<QByteArray> without{"oracleText", "postgresText", "legacyEmptyPasswordForm",
-                                          "pruningGuard"};
-    return !without.contains(QByteArray(QTest::currentTestFunction()));
-}
-
 void TestSignIn::init()
 {
-    if (!needsDatabase())
-        return;
     QString error;
     QVERIFY2(m_bench.setUp(&error), qPrintable(error));
 }
 
 void TestSignIn::cleanup()
 {
-    if (needsDatabase())
-        m_bench.tearDown();
+    m_bench.tearDown();
 }
 
 int TestSignIn::signIn(const QString &login, const QString &password)
@@ -169,7 +167,7 @@ QString TestSignIn::expectedIp() const
 // --------------------------------------------------------------------------- statements
 
 // One row per builder: the statement, its Oracle text, its PostgreSQL text and its binds.
-void TestSignIn::builders()
+void addSignInBuilders()
 {
     QTest::addColumn<Builder>("build");
     QTest::addColumn<QString>("oracle");
@@ -349,7 +347,7 @@ void TestSignIn::builders()
                                    << QVariantList{qlonglong(12)};
 }
 
-void TestSignIn::oracleText()
+void TestSignInStatements::oracleText()
 {
     QFETCH(Builder, build);
     QFETCH(QString, oracle);
@@ -357,7 +355,7 @@ void TestSignIn::oracleText()
     CompareStatement(build(OracleSql()), oracle, binds);
 }
 
-void TestSignIn::postgresText()
+void TestSignInStatements::postgresText()
 {
     QFETCH(Builder, build);
     QFETCH(QString, postgres);
@@ -459,14 +457,14 @@ void TestSignIn::firstLoginIniKeys()
     QCOMPARE(account.password, password);
 }
 
-void TestSignIn::legacyEmptyPasswordForm()
+void TestSignInStatements::legacyEmptyPasswordForm()
 {
     const QString form = LegacyEmptyPasswordForm();
     QCOMPARE(form.size(), 14);
     QCOMPARE(LegacyDecode(form), QString());
 }
 
-void TestSignIn::pruningGuard_data()
+void TestSignInStatements::pruningGuard_data()
 {
     QTest::addColumn<QString>("time");
     QTest::addColumn<bool>("due");
@@ -486,7 +484,7 @@ void TestSignIn::pruningGuard_data()
     QTest::newRow("short") << "10:00" << false;
 }
 
-void TestSignIn::pruningGuard()
+void TestSignInStatements::pruningGuard()
 {
     QFETCH(QString, time);
     QFETCH(bool, due);
@@ -1403,5 +1401,12 @@ void TestSignIn::previousWindowStillWorking()
              cktcxg == u"Y" ? 1 : 0);
 }
 
-QTEST_GUILESS_MAIN(TestSignIn)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestSignInStatements statements;
+    TestSignIn signIn;
+    const int failedTexts = QTest::qExec(&statements, argc, argv);
+    return failedTexts + QTest::qExec(&signIn, argc, argv);
+}
 #include "tst_signin.moc"

@@ -22,6 +22,7 @@ private slots:
 
     void showsRowsAndTimeWhileReading();
     void escapeCancels();
+    void escapeReachingTheTopLevelCancels();
     void cancelButtonCancels();
     void otherInputIsHeldBack();
     void quickReadShowsNothing();
@@ -92,6 +93,40 @@ void TestReadProgress::escapeCancels()
     QTimer::singleShot(300, &w.window, [&] { QTest::keyClick(w.other, Qt::Key_Escape); });
     QCOMPARE(w.read.run(target, m_slow), WorkerRead::Outcome::Cancelled);
     QVERIFY(!target.isOpen());
+}
+
+// With no widget of the window focused, keys reach the top-level window holding it (the main
+// window of the frame): Escape there is the read's, not the main window's exit question.
+void TestReadProgress::escapeReachingTheTopLevelCancels()
+{
+    QWidget top;
+    int topKeys = 0;
+    struct KeyCounter : QObject
+    {
+        int &count;
+        explicit KeyCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                ++count;
+            return false;
+        }
+    } counter(topKeys);
+    auto *window = new QWidget(&top);
+    auto *layout = new QVBoxLayout(window);
+    auto *bar = new TReadProgress(window);
+    layout->addWidget(bar);
+    WorkerRead read(QStringLiteral("progress"));
+    bar->watch(&read);
+    top.resize(400, 200);
+    top.show();
+    DataSet target;
+    QTimer::singleShot(300, &top, [&] {
+        top.installEventFilter(&counter); // behind the bar's filter: sees what gets through
+        QTest::keyClick(&top, Qt::Key_Escape);
+    });
+    QCOMPARE(read.run(target, m_slow), WorkerRead::Outcome::Cancelled);
+    QCOMPARE(topKeys, 0);
 }
 
 void TestReadProgress::cancelButtonCancels()
