@@ -30,10 +30,12 @@ QString NoticeKindLine(NoticeKind kind, const QString &systemCode)
 {
     switch (kind) {
     case NoticeKind::All:
-        return QStringLiteral(" and ((XXXZ00='1' and (xtdm00 = '-1' OR xtdm00 = '%1')) or XXXZ00='0')")
+        return QStringLiteral(
+                   " and ((XXXZ00='1' and (xtdm00 = '-1' OR xtdm00 = '%1')) or XXXZ00='0')")
             .arg(systemCode);
     case NoticeKind::Notice:
-        return QStringLiteral(" and XXXZ00='1' and (xtdm00 = '-1' OR xtdm00 = '%1')").arg(systemCode);
+        return QStringLiteral(" and XXXZ00='1' and (xtdm00 = '-1' OR xtdm00 = '%1')")
+            .arg(systemCode);
     case NoticeKind::Message:
         return QStringLiteral(" and XXXZ00 = '0' ");
     }
@@ -80,16 +82,20 @@ Statement NoticeOrderStatement(const SqlDialect &)
 Statement NoticeListStatement(const SqlDialect &dialect, const NoticeListConditions &c)
 {
     QStringList lines;
-    lines << QStringLiteral("select * from vw_bm_SystemMessage where (XTDM00='-1' or XTDM00='%1') and ")
-                     .arg(c.systemCode)
-                 + (c.expired ? QStringLiteral("YXQ000<:YXQ000") : QStringLiteral(" YXQ000>=:YXQ000"));
+    lines << QStringLiteral(
+                 "select * from vw_bm_SystemMessage where (XTDM00='-1' or XTDM00='%1') and ")
+                     .arg(c.systemCode) +
+                 (c.expired ? QStringLiteral("YXQ000<:YXQ000")
+                            : QStringLiteral(" YXQ000>=:YXQ000"));
     lines << NoticeKindLine(c.kind, c.systemCode);
     if (c.publisher != 0)
-        lines << QStringLiteral(" and czyks0 = ") + dialect.typed(QStringLiteral(":CZYKS0"), SqlType::Integer);
+        lines << QStringLiteral(" and czyks0 = ") +
+                     dialect.typed(QStringLiteral(":CZYKS0"), SqlType::Integer);
     if (c.byDate)
         lines << QStringLiteral(" and CZRQ00 between :CZRQ1 and :CZRQ2");
     lines << deptLine(dialect);
-    lines << (c.descending ? QStringLiteral(" order by XH0000 desc") : QStringLiteral(" order by XH0000 "));
+    lines << (c.descending ? QStringLiteral(" order by XH0000 desc")
+                           : QStringLiteral(" order by XH0000 "));
     Statement s(lines.join(Nl));
     s.bind(QStringLiteral("YXQ000"), c.today);
     if (c.publisher != 0)
@@ -117,10 +123,9 @@ Statement UnreadNoticesStatement(const SqlDialect &dialect, const QString &syste
                  .arg(dialect.emptyAsNull(QStringLiteral("JSKSBH")),
                       dialect.typed(QStringLiteral(":JSKSBH"), SqlType::Text))
           << QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM xt_yhxxrz b WHERE ")
-          << QStringLiteral("  b.xh0000 = a.xh0000 AND JSYGBH = ")
-                 + dialect.typed(QStringLiteral(":JSYGBH"), SqlType::Integer)
-          << QStringLiteral("  AND b.JSKSBH = :JSKSBHR)")
-          << QStringLiteral(" order by a.XH0000");
+          << QStringLiteral("  b.xh0000 = a.xh0000 AND JSYGBH = ") +
+                 dialect.typed(QStringLiteral(":JSYGBH"), SqlType::Integer)
+          << QStringLiteral("  AND b.JSKSBH = :JSKSBHR)") << QStringLiteral(" order by a.XH0000");
     return Statement(lines.join(Nl))
         .bind(QStringLiteral("JSKSBH"), DeptListMember(deptId))
         .bind(QStringLiteral("JSYGBH"), operatorId)
@@ -133,7 +138,8 @@ Statement ReadLogStatement(const SqlDialect &dialect, const QVariant &noticeNo,
     const QString now = dialect.currentDateTime();
     const QStringList lines = {
         QStringLiteral("INSERT INTO XT_YHXXRZ(ID0000,XH0000,XTDM00,JSKSBH,JSYGBH,JSRQ00,JSSJ00)"),
-        QStringLiteral(" VALUES(%1,%2,:XTDM00,:JSKSBH,%3,TO_CHAR(%4,'YYYYMMDD'),TO_CHAR(%4,'HH24:MI:SS'))")
+        QStringLiteral(
+            " VALUES(%1,%2,:XTDM00,:JSKSBH,%3,TO_CHAR(%4,'YYYYMMDD'),TO_CHAR(%4,'HH24:MI:SS'))")
             .arg(dialect.nextValue(QStringLiteral("SQ_XT_YHXXRZ_ID0000")),
                  dialect.typed(QStringLiteral(":XH0000"), SqlType::Integer),
                  dialect.typed(QStringLiteral(":JSYGBH"), SqlType::Integer), now),
@@ -198,13 +204,13 @@ QColor ColourByName(const QString &name)
         QRgb rgb;
     };
     static const Named colours[] = {
-        {"clBlack", 0x000000},   {"clMaroon", 0x800000}, {"clGreen", 0x008000},
-        {"clOlive", 0x808000},   {"clNavy", 0x000080},   {"clPurple", 0x800080},
-        {"clTeal", 0x008080},    {"clGray", 0x808080},   {"clSilver", 0xC0C0C0},
-        {"clRed", 0xFF0000},     {"clLime", 0x00FF00},   {"clYellow", 0xFFFF00},
-        {"clBlue", 0x0000FF},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF},
-        {"clWhite", 0xFFFFFF},   {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0},
-        {"clCream", 0xFFFBF0},   {"clMedGray", 0xA0A0A4},
+        {"clBlack", 0x000000}, {"clMaroon", 0x800000},     {"clGreen", 0x008000},
+        {"clOlive", 0x808000}, {"clNavy", 0x000080},       {"clPurple", 0x800080},
+        {"clTeal", 0x008080},  {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
+        {"clRed", 0xFF0000},   {"clLime", 0x00FF00},       {"clYellow", 0xFFFF00},
+        {"clBlue", 0x0000FF},  {"clFuchsia", 0xFF00FF},    {"clAqua", 0x00FFFF},
+        {"clWhite", 0xFFFFFF}, {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0},
+        {"clCream", 0xFFFBF0}, {"clMedGray", 0xA0A0A4},
     };
     const QString trimmed = name.trimmed();
     for (const Named &c : colours) {

@@ -17,8 +17,8 @@ namespace rtf {
 namespace {
 
 // Bounds that keep hostile or damaged input cheap.
-constexpr int MaxDepth = 200;          // deeper groups share the state of this depth
-constexpr int MaxTableEntries = 4096;  // fonts, colours
+constexpr int MaxDepth = 200;         // deeper groups share the state of this depth
+constexpr int MaxTableEntries = 4096; // fonts, colours
 constexpr int MaxFontNameBytes = 256;
 constexpr int MaxUnicodeSkip = 8;      // \ucN
 constexpr int MaxParameterDigits = 10; // longer numbers are read but clamped
@@ -29,32 +29,50 @@ constexpr int MaxParameterDigits = 10; // longer numbers are read but clamped
 int codePageOfCharset(int charset)
 {
     switch (charset) {
-    case 0: return 1252;
-    case 2: return 1252; // symbol fonts: the bytes are shown as they are
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 0;
+    case 0:
+        return 1252;
+    case 2:
+        return 1252; // symbol fonts: the bytes are shown as they are
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 0;
     }
 }
 
 // Windows-1252 for 0x80..0x9F; the rest of it is Latin-1.
-const char16_t Cp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+const char16_t Cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 QString decodeIconv(const char *from, const QByteArray &bytes)
 {
@@ -110,11 +128,12 @@ QString decode(const QByteArray &bytes, int codePage)
 
 // ---------------------------------------------------------------- reader state
 
-enum class Destination {
-    Text,       // shown
-    FontTable,  // \fonttbl
-    ColourTable,// \colortbl
-    Skip        // not shown
+enum class Destination
+{
+    Text,        // shown
+    FontTable,   // \fonttbl
+    ColourTable, // \colortbl
+    Skip         // not shown
 };
 
 struct Font
@@ -188,7 +207,7 @@ private:
     Document m_document;
     std::vector<State> m_stack;
     State m_state;
-    int m_overflow = 0; // groups opened beyond MaxDepth, not yet closed
+    int m_overflow = 0;           // groups opened beyond MaxDepth, not yet closed
     bool m_ignorableNext = false; // "\*" seen: the next control word's group is skipped
     int m_skip = 0;
 
@@ -233,15 +252,74 @@ int hexValue(char c)
 bool isSkippedDestination(const QByteArray &word)
 {
     static const char *const names[] = {
-        "info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
-        "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "atnid",
-        "atnauthor", "fldinst", "listtable", "listoverridetable", "revtbl", "rsidtbl",
-        "generator", "xmlnstbl", "filetbl", "datastore", "themedata", "colorschememapping",
-        "latentstyles", "pntxta", "pntxtb", "private", "nonshppict", "bkmkstart", "bkmkend",
-        "template", "userprops", "docvar", "mmathPr", "pgdsctbl", "listpicture", "falt",
-        "panose", "objdata", "blipuid", "author", "operator", "title", "subject", "keywords",
-        "comment", "doccomm", "company", "category", "creatim", "revtim", "printim", "buptim",
-        "hl", "xe", "tc", "rxe", "txe", "bxe", "shppict", "sp", "sn", "sv", "shpinst",
+        "info",
+        "stylesheet",
+        "pict",
+        "object",
+        "header",
+        "headerl",
+        "headerr",
+        "headerf",
+        "footer",
+        "footerl",
+        "footerr",
+        "footerf",
+        "footnote",
+        "annotation",
+        "atnid",
+        "atnauthor",
+        "fldinst",
+        "listtable",
+        "listoverridetable",
+        "revtbl",
+        "rsidtbl",
+        "generator",
+        "xmlnstbl",
+        "filetbl",
+        "datastore",
+        "themedata",
+        "colorschememapping",
+        "latentstyles",
+        "pntxta",
+        "pntxtb",
+        "private",
+        "nonshppict",
+        "bkmkstart",
+        "bkmkend",
+        "template",
+        "userprops",
+        "docvar",
+        "mmathPr",
+        "pgdsctbl",
+        "listpicture",
+        "falt",
+        "panose",
+        "objdata",
+        "blipuid",
+        "author",
+        "operator",
+        "title",
+        "subject",
+        "keywords",
+        "comment",
+        "doccomm",
+        "company",
+        "category",
+        "creatim",
+        "revtim",
+        "printim",
+        "buptim",
+        "hl",
+        "xe",
+        "tc",
+        "rxe",
+        "txe",
+        "bxe",
+        "shppict",
+        "sp",
+        "sn",
+        "sv",
+        "shpinst",
     };
     for (const char *name : names) {
         if (word == name)
@@ -419,8 +497,8 @@ void Reader::textByte(char byte)
                 if (m_red < 0 && m_green < 0 && m_blue < 0)
                     m_colours.append(std::nullopt);
                 else
-                    m_colours.append(QColor(std::max(m_red, 0), std::max(m_green, 0),
-                                            std::max(m_blue, 0)));
+                    m_colours.append(
+                        QColor(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
             }
             m_red = m_green = m_blue = -1;
         }
@@ -497,8 +575,8 @@ CharStyle Reader::styleNow() const
     const int font = db && m_state.associatedFont >= 0 ? m_state.associatedFont : m_state.font;
     if (font >= 0 && font < m_fonts.size() && !m_fonts[font].name.isEmpty())
         style.family = m_fonts[font].name;
-    const int halfPoints = db && m_state.associatedHalfPoints > 0 ? m_state.associatedHalfPoints
-                                                                   : m_state.halfPoints;
+    const int halfPoints =
+        db && m_state.associatedHalfPoints > 0 ? m_state.associatedHalfPoints : m_state.halfPoints;
     if (halfPoints > 0)
         style.pointSize = halfPoints / 2.0;
     // An entry without components is the automatic colour: the surrounding style's.
@@ -507,7 +585,8 @@ CharStyle Reader::styleNow() const
     if (m_state.background >= 0 && m_state.background < m_colours.size())
         style.background = m_colours[m_state.background];
     style.bold = db && m_state.associatedBold >= 0 ? m_state.associatedBold == 1 : m_state.bold;
-    style.italic = db && m_state.associatedItalic >= 0 ? m_state.associatedItalic == 1 : m_state.italic;
+    style.italic =
+        db && m_state.associatedItalic >= 0 ? m_state.associatedItalic == 1 : m_state.italic;
     style.underline = m_state.underline;
     style.strikeOut = m_state.strikeOut;
     style.verticalShift = m_state.verticalShift;
@@ -701,9 +780,9 @@ void Reader::controlWord(const QByteArray &word, bool hasParameter, long long pa
         char16_t ch;
     };
     static const Symbol symbols[] = {
-        {"emdash", 0x2014},    {"endash", 0x2013}, {"lquote", 0x2018},  {"rquote", 0x2019},
+        {"emdash", 0x2014},    {"endash", 0x2013},    {"lquote", 0x2018}, {"rquote", 0x2019},
         {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"bullet", 0x2022}, {"emspace", 0x2003},
-        {"enspace", 0x2002},   {"qmspace", 0x2005}, {"zwj", 0x200D},     {"zwnj", 0x200C},
+        {"enspace", 0x2002},   {"qmspace", 0x2005},   {"zwj", 0x200D},    {"zwnj", 0x200C},
     };
     for (const Symbol &s : symbols) {
         if (word == s.word) {
@@ -795,10 +874,18 @@ QTextBlockFormat blockFormatOf(const Paragraph &p, const QTextBlockFormat &base)
 {
     QTextBlockFormat format = base;
     switch (p.alignment) {
-    case Alignment::Left: format.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
-    case Alignment::Centre: format.setAlignment(Qt::AlignHCenter); break;
-    case Alignment::Right: format.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
-    case Alignment::Justify: format.setAlignment(Qt::AlignJustify); break;
+    case Alignment::Left:
+        format.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        break;
+    case Alignment::Centre:
+        format.setAlignment(Qt::AlignHCenter);
+        break;
+    case Alignment::Right:
+        format.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        break;
+    case Alignment::Justify:
+        format.setAlignment(Qt::AlignJustify);
+        break;
     }
     format.setLeftMargin(std::max<qreal>(0, pixels(p.leftIndent)));
     format.setRightMargin(std::max<qreal>(0, pixels(p.rightIndent)));
@@ -857,8 +944,8 @@ bool IsRtf(const QByteArray &data)
     qsizetype i = 0;
     if (data.startsWith("\xEF\xBB\xBF"))
         i = 3;
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' ||
-                               data[i] == '\n'))
+    while (i < data.size() &&
+           (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
         ++i;
     return data.mid(i, 5) == "{\\rtf";
 }

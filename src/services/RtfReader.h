@@ -46,7 +46,13 @@ struct Run
     CharStyle style;
 };
 
-enum class Alignment { Left, Centre, Right, Justify };
+enum class Alignment
+{
+    Left,
+    Centre,
+    Right,
+    Justify
+};
 
 struct Paragraph
 {

@@ -171,8 +171,8 @@ void TFrmUserMessage::setNextActive(bool active)
 void TFrmUserMessage::placeAndShow()
 {
     const SessionContext &session = Session();
-    m_greeting->setText(session.OperatorName + QStringLiteral("（") + session.OperatorCardNo
-                        + QStringLiteral("），您好"));
+    m_greeting->setText(session.OperatorName + QStringLiteral("（") + session.OperatorCardNo +
+                        QStringLiteral("），您好"));
     // Right edge on the screen's, bottom edge on the top of the taskbar: the working area.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -196,8 +196,8 @@ bool TFrmUserMessage::ShowNext()
 
     const SessionContext &session = Session();
     try {
-        m_publisher->setText(m_qryMsg.text(QStringLiteral("CZYKSM")) + QStringLiteral("    ")
-                             + m_qryMsg.text(QStringLiteral("CZRQ00")));
+        m_publisher->setText(m_qryMsg.text(QStringLiteral("CZYKSM")) + QStringLiteral("    ") +
+                             m_qryMsg.text(QStringLiteral("CZRQ00")));
         m_content->clear();
         m_content->setReadOnly(false);
         QTextCharFormat base;
@@ -207,15 +207,15 @@ bool TFrmUserMessage::ShowNext()
         base.setForeground(palette().color(QPalette::WindowText));
         QTextCursor cursor(m_content->document());
         AppendNoticeLines(cursor, m_qryMsg.text(QStringLiteral("XXNR00")), base);
-        AppendFormattedContent(cursor, m_qryMsg.value(QStringLiteral("XXNR01")).toByteArray(), true, base,
-                               base);
+        AppendFormattedContent(cursor, m_qryMsg.value(QStringLiteral("XXNR01")).toByteArray(), true,
+                               base, base);
         m_content->moveCursor(QTextCursor::Start);
         m_content->verticalScrollBar()->setValue(0);
         m_content->setReadOnly(true);
 
-        m_qryLog.execute(ReadLogStatement(m_qryLog.dialect(), m_qryMsg.value(QStringLiteral("XH0000")),
-                                          m_qryMsg.text(QStringLiteral("XTDM00")).trimmed(), session.DeptId,
-                                          session.OperatorId));
+        m_qryLog.execute(ReadLogStatement(
+            m_qryLog.dialect(), m_qryMsg.value(QStringLiteral("XH0000")),
+            m_qryMsg.text(QStringLiteral("XTDM00")).trimmed(), session.DeptId, session.OperatorId));
         ExecSql(QStringLiteral("Commit"));
         m_qryMsg.next();
         --m_remaining;
@@ -284,9 +284,10 @@ void NoticePoll::Tick()
     const QSqlDatabase main = ConnectionOf(MainAlias);
     if (!main.isValid() || !IsConnectionOpen(MainAlias) || IsConnectionLost(main))
         return;
-    const bool messagesOnly = GetCS(QStringLiteral("XT_SFTPTSXXGN"), QStringLiteral("N")) == QLatin1String("Y");
-    const Statement statement = UnreadNoticesStatement(MainDialect(), session.SystemCode, session.DeptId,
-                                                       session.OperatorId, messagesOnly);
+    const bool messagesOnly =
+        GetCS(QStringLiteral("XT_SFTPTSXXGN"), QStringLiteral("N")) == QLatin1String("Y");
+    const Statement statement = UnreadNoticesStatement(
+        MainDialect(), session.SystemCode, session.DeptId, session.OperatorId, messagesOnly);
     QPointer<TFrmUserMessage> guard(popup);
     m_giveUp.start(m_timeoutMs);
     try {
@@ -316,7 +317,8 @@ void NoticePoll::IconDoubleClick()
 QMainWindow *NoticePoll::mainWindow() const
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *main = qobject_cast<QMainWindow *>(w); main && main->objectName() == QLatin1String("frmmain"))
+        if (auto *main = qobject_cast<QMainWindow *>(w);
+            main && main->objectName() == QLatin1String("frmmain"))
             return main;
     }
     return nullptr;
@@ -333,10 +335,11 @@ void NoticePoll::ensureIcon()
         if (!m_tray) {
             m_tray = new QSystemTrayIcon(m_frames.first(), this);
             m_tray->setToolTip(NoticePopupCaption);
-            connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::DoubleClick || why == QSystemTrayIcon::Trigger)
-                    IconDoubleClick();
-            });
+            connect(m_tray, &QSystemTrayIcon::activated, this,
+                    [this](QSystemTrayIcon::ActivationReason why) {
+                        if (why == QSystemTrayIcon::DoubleClick || why == QSystemTrayIcon::Trigger)
+                            IconDoubleClick();
+                    });
         }
         return;
     }

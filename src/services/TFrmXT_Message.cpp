@@ -70,9 +70,11 @@ int CountNoticesAtStart(const QString &systemCode)
 {
     try {
         DataSet &q = frmDB().qryGeneral();
-        const bool messages = GetCS(QStringLiteral("XT_SFTPTSXXGN"), QStringLiteral("N")) == QLatin1String("Y");
+        const bool messages =
+            GetCS(QStringLiteral("XT_SFTPTSXXGN"), QStringLiteral("N")) == QLatin1String("Y");
         q.open(NoticeCountStatement(q.dialect(), systemCode, Session().DeptId,
-                                    QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), messages));
+                                    QDate::currentDate().toString(QStringLiteral("yyyyMMdd")),
+                                    messages));
         const int count = q.isEmpty() ? 0 : q.value(0).toInt();
         q.close();
         return count;
@@ -247,7 +249,8 @@ void TFrmXT_Message::FormShow()
 
     DataSet &q = frmDB().qryGeneral();
     q.open(NoticeOrderStatement(q.dialect()));
-    const QString order = q.isEmpty() ? QStringLiteral("N") : q.text(QStringLiteral("VALUE0")).trimmed();
+    const QString order =
+        q.isEmpty() ? QStringLiteral("N") : q.text(QStringLiteral("VALUE0")).trimmed();
     q.close();
     m_descending = order == QLatin1String("Y");
 
@@ -260,7 +263,8 @@ void TFrmXT_Message::loadDepartments()
     m_cmbDept->clear();
     m_cmbDept->addItem(QStringLiteral("--全部--"), qint64(0));
     DataSet &q = frmDB().qryGeneral();
-    q.open(NoticeDeptListStatement(q.dialect(), Session().DeptId, selectedKind(), Session().SystemCode));
+    q.open(NoticeDeptListStatement(q.dialect(), Session().DeptId, selectedKind(),
+                                   Session().SystemCode));
     for (bool more = q.first(); more && !q.eof(); more = q.next())
         m_cmbDept->addItem(q.text(QStringLiteral("BMMC00")).trimmed(),
                            q.value(QStringLiteral("CZYKS0")).toLongLong());
@@ -310,7 +314,8 @@ void TFrmXT_Message::LoadList(bool kindChanged)
     c.to = m_dtpEnd->date();
     c.descending = m_descending;
 
-    const bool formatted = GetCS(QStringLiteral("XT_XXNRXSFS"), QStringLiteral("0")) != QLatin1String("0");
+    const bool formatted =
+        GetCS(QStringLiteral("XT_XXNRXSFS"), QStringLiteral("0")) != QLatin1String("0");
     DataSet &q = frmDB().qryGeneral();
     q.open(NoticeListStatement(q.dialect(), c));
     m_reMessage->clear();
@@ -330,10 +335,11 @@ void TFrmXT_Message::appendNotice(QTextCursor &cursor, DataSet &row, bool format
     heading.setForeground(QColor(Qt::blue));
     heading.setFontPointSize(m_base.font().pointSizeF() + 1);
     AppendNoticeLine(cursor, row.text(QStringLiteral("TITLE0")), heading);
-    AppendNoticeLine(cursor, QStringLiteral("发布科室:") + row.text(QStringLiteral("CZYBM0")), heading);
+    AppendNoticeLine(cursor, QStringLiteral("发布科室:") + row.text(QStringLiteral("CZYBM0")),
+                     heading);
     AppendNoticeLines(cursor, row.text(QStringLiteral("XXNR00")), heading);
-    AppendFormattedContent(cursor, row.value(QStringLiteral("XXNR01")).toByteArray(), formatted, m_base,
-                           heading);
+    AppendFormattedContent(cursor, row.value(QStringLiteral("XXNR01")).toByteArray(), formatted,
+                           m_base, heading);
     AppendNoticeLine(cursor, row.text(QStringLiteral("FOOTER")), heading);
     AppendNoticeLine(cursor, NoticeSeparator, heading);
 }

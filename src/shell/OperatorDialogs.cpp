@@ -21,29 +21,43 @@ namespace {
 QString passwordColumn(PasswordKind kind)
 {
     switch (kind) {
-    case PasswordKind::Login: return QStringLiteral("YHKL00");
-    case PasswordKind::Second: return QStringLiteral("YHKL01");
-    case PasswordKind::Card: return QStringLiteral("ICKMM0");
+    case PasswordKind::Login:
+        return QStringLiteral("YHKL00");
+    case PasswordKind::Second:
+        return QStringLiteral("YHKL01");
+    case PasswordKind::Card:
+        return QStringLiteral("ICKMM0");
     }
     return {};
 }
 
 } // namespace
 
-Statement OldPasswordStatement(const SqlDialect &, PasswordKind kind, qint64 operatorId, const QString &hash)
+Statement OldPasswordStatement(const SqlDialect &, PasswordKind kind, qint64 operatorId,
+                               const QString &hash)
 {
-    const QString text = kind == PasswordKind::Card
-        ? QStringLiteral(" Select * from IC_YHXX00 where ZT0000='1' and YGBH00=:ygbh and ICKMM0=:yhkl")
-        : QStringLiteral(" Select 1  from BM_YGBM00 where YGBH00=:ygbh and %1=:yhkl").arg(passwordColumn(kind));
-    return Statement(text).bind(QStringLiteral("ygbh"), operatorId).bind(QStringLiteral("yhkl"), hash);
+    const QString text =
+        kind == PasswordKind::Card
+            ? QStringLiteral(
+                  " Select * from IC_YHXX00 where ZT0000='1' and YGBH00=:ygbh and ICKMM0=:yhkl")
+            : QStringLiteral(" Select 1  from BM_YGBM00 where YGBH00=:ygbh and %1=:yhkl")
+                  .arg(passwordColumn(kind));
+    return Statement(text)
+        .bind(QStringLiteral("ygbh"), operatorId)
+        .bind(QStringLiteral("yhkl"), hash);
 }
 
-Statement NewPasswordStatement(const SqlDialect &, PasswordKind kind, qint64 operatorId, const QString &hash)
+Statement NewPasswordStatement(const SqlDialect &, PasswordKind kind, qint64 operatorId,
+                               const QString &hash)
 {
-    const QString text = kind == PasswordKind::Card
-        ? QStringLiteral(" Update IC_YHXX00 set ICKMM0=:yhkl where YGBH00=:ygbh")
-        : QStringLiteral(" Update BM_YGBM00 set %1=:yhkl where YGBH00=:ygbh").arg(passwordColumn(kind));
-    return Statement(text).bind(QStringLiteral("yhkl"), hash).bind(QStringLiteral("ygbh"), operatorId);
+    const QString text =
+        kind == PasswordKind::Card
+            ? QStringLiteral(" Update IC_YHXX00 set ICKMM0=:yhkl where YGBH00=:ygbh")
+            : QStringLiteral(" Update BM_YGBM00 set %1=:yhkl where YGBH00=:ygbh")
+                  .arg(passwordColumn(kind));
+    return Statement(text)
+        .bind(QStringLiteral("yhkl"), hash)
+        .bind(QStringLiteral("ygbh"), operatorId);
 }
 
 Statement PasswordValidityStatement(const SqlDialect &)
@@ -53,15 +67,17 @@ Statement PasswordValidityStatement(const SqlDialect &)
 
 Statement PasswordConfirmedStatement(const SqlDialect &, qint64 operatorId)
 {
-    return Statement(QStringLiteral("select nvl(MMQRRQ,'') AS MMQRRQ from BM_YGBM00 WHERE YGBH00=:ygbh"))
+    return Statement(
+               QStringLiteral("select nvl(MMQRRQ,'') AS MMQRRQ from BM_YGBM00 WHERE YGBH00=:ygbh"))
         .bind(QStringLiteral("ygbh"), operatorId);
 }
 
 Statement RenewPasswordStatement(const SqlDialect &dialect, qint64 operatorId, const QString &hash)
 {
-    return Statement(QStringLiteral(" Update BM_YGBM00 set MMQRRQ=to_char(%1,'YYYYMMDD') ,YHKL00=:yhkl"
-                                    " where YGBH00=:ygbh")
-                         .arg(dialect.currentDateTime()))
+    return Statement(
+               QStringLiteral(" Update BM_YGBM00 set MMQRRQ=to_char(%1,'YYYYMMDD') ,YHKL00=:yhkl"
+                              " where YGBH00=:ygbh")
+                   .arg(dialect.currentDateTime()))
         .bind(QStringLiteral("yhkl"), hash)
         .bind(QStringLiteral("ygbh"), operatorId);
 }

@@ -88,12 +88,14 @@ bool TFrmConfirmpasswd::Button1Click()
     const SessionContext &session = Session();
     DataSet &q = frmDB().qryGeneral();
     try {
-        q.execute(RenewPasswordStatement(q.dialect(), session.OperatorId,
-                                         OperatorPasswordHash(session.OperatorId, fresh).trimmed()));
+        q.execute(
+            RenewPasswordStatement(q.dialect(), session.OperatorId,
+                                   OperatorPasswordHash(session.OperatorId, fresh).trimmed()));
         ExecSql(QStringLiteral("Commit"));
     } catch (const AppError &e) {
         const auto *db = dynamic_cast<const DbError *>(&e);
-        ShowMessageDetail(QStringLiteral("提示"), PasswordChangeFailedText, db ? db->details() : e.text(), 1);
+        ShowMessageDetail(QStringLiteral("提示"), PasswordChangeFailedText,
+                          db ? db->details() : e.text(), 1);
         try {
             ExecSql(QStringLiteral("RollBack"));
         } catch (const AppError &) {

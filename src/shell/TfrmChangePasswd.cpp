@@ -86,8 +86,9 @@ void TfrmChangePasswd::showEvent(QShowEvent *event)
 void TfrmChangePasswd::FormShow()
 {
     m_rbtnDLMM->setText(Session().LoginType == QLatin1String("IC") ? QStringLiteral("IC卡密码")
-                                                                    : QStringLiteral("登录密码"));
-    const bool second = GetCS(QStringLiteral("XT_SFQYDEGMM"), QStringLiteral("N")) != QLatin1String("N");
+                                                                   : QStringLiteral("登录密码"));
+    const bool second =
+        GetCS(QStringLiteral("XT_SFQYDEGMM"), QStringLiteral("N")) != QLatin1String("N");
     m_rbtnDLMM->setVisible(second);
     m_rbtnPWD2->setVisible(second);
     if (!second)
@@ -111,7 +112,8 @@ bool TfrmChangePasswd::btnYesClick()
     };
     DataSet &q = frmDB().qryGeneral();
     try {
-        q.open(OldPasswordStatement(q.dialect(), kind, session.OperatorId, hash(m_edtOldPasswd->text())));
+        q.open(OldPasswordStatement(q.dialect(), kind, session.OperatorId,
+                                    hash(m_edtOldPasswd->text())));
         const bool matches = !q.isEmpty();
         q.close();
         if (!matches) {
@@ -138,7 +140,8 @@ bool TfrmChangePasswd::btnYesClick()
         ExecSql(QStringLiteral("Commit"));
     } catch (const AppError &e) {
         const auto *db = dynamic_cast<const DbError *>(&e);
-        ShowMessageDetail(QStringLiteral("提示"), PasswordChangeFailedText, db ? db->details() : e.text(), 1);
+        ShowMessageDetail(QStringLiteral("提示"), PasswordChangeFailedText,
+                          db ? db->details() : e.text(), 1);
         try {
             ExecSql(QStringLiteral("RollBack"));
         } catch (const AppError &) {

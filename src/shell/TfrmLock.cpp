@@ -123,8 +123,8 @@ bool TfrmLock::check()
     const SessionContext &session = Session();
     int result = 0;
     try {
-        result = VerifyOperator(frmDB().qryCmd(), session.SystemCode, session.OperatorCardNo, QString(),
-                                m_edtPasswd->text().trimmed());
+        result = VerifyOperator(frmDB().qryCmd(), session.SystemCode, session.OperatorCardNo,
+                                QString(), m_edtPasswd->text().trimmed());
     } catch (const AppError &e) {
         ShowError(e.text());
         return false;

@@ -228,7 +228,8 @@ void TfrmLogout::edtPasswdExit()
         return;
     }
     try {
-        session.OperatorId = VerifyOperator(frmDB().qryCmd(), session.SystemCode, user, QString(), password);
+        session.OperatorId =
+            VerifyOperator(frmDB().qryCmd(), session.SystemCode, user, QString(), password);
         if (session.OperatorId > 0)
             readDeptKinds();
     } catch (const AppError &e) {
@@ -251,7 +252,8 @@ void TfrmLogout::edtPasswdExit()
     case -5:
     case -6:
         session.LoginType = session.OperatorId == -6 ? QStringLiteral("2") : QStringLiteral("1");
-        ShowError(session.OperatorId == -5 ? WrongPasswordText : QStringLiteral("不是合法的员工卡！"));
+        ShowError(session.OperatorId == -5 ? WrongPasswordText
+                                           : QStringLiteral("不是合法的员工卡！"));
         setUserEditable(false);
         focusAndSelect(m_edtPasswd);
         return;
@@ -352,8 +354,9 @@ void TfrmLogout::confirm()
     }
     if (count == QLatin1String("0")) {
         ShowCaptionMessage(QStringLiteral("警告"),
-                           QStringLiteral("您所登录科室的医院ID：(") + hospital + QStringLiteral(")不在系统中")
-                               + u'\n' + QStringLiteral("请联系管理员，检查科室是否维护错误！"),
+                           QStringLiteral("您所登录科室的医院ID：(") + hospital +
+                               QStringLiteral(")不在系统中") + u'\n' +
+                               QStringLiteral("请联系管理员，检查科室是否维护错误！"),
                            MessageKind::Error);
         return;
     }

@@ -46,9 +46,10 @@ QString day(int offset)
 }
 
 // A rich-edit notice body: a bold red title and a plain line.
-const QByteArray RichBody = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
-                            "{\\colortbl ;\\red255\\green0\\blue0;}\\pard\\qc\\cf1\\b\\f0\\fs28 "
-                            "\\'d6\\'d8\\'d2\\'aa\\cf0\\b0\\par\\pard \\'d5\\'fd\\'ce\\'c4\\par}"; // 重要 / 正文
+const QByteArray RichBody =
+    "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
+    "{\\colortbl ;\\red255\\green0\\blue0;}\\pard\\qc\\cf1\\b\\f0\\fs28 "
+    "\\'d6\\'d8\\'d2\\'aa\\cf0\\b0\\par\\pard \\'d5\\'fd\\'ce\\'c4\\par}"; // 重要 / 正文
 
 } // namespace
 
@@ -109,9 +110,11 @@ void TestNotices::initTestCase()
     s.OperatorName = QStringLiteral("张敏");
     s.OperatorCardNo = QStringLiteral("SHY01");
     s.DeptId = 101;
-    QVERIFY(m_database.exec(QStringLiteral("insert into BM_BMBM00 (BMBH00, BH0000, BMMC00, BMXZ00, FLAG00) "
-                                           "values (12, '0012', '十二科', 'A', '1'), (112, '0112', '一一二科', 'A', '1')"),
-                            &error));
+    QVERIFY(m_database.exec(
+        QStringLiteral(
+            "insert into BM_BMBM00 (BMBH00, BH0000, BMMC00, BMXZ00, FLAG00) "
+            "values (12, '0012', '十二科', 'A', '1'), (112, '0112', '一一二科', 'A', '1')"),
+        &error));
 }
 
 void TestNotices::cleanupTestCase()
@@ -127,10 +130,11 @@ void TestNotices::init()
 {
     shown().clear();
     QString error;
-    QVERIFY2(m_database.exec({QStringLiteral("delete from XT_XTTSXX"), QStringLiteral("delete from XT_YHXXRZ"),
-                              QStringLiteral("update XT_XTCS00 set VALUE0='N' where NAME00='XT_SFTPTSXXGN'"),
-                              QStringLiteral("update XT_XTCS00 set VALUE0='1' where NAME00='XT_XXNRXSFS'")},
-                             &error),
+    QVERIFY2(m_database.exec(
+                 {QStringLiteral("delete from XT_XTTSXX"), QStringLiteral("delete from XT_YHXXRZ"),
+                  QStringLiteral("update XT_XTCS00 set VALUE0='N' where NAME00='XT_SFTPTSXXGN'"),
+                  QStringLiteral("update XT_XTCS00 set VALUE0='1' where NAME00='XT_XXNRXSFS'")},
+                 &error),
              qPrintable(error));
     CreateParameters(QStringLiteral("Q"));
     Session().DeptId = 101;
@@ -142,26 +146,31 @@ void TestNotices::publish(int number, const QString &system, const QString &kind
                           const QVariant &departments, const QString &title, const QString &text,
                           const QByteArray &rich)
 {
-    const QString js = departments.isNull() ? QStringLiteral("null")
-                                            : u'\'' + departments.toString() + u'\'';
-    const QString content = rich.isNull() ? QStringLiteral("null")
-                                          : QStringLiteral("decode('%1','hex')").arg(QString::fromLatin1(rich.toHex()));
+    const QString js =
+        departments.isNull() ? QStringLiteral("null") : u'\'' + departments.toString() + u'\'';
+    const QString content =
+        rich.isNull() ? QStringLiteral("null")
+                      : QStringLiteral("decode('%1','hex')").arg(QString::fromLatin1(rich.toHex()));
     QString error;
-    QVERIFY2(m_database.exec(QStringLiteral("insert into XT_XTTSXX (XH0000, XTDM00, XXXZ00, YXQ000, JSKSBH, CZYKS0, "
-                                            "CZYGBH, CZRQ00, TITLE0, XXNR00, XXNR01, FOOTER) values "
-                                            "(%1, '%2', '%3', '%4', %5, 102, 1001, '%6', '%7', '%8', %9, '信息科')")
-                                 .arg(number)
-                                 .arg(system, kind, day(validDays), js, day(-1), title, text, content),
-                             &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_database.exec(
+            QStringLiteral("insert into XT_XTTSXX (XH0000, XTDM00, XXXZ00, YXQ000, JSKSBH, CZYKS0, "
+                           "CZYGBH, CZRQ00, TITLE0, XXNR00, XXNR01, FOOTER) values "
+                           "(%1, '%2', '%3', '%4', %5, 102, 1001, '%6', '%7', '%8', %9, '信息科')")
+                .arg(number)
+                .arg(system, kind, day(validDays), js, day(-1), title, text, content),
+            &error),
+        qPrintable(error));
 }
 
 void TestNotices::setParameter(const QString &name, const QString &value)
 {
     QString error;
-    QVERIFY2(m_database.exec(QStringLiteral("update XT_XTCS00 set VALUE0='%2' where NAME00='%1'").arg(name, value),
-                             &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_database.exec(
+            QStringLiteral("update XT_XTCS00 set VALUE0='%2' where NAME00='%1'").arg(name, value),
+            &error),
+        qPrintable(error));
     CreateParameters(QStringLiteral("Q"));
 }
 
@@ -174,14 +183,22 @@ void TestNotices::fontText_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("italic");
-    QTest::newRow("empty") << "" << "宋体" << 11 << false << false;
-    QTest::newRow("name, size, bold") << "宋体,12pt,Bold" << "宋体" << 12 << true << false;
-    QTest::newRow("size only") << "14pt" << "宋体" << 14 << false << false;
-    QTest::newRow("name and size") << "黑体,9pt" << "黑体" << 9 << false << false;
-    QTest::newRow("bold and italic") << "楷体,16pt,Bold, Italic" << "楷体" << 16 << true << true;
-    QTest::newRow("size that is no number") << "宋体,bigpt" << "宋体" << 11 << false << false;
-    QTest::newRow("unknown style") << "宋体,10pt,Heavy" << "宋体" << 10 << false << false;
-    QTest::newRow("absurd size") << "宋体,99999pt" << "宋体" << 11 << false << false;
+    QTest::newRow("empty") << ""
+                           << "宋体" << 11 << false << false;
+    QTest::newRow("name, size, bold") << "宋体,12pt,Bold"
+                                      << "宋体" << 12 << true << false;
+    QTest::newRow("size only") << "14pt"
+                               << "宋体" << 14 << false << false;
+    QTest::newRow("name and size") << "黑体,9pt"
+                                   << "黑体" << 9 << false << false;
+    QTest::newRow("bold and italic") << "楷体,16pt,Bold, Italic"
+                                     << "楷体" << 16 << true << true;
+    QTest::newRow("size that is no number") << "宋体,bigpt"
+                                            << "宋体" << 11 << false << false;
+    QTest::newRow("unknown style") << "宋体,10pt,Heavy"
+                                   << "宋体" << 10 << false << false;
+    QTest::newRow("absurd size") << "宋体,99999pt"
+                                 << "宋体" << 11 << false << false;
 }
 
 void TestNotices::fontText()
@@ -259,12 +276,24 @@ void TestNotices::kindsAndSystems_data()
     QTest::addColumn<QString>("messagesSwitch"); // XT_SFTPTSXXGN
     QTest::addColumn<bool>("counted");
     QTest::addColumn<bool>("offered");
-    QTest::newRow("notice to Q") << "Q" << "1" << "N" << true << true;
-    QTest::newRow("notice to every system") << "-1" << "1" << "N" << true << true;
-    QTest::newRow("notice to another system") << "R" << "1" << "N" << false << false;
-    QTest::newRow("message, switch off") << "R" << "0" << "N" << false << true;
-    QTest::newRow("message, switch on") << "R" << "0" << "Y" << true << true;
-    QTest::newRow("notice, switch on: pop-up offers messages only") << "Q" << "1" << "Y" << true << false;
+    QTest::newRow("notice to Q") << "Q"
+                                 << "1"
+                                 << "N" << true << true;
+    QTest::newRow("notice to every system") << "-1"
+                                            << "1"
+                                            << "N" << true << true;
+    QTest::newRow("notice to another system") << "R"
+                                              << "1"
+                                              << "N" << false << false;
+    QTest::newRow("message, switch off") << "R"
+                                         << "0"
+                                         << "N" << false << true;
+    QTest::newRow("message, switch on") << "R"
+                                        << "0"
+                                        << "Y" << true << true;
+    QTest::newRow("notice, switch on: pop-up offers messages only") << "Q"
+                                                                    << "1"
+                                                                    << "Y" << true << false;
 }
 
 void TestNotices::kindsAndSystems()
@@ -284,17 +313,20 @@ void TestNotices::kindsAndSystems()
 void TestNotices::validUntilTodayIsValid()
 {
     publish(1, QStringLiteral("Q"), QStringLiteral("1"), 0, QVariant(), QStringLiteral("今天到期"));
-    publish(2, QStringLiteral("Q"), QStringLiteral("1"), -1, QVariant(), QStringLiteral("昨天到期"));
+    publish(2, QStringLiteral("Q"), QStringLiteral("1"), -1, QVariant(),
+            QStringLiteral("昨天到期"));
     QCOMPARE(CountNoticesAtStart(QStringLiteral("Q")), 1);
 }
 
 void TestNotices::startUpCountFailureIsIgnored()
 {
     QString error;
-    QVERIFY(m_database.exec(QStringLiteral("alter view vw_ht_xttsxx rename to vw_ht_xttsxx_away"), &error));
+    QVERIFY(m_database.exec(QStringLiteral("alter view vw_ht_xttsxx rename to vw_ht_xttsxx_away"),
+                            &error));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("start-up notice check")));
     QCOMPARE(CountNoticesAtStart(QStringLiteral("Q")), -1);
-    QVERIFY(m_database.exec(QStringLiteral("alter view vw_ht_xttsxx_away rename to vw_ht_xttsxx"), &error));
+    QVERIFY(m_database.exec(QStringLiteral("alter view vw_ht_xttsxx_away rename to vw_ht_xttsxx"),
+                            &error));
     QVERIFY(shown().isEmpty());
     // The main connection goes on working.
     QCOMPARE(CountNoticesAtStart(QStringLiteral("Q")), 0);
@@ -325,9 +357,10 @@ void TestNotices::noticeWindowText()
     QTextEdit *text = window.textArea();
     QVERIFY(text->isReadOnly());
     const QStringList lines = text->toPlainText().split(u'\n');
-    QCOMPARE(lines, (QStringList{QStringLiteral("标题一"), QStringLiteral("发布科室:信息科"), QStringLiteral("内容一"),
-                                 QStringLiteral("重要"), QStringLiteral("正文"), QStringLiteral("信息科"),
-                                 QString(73, u'-')}));
+    QCOMPARE(lines,
+             (QStringList{QStringLiteral("标题一"), QStringLiteral("发布科室:信息科"),
+                          QStringLiteral("内容一"), QStringLiteral("重要"), QStringLiteral("正文"),
+                          QStringLiteral("信息科"), QString(73, u'-')}));
     // The notice's own lines in blue, one point larger than the configured 宋体 11.
     const QTextCharFormat title = text->document()->firstBlock().begin().fragment().charFormat();
     QCOMPARE(title.foreground().color(), QColor(Qt::blue));
@@ -342,7 +375,8 @@ void TestNotices::noticeWindowText()
 void TestNotices::noticeWindowConditions()
 {
     publish(1, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("有效一"));
-    publish(2, QStringLiteral("-1"), QStringLiteral("1"), 3, QStringLiteral("101"), QStringLiteral("有效二"));
+    publish(2, QStringLiteral("-1"), QStringLiteral("1"), 3, QStringLiteral("101"),
+            QStringLiteral("有效二"));
     publish(3, QStringLiteral("Q"), QStringLiteral("1"), -2, QVariant(), QStringLiteral("过期"));
     publish(4, QStringLiteral("Q"), QStringLiteral("0"), 3, QVariant(), QStringLiteral("消息"));
     TFrmXT_Message window;
@@ -390,10 +424,10 @@ void TestNotices::noticeWindowConditions()
 
 void TestNotices::pollOffersUnreadNoticesAndLogsThem()
 {
-    publish(7, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("甲"), QStringLiteral("第一条"),
-            RichBody);
-    publish(8, QStringLiteral("-1"), QStringLiteral("1"), 3, QStringLiteral("101,102"), QStringLiteral("乙"),
-            QStringLiteral("第二条"));
+    publish(7, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("甲"),
+            QStringLiteral("第一条"), RichBody);
+    publish(8, QStringLiteral("-1"), QStringLiteral("1"), 3, QStringLiteral("101,102"),
+            QStringLiteral("乙"), QStringLiteral("第二条"));
     NoticePoll &poll = NoticePoll::instance();
     poll.Tick();
     QVERIFY(poll.iconOn());
@@ -413,8 +447,10 @@ void TestNotices::pollOffersUnreadNoticesAndLogsThem()
     QCOMPARE(popup->remaining(), 1);
     QVERIFY(!poll.iconOn());
     QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from XT_YHXXRZ")).toInt(), 1);
-    QCOMPARE(m_database.scalar(QStringLiteral("select XH0000||'/'||XTDM00||'/'||JSKSBH||'/'||JSYGBH||'/'||"
-                                              "(JSRQ00=to_char(now(),'YYYYMMDD'))||'/'||length(JSSJ00) from XT_YHXXRZ"))
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral(
+                     "select XH0000||'/'||XTDM00||'/'||JSKSBH||'/'||JSYGBH||'/'||"
+                     "(JSRQ00=to_char(now(),'YYYYMMDD'))||'/'||length(JSSJ00) from XT_YHXXRZ"))
                  .toString(),
              QStringLiteral("7/Q/101/1002/true/8"));
 
@@ -422,9 +458,12 @@ void TestNotices::pollOffersUnreadNoticesAndLogsThem()
     QCOMPARE(popup->content()->toPlainText(), QStringLiteral("第二条"));
     QVERIFY(!popup->nextButton()->isEnabled());
     QCOMPARE(popup->remaining(), 0);
-    QCOMPARE(m_database.scalar(QStringLiteral("select string_agg(XH0000||'/'||XTDM00, ',' order by XH0000) "
-                                              "from XT_YHXXRZ")).toString(),
-             QStringLiteral("7/Q,8/-1"));
+    QCOMPARE(
+        m_database
+            .scalar(QStringLiteral("select string_agg(XH0000||'/'||XTDM00, ',' order by XH0000) "
+                                   "from XT_YHXXRZ"))
+            .toString(),
+        QStringLiteral("7/Q,8/-1"));
 
     // Read: no longer offered.
     poll.Tick();
@@ -436,7 +475,8 @@ void TestNotices::pollOffersUnreadNoticesAndLogsThem()
 
 void TestNotices::noticeReadInOneDepartmentIsOfferedInAnother()
 {
-    publish(1, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("甲"), QStringLiteral("内容"));
+    publish(1, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("甲"),
+            QStringLiteral("内容"));
     NoticePoll &poll = NoticePoll::instance();
     poll.Tick();
     poll.IconDoubleClick();
@@ -456,22 +496,25 @@ void TestNotices::expiredNoticesAreNeverOffered()
 
 void TestNotices::failedReadLogLeavesTheNoticeUnread()
 {
-    publish(1, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("甲"), QStringLiteral("内容"));
+    publish(1, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("甲"),
+            QStringLiteral("内容"));
     QString error;
-    QVERIFY2(m_database.exec({QStringLiteral("create function rz_test.refuse_read() returns trigger language plpgsql "
-                                             "as $$begin raise exception 'read log refused'; end$$"),
-                              QStringLiteral("create trigger refuse_read before insert on XT_YHXXRZ "
-                                             "for each row execute function rz_test.refuse_read()")},
-                             &error),
+    QVERIFY2(m_database.exec(
+                 {QStringLiteral(
+                      "create function rz_test.refuse_read() returns trigger language plpgsql "
+                      "as $$begin raise exception 'read log refused'; end$$"),
+                  QStringLiteral("create trigger refuse_read before insert on XT_YHXXRZ "
+                                 "for each row execute function rz_test.refuse_read()")},
+                 &error),
              qPrintable(error));
     NoticePoll &poll = NoticePoll::instance();
     poll.Tick();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("read log refused")));
     poll.IconDoubleClick();
     TFrmUserMessage *popup = poll.popup();
-    QCOMPARE(popup->remaining(), 1);     // not counted as shown
+    QCOMPARE(popup->remaining(), 1); // not counted as shown
     QCOMPARE(popup->qryMsg().currentPosition(), 0);
-    QVERIFY(shown().isEmpty());           // nothing said to the operator
+    QVERIFY(shown().isEmpty()); // nothing said to the operator
     QVERIFY(!IsInTransaction(m_module->mainConnection()) ||
             m_database.scalar(QStringLiteral("select count(*) from XT_YHXXRZ")).toInt() == 0);
     QVERIFY(m_database.exec({QStringLiteral("drop trigger refuse_read on XT_YHXXRZ"),
@@ -491,10 +534,12 @@ void TestNotices::pollErrorsAreLoggedNotShown()
     poll.Tick();
     QVERIFY(poll.iconOn());
     QString error;
-    QVERIFY(m_database.exec(QStringLiteral("alter table XT_YHXXRZ rename to XT_YHXXRZ_AWAY"), &error));
+    QVERIFY(
+        m_database.exec(QStringLiteral("alter table XT_YHXXRZ rename to XT_YHXXRZ_AWAY"), &error));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("notice poll")));
     poll.Tick();
-    QVERIFY(m_database.exec(QStringLiteral("alter table XT_YHXXRZ_AWAY rename to XT_YHXXRZ"), &error));
+    QVERIFY(
+        m_database.exec(QStringLiteral("alter table XT_YHXXRZ_AWAY rename to XT_YHXXRZ"), &error));
     QVERIFY(poll.iconOn()); // the icon keeps its state
     QVERIFY(shown().isEmpty());
 }
@@ -547,7 +592,8 @@ void TestNotices::iconAnimates()
 
 void TestNotices::resetAfterLogOut()
 {
-    publish(1, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("甲"), QStringLiteral("内容"));
+    publish(1, QStringLiteral("Q"), QStringLiteral("1"), 3, QVariant(), QStringLiteral("甲"),
+            QStringLiteral("内容"));
     NoticePoll &poll = NoticePoll::instance();
     poll.Tick();
     poll.IconDoubleClick();

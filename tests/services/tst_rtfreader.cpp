@@ -35,10 +35,12 @@ const rtf::Run *runWith(const rtf::Paragraph &p, const QString &text)
 
 QByteArray wrap(const QByteArray &body)
 {
-    return "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
-           "{\\f1\\fswiss\\fcharset0 Arial;}}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
-           "\\uc1\\pard\\f0\\fs18 "
-           + body + "\\par}";
+    return "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+           "\\'cb\\'ce\\'cc\\'e5;}"
+           "{\\f1\\fswiss\\fcharset0 Arial;}}{\\colortbl "
+           ";\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+           "\\uc1\\pard\\f0\\fs18 " +
+           body + "\\par}";
 }
 
 // "\'hh" escapes of the GBK bytes of a text.
@@ -47,7 +49,10 @@ QByteArray gbkEscaped(const QString &text)
     // GB18030 covers GBK; iconv is what the reader uses too, but the bytes are spelled out
     // here for the few characters the tests use.
     static const QHash<QChar, QByteArray> bytes = {
-        {u'中', "\\'d6\\'d0"}, {u'文', "\\'ce\\'c4"}, {u'医', "\\'d2\\'bd"}, {u'保', "\\'b1\\'a3"},
+        {u'中', "\\'d6\\'d0"},
+        {u'文', "\\'ce\\'c4"},
+        {u'医', "\\'d2\\'bd"},
+        {u'保', "\\'b1\\'a3"},
     };
     QByteArray out;
     for (QChar c : text)
@@ -95,11 +100,13 @@ void TestRtfReader::notRtfIsShownAsText_data()
     QTest::newRow("UTF-8 lines") << QStringLiteral("第一行\r\n第二行\n").toUtf8()
                                  << QStringLiteral("第一行\n第二行");
     QTest::newRow("GBK") << QByteArray("\xd6\xd0\xce\xc4") << QStringLiteral("中文");
-    QTest::newRow("HTML stays its text") << QByteArray("<p><b>注意</b></p>")
-                                         << QStringLiteral("<p><b>注意</b></p>");
+    QTest::newRow("HTML stays its text")
+        << QByteArray("<p><b>注意</b></p>") << QStringLiteral("<p><b>注意</b></p>");
     QTest::newRow("NUL bytes dropped") << QByteArray("a\0b", 3) << QStringLiteral("ab");
     QTest::newRow("almost RTF") << QByteArray("{\\rt1 x}") << QStringLiteral("{\\rt1 x}");
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "通知") << QStringLiteral("通知");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "通知")
+                                     << QStringLiteral("通知");
 }
 
 void TestRtfReader::notRtfIsShownAsText()
@@ -132,18 +139,21 @@ void TestRtfReader::richEditNotice()
 
     const rtf::Paragraph &body = d.paragraphs[1];
     QCOMPARE(body.firstIndent, 420);
-    QCOMPARE(runWith(body, QStringLiteral("请注意"))->style.foreground, std::optional<QColor>(QColor(255, 0, 0)));
+    QCOMPARE(runWith(body, QStringLiteral("请注意"))->style.foreground,
+             std::optional<QColor>(QColor(255, 0, 0)));
     QVERIFY(!runWith(body, QStringLiteral("本周六"))->style.foreground.has_value());
     QVERIFY(runWith(body, QStringLiteral("22:00"))->style.italic);
     QVERIFY(!runWith(body, QStringLiteral("至"))->style.italic);
     QVERIFY(runWith(body, QStringLiteral("次日"))->style.underline);
     QVERIFY(!runWith(body, QStringLiteral("停机"))->style.underline);
-    QCOMPARE(runWith(body, QStringLiteral("停机"))->style.family, std::optional<QString>(QStringLiteral("宋体")));
+    QCOMPARE(runWith(body, QStringLiteral("停机"))->style.family,
+             std::optional<QString>(QStringLiteral("宋体")));
     QCOMPARE(runWith(body, QStringLiteral("停机"))->style.pointSize, std::optional<double>(9));
 
     const rtf::Paragraph &contact = d.paragraphs[2];
     QCOMPARE(contact.leftIndent, 840);
-    QCOMPARE(runWith(contact, QStringLiteral("Tel"))->style.family, std::optional<QString>(QStringLiteral("Arial")));
+    QCOMPARE(runWith(contact, QStringLiteral("Tel"))->style.family,
+             std::optional<QString>(QStringLiteral("Arial")));
     QCOMPARE(runWith(contact, QStringLiteral("Tel"))->style.pointSize, std::optional<double>(10));
     QVERIFY(contact.text().contains(QChar(QChar::LineSeparator)));
     QVERIFY(runWith(contact, QStringLiteral("张三"))->style.strikeOut);
@@ -167,7 +177,8 @@ void TestRtfReader::libreOfficeNotice()
 
     QCOMPARE(d.paragraphs[1].text(), QStringLiteral("各科室："));
     const rtf::Paragraph &body = d.paragraphs[2];
-    QCOMPARE(body.text(), QStringLiteral("请于每月5日前完成上月出院病人的医保费用审核，异常项目须注明原因。"));
+    QCOMPARE(body.text(),
+             QStringLiteral("请于每月5日前完成上月出院病人的医保费用审核，异常项目须注明原因。"));
     QCOMPARE(body.leftIndent, 1134);
     QVERIFY(runWith(body, QStringLiteral("每月"))->style.bold);
     QVERIFY(runWith(body, QStringLiteral("5"))->style.bold);
@@ -197,7 +208,7 @@ void TestRtfReader::libreOfficeListAndTable()
     QVERIFY2(text.contains(QStringLiteral("信息科\t张三")), qPrintable(text));
     QVERIFY2(lines.contains(QStringLiteral("小字绿色")), qPrintable(text));
     QVERIFY2(lines.contains(QStringLiteral("换行后的文字")), qPrintable(text));
-    QVERIFY(!text.contains(QLatin1String("Normal")));    // the style sheet is no text
+    QVERIFY(!text.contains(QLatin1String("Normal")));      // the style sheet is no text
     QVERIFY(!text.contains(QLatin1String("LibreOffice"))); // nor the generator
 }
 
@@ -206,12 +217,15 @@ void TestRtfReader::unicodeEscapes_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
     QTest::newRow("one fallback character") << QByteArray("\\u20013?") << QStringLiteral("中");
-    QTest::newRow("GBK fallback of two bytes") << QByteArray("\\uc2\\u20013\\'d6\\'d0x") << QStringLiteral("中x");
+    QTest::newRow("GBK fallback of two bytes")
+        << QByteArray("\\uc2\\u20013\\'d6\\'d0x") << QStringLiteral("中x");
     QTest::newRow("no fallback") << QByteArray("\\uc0\\u20013\\u25991 ") << QStringLiteral("中文");
     QTest::newRow("negative value") << QByteArray("\\u-3913?") << QString(QChar(0xF0B7));
     QTest::newRow("surrogate pair") << QByteArray("\\u-10179?\\u-8704?") << QStringLiteral("😀");
-    QTest::newRow("group ends the fallback") << QByteArray("{\\uc3\\u20013}ab") << QStringLiteral("中ab");
-    QTest::newRow("control word as fallback") << QByteArray("\\u20013\\'3fA") << QStringLiteral("中A");
+    QTest::newRow("group ends the fallback")
+        << QByteArray("{\\uc3\\u20013}ab") << QStringLiteral("中ab");
+    QTest::newRow("control word as fallback")
+        << QByteArray("\\u20013\\'3fA") << QStringLiteral("中A");
 }
 
 void TestRtfReader::unicodeEscapes()
@@ -233,13 +247,15 @@ void TestRtfReader::codePageOfTheFont_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("text");
     QTest::newRow("GBK font") << wrap("\\f0\\'d6\\'d0") << QStringLiteral("中");
-    QTest::newRow("western font in a GBK document") << wrap("\\f1 caf\\'e9 \\'93x\\'94") << QStringLiteral("café “x”");
+    QTest::newRow("western font in a GBK document")
+        << wrap("\\f1 caf\\'e9 \\'93x\\'94") << QStringLiteral("café “x”");
     QTest::newRow("document code page 1252")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252 na\\'efve\\par}") << QStringLiteral("naïve");
-    QTest::newRow("Big5 font")
-        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0 \\'a4\\'a4\\'a4\\'e5\\par}")
-        << QStringLiteral("中文");
-    QTest::newRow("no code page: the suite's GBK") << QByteArray("{\\rtf1 \\'d6\\'d0\\par}") << QStringLiteral("中");
+    QTest::newRow("Big5 font") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset136 "
+                                             "MingLiU;}}\\f0 \\'a4\\'a4\\'a4\\'e5\\par}")
+                               << QStringLiteral("中文");
+    QTest::newRow("no code page: the suite's GBK")
+        << QByteArray("{\\rtf1 \\'d6\\'d0\\par}") << QStringLiteral("中");
 }
 
 void TestRtfReader::codePageOfTheFont()
@@ -284,14 +300,21 @@ void TestRtfReader::destinationsThatAreNotShown_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ignorable destination") << QByteArray("a{\\*\\unknownthing hidden}b") << QStringLiteral("ab");
-    QTest::newRow("picture") << QByteArray("a{\\pict\\pngblip 89504e47 0d0a}b") << QStringLiteral("ab");
-    QTest::newRow("binary picture") << QByteArray("a{\\pict\\bin4 }{}\\b}b") << QStringLiteral("ab");
-    QTest::newRow("document information") << QByteArray("{\\info{\\title t}{\\author x}}a") << QStringLiteral("a");
-    QTest::newRow("field result") << QByteArray("{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt \\u38142?\\u25509?}}")
-                                  << QStringLiteral("链接");
+    QTest::newRow("ignorable destination")
+        << QByteArray("a{\\*\\unknownthing hidden}b") << QStringLiteral("ab");
+    QTest::newRow("picture") << QByteArray("a{\\pict\\pngblip 89504e47 0d0a}b")
+                             << QStringLiteral("ab");
+    QTest::newRow("binary picture")
+        << QByteArray("a{\\pict\\bin4 }{}\\b}b") << QStringLiteral("ab");
+    QTest::newRow("document information")
+        << QByteArray("{\\info{\\title t}{\\author x}}a") << QStringLiteral("a");
+    QTest::newRow("field result")
+        << QByteArray(
+               "{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt \\u38142?\\u25509?}}")
+        << QStringLiteral("链接");
     QTest::newRow("hidden text") << QByteArray("a{\\v hidden}b") << QStringLiteral("ab");
-    QTest::newRow("header and footer") << QByteArray("{\\header h}{\\footer f}x") << QStringLiteral("x");
+    QTest::newRow("header and footer")
+        << QByteArray("{\\header h}{\\footer f}x") << QStringLiteral("x");
 }
 
 void TestRtfReader::destinationsThatAreNotShown()
@@ -303,16 +326,17 @@ void TestRtfReader::destinationsThatAreNotShown()
 
 void TestRtfReader::escapedSymbols()
 {
-    const QString text = rtf::Read(wrap("\\{a\\}\\\\\\~b\\emdash\\endash\\lquote x\\rquote\\ldblquote "
-                                        "y\\rdblquote\\bullet\\tab z\\-w"))
-                             .plainText();
+    const QString text =
+        rtf::Read(wrap("\\{a\\}\\\\\\~b\\emdash\\endash\\lquote x\\rquote\\ldblquote "
+                       "y\\rdblquote\\bullet\\tab z\\-w"))
+            .plainText();
     QCOMPARE(text, QStringLiteral("{a}\\\u00a0b—–‘x’“y”•\tzw"));
 }
 
 void TestRtfReader::paragraphFormatting()
 {
-    const rtf::Document d =
-        rtf::Read(wrap("\\qj\\li720\\ri360\\fi-200\\sb120\\sa240 one\\par\\pard two\\par{\\qc three\\par}four"));
+    const rtf::Document d = rtf::Read(wrap(
+        "\\qj\\li720\\ri360\\fi-200\\sb120\\sa240 one\\par\\pard two\\par{\\qc three\\par}four"));
     QCOMPARE(d.paragraphs.size(), 4);
     QCOMPARE(d.paragraphs[0].alignment, Alignment::Justify);
     QCOMPARE(d.paragraphs[0].leftIndent, 720);
@@ -334,8 +358,9 @@ void TestRtfReader::insertIntoDocument()
     base.setFontPointSize(11);
     rtf::Insert(cursor, rtf::Read(fixture("richedit-notice.rtf")), base);
     QCOMPARE(doc.blockCount(), 4); // no empty line before or after
-    QCOMPARE(doc.toRawText(), QStringLiteral("医保系统升级通知\u2029请注意: 本周六22:00至次日2:00停机。\u2029"
-                                             "Tel: 8021\u2028联系人：张三李四\u2029信息科"));
+    QCOMPARE(doc.toRawText(),
+             QStringLiteral("医保系统升级通知\u2029请注意: 本周六22:00至次日2:00停机。\u2029"
+                            "Tel: 8021\u2028联系人：张三李四\u2029信息科"));
     const QTextBlock title = doc.firstBlock();
     QCOMPARE(title.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     const QTextCharFormat titleFormat = title.begin().fragment().charFormat();
@@ -344,7 +369,9 @@ void TestRtfReader::insertIntoDocument()
     QCOMPARE(titleFormat.fontFamilies().toStringList(), QStringList{QStringLiteral("黑体")});
     const QTextBlock contact = title.next().next();
     QCOMPARE(contact.blockFormat().leftMargin(), 56.0); // 840 twips
-    QCOMPARE(doc.lastBlock().blockFormat().alignment() & ~Qt::AlignAbsolute & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(doc.lastBlock().blockFormat().alignment() & ~Qt::AlignAbsolute &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
     // Runs without a size keep the base format's.
     QTextDocument plain;
     QTextCursor c2(&plain);
@@ -369,15 +396,20 @@ void TestRtfReader::damagedInput_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("text");
-    QTest::newRow("unclosed groups") << QByteArray("{\\rtf1{\\b bold{\\i both") << QStringLiteral("boldboth");
+    QTest::newRow("unclosed groups")
+        << QByteArray("{\\rtf1{\\b bold{\\i both") << QStringLiteral("boldboth");
     QTest::newRow("extra closing braces") << QByteArray("{\\rtf1 a}}}b}") << QStringLiteral("ab");
     QTest::newRow("cut inside an escape") << QByteArray("{\\rtf1 a\\'d") << QStringLiteral("ad");
     QTest::newRow("cut after a backslash") << QByteArray("{\\rtf1 a\\") << QStringLiteral("a");
-    QTest::newRow("cut inside the font table") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Ari") << QString();
+    QTest::newRow("cut inside the font table")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Ari") << QString();
     QTest::newRow("escape without hex") << QByteArray("{\\rtf1 a\\'zzb}") << QStringLiteral("azzb");
-    QTest::newRow("font index never defined") << QByteArray("{\\rtf1\\f99\\cf99 x}") << QStringLiteral("x");
-    QTest::newRow("colour table without entries") << QByteArray("{\\rtf1{\\colortbl}\\cf1 x}") << QStringLiteral("x");
-    QTest::newRow("overlong binary length") << QByteArray("{\\rtf1 a\\bin99999999999 xyz}") << QStringLiteral("a");
+    QTest::newRow("font index never defined")
+        << QByteArray("{\\rtf1\\f99\\cf99 x}") << QStringLiteral("x");
+    QTest::newRow("colour table without entries")
+        << QByteArray("{\\rtf1{\\colortbl}\\cf1 x}") << QStringLiteral("x");
+    QTest::newRow("overlong binary length")
+        << QByteArray("{\\rtf1 a\\bin99999999999 xyz}") << QStringLiteral("a");
     QTest::newRow("only the header") << QByteArray("{\\rtf1}") << QString();
 }
 
@@ -392,19 +424,22 @@ void TestRtfReader::limitsHoldOnHostileInput_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("text");
-    QTest::newRow("deep nesting") << QByteArray("{\\rtf1 ") + QByteArray(200000, '{') + "deep" + QByteArray(200000, '}')
+    QTest::newRow("deep nesting") << QByteArray("{\\rtf1 ") + QByteArray(200000, '{') + "deep" +
+                                         QByteArray(200000, '}')
                                   << QStringLiteral("deep");
-    QTest::newRow("deep nesting never closed") << QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "x"
-                                               << QStringLiteral("x");
-    QTest::newRow("huge size") << QByteArray("{\\rtf1\\fs99999999999999999999 x}") << QStringLiteral("x");
-    QTest::newRow("huge unicode skip") << QByteArray("{\\rtf1\\uc99999999\\u20013 abcdefghijkl}")
-                                       << QStringLiteral("中ijkl");
-    QTest::newRow("huge unicode value") << QByteArray("{\\rtf1\\u99999999999?\\u-99999999?}")
-                                        << QString(QChar(0xFFFF)) + QChar(0);
-    QTest::newRow("huge font index") << QByteArray("{\\rtf1{\\fonttbl{\\f2147483647 x;}}\\f2147483647 y}")
-                                     << QStringLiteral("y");
-    QTest::newRow("very long control word") << QByteArray("{\\rtf1\\") + QByteArray(100000, 'a') + " z}"
-                                            << QStringLiteral("z");
+    QTest::newRow("deep nesting never closed")
+        << QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "x" << QStringLiteral("x");
+    QTest::newRow("huge size") << QByteArray("{\\rtf1\\fs99999999999999999999 x}")
+                               << QStringLiteral("x");
+    QTest::newRow("huge unicode skip")
+        << QByteArray("{\\rtf1\\uc99999999\\u20013 abcdefghijkl}") << QStringLiteral("中ijkl");
+    QTest::newRow("huge unicode value")
+        << QByteArray("{\\rtf1\\u99999999999?\\u-99999999?}") << QString(QChar(0xFFFF)) + QChar(0);
+    QTest::newRow("huge font index")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f2147483647 x;}}\\f2147483647 y}")
+        << QStringLiteral("y");
+    QTest::newRow("very long control word")
+        << QByteArray("{\\rtf1\\") + QByteArray(100000, 'a') + " z}" << QStringLiteral("z");
 }
 
 void TestRtfReader::limitsHoldOnHostileInput()
@@ -429,12 +464,14 @@ void TestRtfReader::randomizedRobustness()
     // Random bytes drawn from RTF's own alphabet, and random damage to real notices: every
     // input must read to a document that a text area takes, within bounded time.
     QRandomGenerator random(20240315);
-    const QList<QByteArray> seeds = {fixture("richedit-notice.rtf"), fixture("libreoffice-notice.rtf"),
+    const QList<QByteArray> seeds = {fixture("richedit-notice.rtf"),
+                                     fixture("libreoffice-notice.rtf"),
                                      fixture("libreoffice-list.rtf")};
-    static const char *const tokens[] = {"{", "}", "\\", "\\'", "\\u", "\\uc", "\\par", "\\b", "\\fs",
-                                         "\\f", "\\cf", "{\\fonttbl", "{\\colortbl", "\\*", "\\bin",
-                                         "-", "0", "9", "d6", ";", " ", "\\red255", "\xd6\xd0", "\\pard",
-                                         "\\qc", "\\li", "\\dbch", "\\ab", "{\\pict", "\\'ff", "\\~"};
+    static const char *const tokens[] = {
+        "{",    "}",    "\\",     "\\'",        "\\u",         "\\uc",     "\\par",    "\\b",
+        "\\fs", "\\f",  "\\cf",   "{\\fonttbl", "{\\colortbl", "\\*",      "\\bin",    "-",
+        "0",    "9",    "d6",     ";",          " ",           "\\red255", "\xd6\xd0", "\\pard",
+        "\\qc", "\\li", "\\dbch", "\\ab",       "{\\pict",     "\\'ff",    "\\~"};
     for (int round = 0; round < 3000; ++round) {
         QByteArray data;
         if (round % 3 == 0) {
@@ -452,10 +489,18 @@ void TestRtfReader::randomizedRobustness()
             for (int i = 0; i < edits && !data.isEmpty(); ++i) {
                 const int at = int(random.bounded(int(data.size())));
                 switch (random.bounded(4)) {
-                case 0: data[at] = char(random.bounded(256)); break;
-                case 1: data.insert(at, tokens[random.bounded(int(std::size(tokens)))]); break;
-                case 2: data.remove(at, int(random.bounded(64))); break;
-                default: data.truncate(at); break;
+                case 0:
+                    data[at] = char(random.bounded(256));
+                    break;
+                case 1:
+                    data.insert(at, tokens[random.bounded(int(std::size(tokens)))]);
+                    break;
+                case 2:
+                    data.remove(at, int(random.bounded(64)));
+                    break;
+                default:
+                    data.truncate(at);
+                    break;
                 }
             }
         }

@@ -143,11 +143,13 @@ void TestOperatorDialogs::init()
     shown().clear();
     ClearProgramEndRequest();
     QString error;
-    QVERIFY2(m_database.exec({QStringLiteral("update BM_YGBM00 set YHKL00='%1', YHKL01=null, MMQRRQ=null "
-                                             "where YGBH00=1002").arg(Shy01Hash),
-                              QStringLiteral("update XT_XTCS00 set VALUE0='N' where NAME00='XT_SFQYDEGMM'"),
-                              QStringLiteral("update XT_XTCS00 set VALUE0='0' where NAME00='DLXTMMXQ'")},
-                             &error),
+    QVERIFY2(m_database.exec(
+                 {QStringLiteral("update BM_YGBM00 set YHKL00='%1', YHKL01=null, MMQRRQ=null "
+                                 "where YGBH00=1002")
+                      .arg(Shy01Hash),
+                  QStringLiteral("update XT_XTCS00 set VALUE0='N' where NAME00='XT_SFQYDEGMM'"),
+                  QStringLiteral("update XT_XTCS00 set VALUE0='0' where NAME00='DLXTMMXQ'")},
+                 &error),
              qPrintable(error));
     CreateParameters(QStringLiteral("Q"));
     signInAs(1002, QStringLiteral("张敏"), QStringLiteral("SHY01"), 101);
@@ -168,9 +170,10 @@ void TestOperatorDialogs::signInAs(qint64 id, const QString &name, const QString
 
 QString TestOperatorDialogs::hashOf(qint64 id, const char *column)
 {
-    return m_database.scalar(QStringLiteral("select %1 from BM_YGBM00 where YGBH00=%2")
-                                 .arg(QLatin1String(column))
-                                 .arg(id))
+    return m_database
+        .scalar(QStringLiteral("select %1 from BM_YGBM00 where YGBH00=%2")
+                    .arg(QLatin1String(column))
+                    .arg(id))
         .toString();
 }
 
@@ -256,11 +259,11 @@ void TestOperatorDialogs::changeLoginPassword()
     QCOMPARE(hashOf(1002, "YHKL00"), OperatorPasswordHash(1002, QStringLiteral("New-pw9")));
     QCOMPARE(Session().LoginPassword, QStringLiteral("New-pw9"));
     // The next sign-in needs the new password.
-    QCOMPARE(VerifyOperator(m_module->qryCmd(), QStringLiteral("Q"), QStringLiteral("SHY01"), QString(),
-                            QStringLiteral("New-pw9")),
+    QCOMPARE(VerifyOperator(m_module->qryCmd(), QStringLiteral("Q"), QStringLiteral("SHY01"),
+                            QString(), QStringLiteral("New-pw9")),
              1002);
-    QCOMPARE(VerifyOperator(m_module->qryCmd(), QStringLiteral("Q"), QStringLiteral("SHY01"), QString(),
-                            QStringLiteral("shy123")),
+    QCOMPARE(VerifyOperator(m_module->qryCmd(), QStringLiteral("Q"), QStringLiteral("SHY01"),
+                            QString(), QStringLiteral("shy123")),
              int(WrongPassword));
 }
 
@@ -270,9 +273,18 @@ void TestOperatorDialogs::changeRefused_data()
     QTest::addColumn<QString>("fresh");
     QTest::addColumn<QString>("again");
     QTest::addColumn<QString>("message");
-    QTest::newRow("wrong old") << "shy124" << "a1" << "a1" << "旧密码输入有误，修改失败！";
-    QTest::newRow("typed differently") << "shy123" << "a1" << "a2" << "新密码两次输入不一致，修改失败！";
-    QTest::newRow("empty") << "shy123" << "" << "" << "新密码不能为空，修改失败！";
+    QTest::newRow("wrong old") << "shy124"
+                               << "a1"
+                               << "a1"
+                               << "旧密码输入有误，修改失败！";
+    QTest::newRow("typed differently") << "shy123"
+                                       << "a1"
+                                       << "a2"
+                                       << "新密码两次输入不一致，修改失败！";
+    QTest::newRow("empty") << "shy123"
+                           << ""
+                           << ""
+                           << "新密码不能为空，修改失败！";
 }
 
 void TestOperatorDialogs::changeRefused()
@@ -296,10 +308,11 @@ void TestOperatorDialogs::changeRefused()
 void TestOperatorDialogs::changeSecondPassword()
 {
     QString error;
-    QVERIFY(m_database.exec({QStringLiteral("update XT_XTCS00 set VALUE0='Y' where NAME00='XT_SFQYDEGMM'"),
-                             QStringLiteral("update BM_YGBM00 set YHKL01='%1' where YGBH00=1002")
-                                 .arg(OperatorPasswordHash(1002, QStringLiteral("two2")))},
-                            &error));
+    QVERIFY(m_database.exec(
+        {QStringLiteral("update XT_XTCS00 set VALUE0='Y' where NAME00='XT_SFQYDEGMM'"),
+         QStringLiteral("update BM_YGBM00 set YHKL01='%1' where YGBH00=1002")
+             .arg(OperatorPasswordHash(1002, QStringLiteral("two2")))},
+        &error));
     CreateParameters(QStringLiteral("Q"));
     TfrmChangePasswd dialog;
     dialog.show();
@@ -330,12 +343,14 @@ void TestOperatorDialogs::newPasswordTakesOnlyLoginCharacters()
 void TestOperatorDialogs::failedChangeIsRolledBack()
 {
     QString error;
-    QVERIFY2(m_database.exec({QStringLiteral("create function rz_test.refuse() returns trigger language plpgsql "
-                                             "as $$begin raise exception 'no password change'; end$$"),
-                              QStringLiteral("create trigger refuse before update on BM_YGBM00 "
-                                             "for each row execute function rz_test.refuse()")},
-                             &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_database.exec(
+            {QStringLiteral("create function rz_test.refuse() returns trigger language plpgsql "
+                            "as $$begin raise exception 'no password change'; end$$"),
+             QStringLiteral("create trigger refuse before update on BM_YGBM00 "
+                            "for each row execute function rz_test.refuse()")},
+            &error),
+        qPrintable(error));
     TfrmChangePasswd dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -379,17 +394,19 @@ void TestOperatorDialogs::passwordStillValid()
     QFETCH(QString, confirmed);
     QFETCH(bool, valid);
     const QDate today(2025, 3, 1);
-    const QString date = age >= 0 ? today.addDays(-age).toString(QStringLiteral("yyyyMMdd")) : confirmed;
+    const QString date =
+        age >= 0 ? today.addDays(-age).toString(QStringLiteral("yyyyMMdd")) : confirmed;
     QCOMPARE(PasswordStillValid(days, date, today), valid);
 }
 
 void TestOperatorDialogs::expiredPasswordIsRenewed()
 {
     QString error;
-    QVERIFY(m_database.exec({QStringLiteral("update XT_XTCS00 set VALUE0='90' where NAME00='DLXTMMXQ'"),
-                             QStringLiteral("update BM_YGBM00 set MMQRRQ=to_char(current_date-120,'YYYYMMDD') "
-                                            "where YGBH00=1002")},
-                            &error));
+    QVERIFY(m_database.exec(
+        {QStringLiteral("update XT_XTCS00 set VALUE0='90' where NAME00='DLXTMMXQ'"),
+         QStringLiteral("update BM_YGBM00 set MMQRRQ=to_char(current_date-120,'YYYYMMDD') "
+                        "where YGBH00=1002")},
+        &error));
     bool asked = false;
     QTimer::singleShot(0, this, [&asked] {
         auto *dialog = qobject_cast<TFrmConfirmpasswd *>(QApplication::activeModalWidget());
@@ -414,10 +431,11 @@ void TestOperatorDialogs::expiredPasswordIsRenewed()
 void TestOperatorDialogs::validPasswordAsksNothing()
 {
     QString error;
-    QVERIFY(m_database.exec({QStringLiteral("update XT_XTCS00 set VALUE0='90' where NAME00='DLXTMMXQ'"),
-                             QStringLiteral("update BM_YGBM00 set MMQRRQ=to_char(current_date-89,'YYYYMMDD') "
-                                            "where YGBH00=1002")},
-                            &error));
+    QVERIFY(m_database.exec(
+        {QStringLiteral("update XT_XTCS00 set VALUE0='90' where NAME00='DLXTMMXQ'"),
+         QStringLiteral("update BM_YGBM00 set MMQRRQ=to_char(current_date-89,'YYYYMMDD') "
+                        "where YGBH00=1002")},
+        &error));
     bool asked = false;
     QTimer::singleShot(0, this, [&asked] {
         if (QWidget *w = QApplication::activeModalWidget()) {
@@ -433,7 +451,8 @@ void TestOperatorDialogs::validPasswordAsksNothing()
 void TestOperatorDialogs::confirmDialogClosedByFrameEndsTheStart()
 {
     QString error;
-    QVERIFY(m_database.exec(QStringLiteral("update XT_XTCS00 set VALUE0='30' where NAME00='DLXTMMXQ'"), &error));
+    QVERIFY(m_database.exec(
+        QStringLiteral("update XT_XTCS00 set VALUE0='30' where NAME00='DLXTMMXQ'"), &error));
     QTimer::singleShot(0, this, [] {
         if (QWidget *w = QApplication::activeModalWidget())
             w->close();
@@ -494,15 +513,20 @@ void TestOperatorDialogs::logOutSignsInAnotherOperator()
     QCOMPARE(s.DeptName, QStringLiteral("医保办"));
     QCOMPARE(ReportContext().OperatorId, 1001);
     QVERIFY(s.SessionSerial != oldSession);
-    QCOMPARE(m_database.scalar(QStringLiteral("select (TCRQ00 is not null)::text from XT_XTRZ00 where LSH000=%1")
-                                   .arg(oldSession))
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral(
+                             "select (TCRQ00 is not null)::text from XT_XTRZ00 where LSH000=%1")
+                             .arg(oldSession))
                  .toString(),
              QStringLiteral("true"));
-    QCOMPARE(m_database.scalar(QStringLiteral("select YGBH00||'/'||DLKS00||'/'||(TCRQ00 is null)::text from XT_XTRZ00 "
-                                              "where LSH000=%1")
-                                   .arg(s.SessionSerial))
-                 .toString(),
-             QStringLiteral("1001/101/true"));
+    QCOMPARE(
+        m_database
+            .scalar(QStringLiteral(
+                        "select YGBH00||'/'||DLKS00||'/'||(TCRQ00 is null)::text from XT_XTRZ00 "
+                        "where LSH000=%1")
+                        .arg(s.SessionSerial))
+            .toString(),
+        QStringLiteral("1001/101/true"));
 }
 
 void TestOperatorDialogs::logOutCannotBeCancelled()
@@ -556,11 +580,15 @@ void TestOperatorDialogs::mainWindowLogOutRebuildsTheMenu()
     };
     QVERIFY(rightsItem());
     QVERIFY(!rightsItem()->isVisible()); // SHY01 maintains no rights
-    ShellHooks().logOut = [this](int) { signInAs(1001, QStringLiteral("系统管理员"), QStringLiteral("ADMIN"), 102); };
+    ShellHooks().logOut = [this](int) {
+        signInAs(1001, QStringLiteral("系统管理员"), QStringLiteral("ADMIN"), 102);
+    };
     main->LogOut();
     QVERIFY(rightsItem()->isVisible());
     QVERIFY(main->actionNamed(QStringLiteral("YB_DZXSHQXWH"))->isEnabled());
-    ShellHooks().logOut = [this](int) { signInAs(1002, QStringLiteral("张敏"), QStringLiteral("SHY01"), 101); };
+    ShellHooks().logOut = [this](int) {
+        signInAs(1002, QStringLiteral("张敏"), QStringLiteral("SHY01"), 101);
+    };
     main->LogOut();
     QVERIFY(!rightsItem()->isVisible());
     ShellHooks().logOut = nullptr;
