@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 namespace {
 
@@ -141,7 +142,11 @@ void InstallOperatorDialogs()
         dialog.exec();
     };
     hooks.logOut = [](int mode) {
-        // What the pop-up holds belongs to the operator leaving.
+        // What the pop-up holds belongs to the operator leaving, and so does the poll: no
+        // tick asks for the leaving operator's notices while the dialog is open. The new
+        // sign-in starts it again with the settings of that moment.
+        if (QTimer *poll = NoticeTimer())
+            poll->stop();
         NoticePoll::instance().Reset();
         {
             TfrmLogout dialog(mode);

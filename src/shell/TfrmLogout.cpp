@@ -110,12 +110,16 @@ void TfrmLogout::FormShow()
     setUserEditable(true);
     m_btnExit->setEnabled(false);
     m_cmbDept->setEnabled(true);
-    m_edtPasswd->setFocus();
     if (session.LoginType == QLatin1String("1") || session.LoginType == QLatin1String("2")) {
         m_edtUser->clear();
         setUserEditable(false);
         m_btnOK->setEnabled(true);
+        m_edtPasswd->setFocus();
         m_lastCard.clear();
+    } else {
+        // The login name first, selected: leaving the password field runs the password check,
+        // so an operator who starts there to type another name would be told "密码错误！".
+        focusAndSelect(m_edtUser);
     }
 }
 

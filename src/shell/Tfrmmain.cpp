@@ -661,10 +661,11 @@ bool CreateMainWindow()
 void StartNoticeTimer()
 {
     const NoticePollSettings settings = ReadNoticePollSettings();
-    if (settings.enabled != QLatin1String("Y"))
-        return;
+    // The poll of an earlier sign-in ends here, also when this one has it switched off.
     if (noticeTimer())
         delete noticeTimer().data();
+    if (settings.enabled != QLatin1String("Y"))
+        return;
     auto *timer = new QTimer(MainForm());
     timer->setObjectName(QStringLiteral("NoticeTimer"));
     timer->setInterval(settings.intervalMs);

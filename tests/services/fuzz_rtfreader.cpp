@@ -1,11 +1,13 @@
 // libFuzzer target for the reader of the notices' formatted content: every input must read
-// to a document that a text area takes. Built with -DRZ_FUZZERS=ON and clang:
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DRZ_FUZZERS=ON
-//   cmake --build build-fuzz --target fuzz_rtfreader
-//   build-fuzz/tests/services/fuzz_rtfreader -max_total_time=60 tests/services/data
+// to a document that a text area takes. It needs only the reader, the GBK decoder and Qt Gui;
+// built by hand from the checkout's root with clang:
+//   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -Isrc \
+//     $(pkg-config --cflags Qt6Gui) tests/services/fuzz_rtfreader.cpp \
+//     src/services/RtfReader.cpp src/app/Gbk.cpp $(pkg-config --libs Qt6Gui) -o fuzz_rtfreader
+//   mkdir -p corpus && cp tests/services/data/*.rtf corpus/ && ./fuzz_rtfreader -max_total_time=600
+//   corpus
 #include "services/RtfReader.h"
 
-#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 

@@ -1,6 +1,7 @@
 // Lock, change password, password expiry and log-out against the stand-in database, driven
 // through their widgets; and the main window's log-out: windows closed first, the menu of
 // the new operator.
+#include "app/LoginIni.h"
 #include "app/SessionContext.h"
 #include "app/ui/Messages.h"
 #include "common/TestDatabase.h"
@@ -21,10 +22,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -74,7 +78,12 @@ public:
     void FormClose(CloseAction &action) override { action = CloseAction::caNone; }
 };
 
-const QString Shy01Hash = OperatorPasswordHash(1002, QStringLiteral("shy123"));
+// Computed when first asked, not at static initialisation: the password forms' own
+// constants live in another translation unit, whose initialisation order is not ours.
+QString shy01Hash()
+{
+    return OperatorPasswordHash(1002, QStringLiteral("shy123"));
+}
 
 } // namespace
 
@@ -110,11 +119,13 @@ private slots:
     void logOutWrongPassword();
     void mainWindowLogOutStopsAtKeptWork();
     void mainWindowLogOutRebuildsTheMenu();
+    void eachSignInStartsThePollAnew();
 
 private:
     void signInAs(qint64 id, const QString &name, const QString &card, qint64 dept);
     QString hashOf(qint64 id, const char *column);
 
+    QTemporaryDir m_home;
     TestDatabase m_database;
     std::unique_ptr<TfrmDB> m_module;
 };
@@ -124,6 +135,16 @@ void TestOperatorDialogs::initTestCase()
     QString error;
     QVERIFY2(m_database.create(&error), qPrintable(error));
     QVERIFY2(m_database.fromTemplate(), "the hospital schema template is needed");
+    // The log-out dialog reads its department rules from Login.INI, as the login dialog does.
+    QVERIFY(m_home.isValid());
+    qputenv("RARIZIROVU_HOME", m_home.path().toLocal8Bit());
+    QFile ini(QDir(m_home.path()).filePath(QStringLiteral("Login.INI")));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write((m_database.loginIniDatabaseSection(QStringLiteral("\r\n")) +
+               QStringLiteral("[MAIN]\r\nSERVERNAME=%1\r\n").arg(m_database.name()))
+                  .toUtf8());
+    ini.close();
+    ReadLoginIni();
     m_module = std::make_unique<TfrmDB>();
     m_module->openMain(m_database.superuser());
     UseMessageBoxesForSignIn();
@@ -146,7 +167,7 @@ void TestOperatorDialogs::init()
     QVERIFY2(m_database.exec(
                  {QStringLiteral("update BM_YGBM00 set YHKL00='%1', YHKL01=null, MMQRRQ=null "
                                  "where YGBH00=1002")
-                      .arg(Shy01Hash),
+                      .arg(shy01Hash()),
                   QStringLiteral("update XT_XTCS00 set VALUE0='N' where NAME00='XT_SFQYDEGMM'"),
                   QStringLiteral("update XT_XTCS00 set VALUE0='0' where NAME00='DLXTMMXQ'")},
                  &error),
@@ -302,7 +323,7 @@ void TestOperatorDialogs::changeRefused()
     QVERIFY(!dialog.btnYesClick());
     QCOMPARE(shownTexts(), QStringList{message});
     QVERIFY(dialog.isVisible());
-    QCOMPARE(hashOf(1002, "YHKL00"), Shy01Hash);
+    QCOMPARE(hashOf(1002, "YHKL00"), shy01Hash());
 }
 
 void TestOperatorDialogs::changeSecondPassword()
@@ -326,7 +347,7 @@ void TestOperatorDialogs::changeSecondPassword()
     child<QLineEdit>(&dialog, "edtAgainPasswd")->setText(QStringLiteral("three3"));
     QVERIFY(dialog.btnYesClick());
     QCOMPARE(hashOf(1002, "YHKL01"), OperatorPasswordHash(1002, QStringLiteral("three3")));
-    QCOMPARE(hashOf(1002, "YHKL00"), Shy01Hash);
+    QCOMPARE(hashOf(1002, "YHKL00"), shy01Hash());
 }
 
 void TestOperatorDialogs::newPasswordTakesOnlyLoginCharacters()
@@ -366,7 +387,7 @@ void TestOperatorDialogs::failedChangeIsRolledBack()
     QVERIFY(shown().first().text.contains(QStringLiteral("修改密码失败！")));
     QVERIFY(!shown().first().details.contains(OperatorPasswordHash(1002, QStringLiteral("zz9"))));
     QVERIFY(dialog.isVisible());
-    QCOMPARE(hashOf(1002, "YHKL00"), Shy01Hash);
+    QCOMPARE(hashOf(1002, "YHKL00"), shy01Hash());
     // The connection goes on: the next change works.
     QVERIFY(dialog.btnYesClick());
 }
@@ -458,7 +479,7 @@ void TestOperatorDialogs::confirmDialogClosedByFrameEndsTheStart()
             w->close();
     });
     QVERIFY(!CheckPasswordExpiry()); // MMQRRQ empty: never confirmed
-    QCOMPARE(hashOf(1002, "YHKL00"), Shy01Hash);
+    QCOMPARE(hashOf(1002, "YHKL00"), shy01Hash());
 }
 
 void TestOperatorDialogs::confirmDialogRefusals()
@@ -477,7 +498,7 @@ void TestOperatorDialogs::confirmDialogRefusals()
     QVERIFY(!dialog.Button1Click());
     QCOMPARE(shownTexts().last(), QStringLiteral("新密码两次输入不一致，修改失败！"));
     QVERIFY(!dialog.confirmed());
-    QCOMPARE(hashOf(1002, "YHKL00"), Shy01Hash);
+    QCOMPARE(hashOf(1002, "YHKL00"), shy01Hash());
 }
 
 // ---------------------------------------------------------------- log out
@@ -593,6 +614,42 @@ void TestOperatorDialogs::mainWindowLogOutRebuildsTheMenu()
     QVERIFY(!rightsItem()->isVisible());
     ShellHooks().logOut = nullptr;
     delete main.data();
+}
+
+void TestOperatorDialogs::eachSignInStartsThePollAnew()
+{
+    const auto setPoll = [this](const char *enabled, const char *interval) {
+        QString error;
+        QVERIFY2(
+            m_database.exec(
+                {QStringLiteral("update XT_XTCS00 set VALUE0='%1' where NAME00='HT_SFQYXTXXTSGN'")
+                     .arg(QLatin1String(enabled)),
+                 QStringLiteral("update XT_XTCS00 set VALUE0='%1' where NAME00='HT_XTXXTSSJJG'")
+                     .arg(QLatin1String(interval))},
+                &error),
+            qPrintable(error));
+    };
+    setPoll("Y", "7000");
+    StartNoticeTimer();
+    QPointer<QTimer> first = NoticeTimer();
+    QVERIFY(first);
+    QVERIFY(first->isActive());
+    QCOMPARE(first->interval(), 7000);
+
+    // A new sign-in reads the settings of its moment: another interval, one timer.
+    setPoll("Y", "9000");
+    StartNoticeTimer();
+    QVERIFY(!first);
+    QVERIFY(NoticeTimer());
+    QCOMPARE(NoticeTimer()->interval(), 9000);
+
+    // Switched off meanwhile: the earlier sign-in's poll does not go on.
+    QPointer<QTimer> second = NoticeTimer();
+    setPoll("N", "9000");
+    StartNoticeTimer();
+    QVERIFY(!second);
+    QVERIFY(!NoticeTimer());
+    setPoll("Y", "10000");
 }
 
 QTEST_MAIN(TestOperatorDialogs)
