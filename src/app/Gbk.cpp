@@ -9,6 +9,10 @@
 namespace gbk {
 namespace {
 
+// Windows code page 936, in which the suite's files are written: one table both ways, so
+// that whatever is read can be written back ("€" is 0x80 there, which GB18030 lacks).
+constexpr const char *CodePage = "CP936";
+
 // One conversion through iconv. Unconvertible input is replaced by `replacement`
 // (already in the target encoding) and the conversion goes on after it.
 QByteArray convert(const char *to, const char *from, const QByteArray &in,
@@ -54,7 +58,7 @@ QString decode(const QByteArray &bytes)
     }
     if (ascii)
         return QString::fromLatin1(bytes);
-    const QByteArray utf8 = convert("UTF-8", "GB18030", bytes, QByteArray("\xEF\xBF\xBD"), 1);
+    const QByteArray utf8 = convert("UTF-8", CodePage, bytes, QByteArray("\xEF\xBF\xBD"), 1);
     return QString::fromUtf8(utf8);
 }
 
@@ -67,8 +71,7 @@ QByteArray encode(const QString &text)
 #else
     const char *from = "UTF-32BE";
 #endif
-    // GBK proper (not GB18030), so the byte counts match the database's columns.
-    return convert("GBK", from, utf32, QByteArray("?"), 4);
+    return convert(CodePage, from, utf32, QByteArray("?"), 4);
 }
 
 int byteLength(const QString &text)

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// GBK is the code page of the suite's files and of the byte-length rules of its columns.
+// GBK — Windows code page 936 — is the code page of the suite's files and of the byte-length
+// rules of its columns. Decoding and encoding use the same table.
 namespace gbk {
 
 // Decodes GBK bytes; sequences that are not GBK come through as U+FFFD, never an error.

@@ -49,13 +49,27 @@ QByteArray trimmedBytes(const QByteArray &b)
     return b.mid(s, e - s);
 }
 
+// The first "]" of a header that is a character of its own: in GBK the second byte of a
+// two-byte character may be 0x5D ("乚" is 81 5D), in UTF-8 it never is.
+qsizetype closingBracket(const QByteArray &t, bool utf8)
+{
+    for (qsizetype i = 1; i < t.size(); ++i) {
+        const uchar c = uchar(t.at(i));
+        if (c == ']')
+            return i;
+        if (!utf8 && c >= 0x81 && c <= 0xFE)
+            ++i; // a lead byte: its trail byte is no bracket
+    }
+    return -1;
+}
+
 // A section header "[Name]" gives the name; anything else gives nullopt.
-std::optional<QByteArray> sectionName(const QByteArray &content)
+std::optional<QByteArray> sectionName(const QByteArray &content, bool utf8)
 {
     const QByteArray t = trimmedBytes(content);
     if (!t.startsWith('['))
         return std::nullopt;
-    qsizetype close = t.indexOf(']');
+    const qsizetype close = closingBracket(t, utf8);
     if (close < 0)
         return std::nullopt;
     return trimmedBytes(t.mid(1, close - 1));
@@ -86,6 +100,24 @@ QByteArray encodeText(const QString &text, bool utf8)
     return utf8 ? text.toUtf8() : gbk::encode(text);
 }
 
+// A name in the file (`bytes`) is the wanted one when its text matches without regard to
+// case, or when it is what writing the wanted name produces: a name with bytes that do not
+// decode (or characters that do not encode) is still found again, not added at every write.
+bool sameName(const QByteArray &bytes, const QString &wanted, bool utf8)
+{
+    if (decodeText(bytes, utf8).toUpper() == wanted.toUpper())
+        return true;
+    return bytes.toUpper() == encodeText(wanted, utf8).toUpper();
+}
+
+// The first `length` characters, one fewer where the cut would split a surrogate pair.
+QString leftWhole(const QString &text, qsizetype length)
+{
+    if (text.size() > length && length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 } // namespace
 
 IniFile IniFile::load(const QString &path)
@@ -105,7 +137,7 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     bool inSection = false;
     for (const Line &line : splitLines(bytes, start)) {
         const QByteArray content = bytes.mid(line.begin, line.end - line.begin);
-        if (auto name = sectionName(content)) {
+        if (auto name = sectionName(content, utf8)) {
             section = decodeText(*name, utf8).toUpper();
             inSection = true;
             continue;
@@ -120,7 +152,7 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
         if (keys.contains(keyName))
             continue;
         QString value = decodeText(trimmedBytes(content.mid(key->second)), utf8);
-        keys.insert(keyName, value.left(MaxValueLength));
+        keys.insert(keyName, leftWhole(value, MaxValueLength));
     }
     return ini;
 }
@@ -165,39 +197,36 @@ bool WriteIniKey(const QString &path, const QString &section, const QString &key
     const bool utf8 = bytes.startsWith(Utf8Bom);
     const QList<Line> lines = splitLines(bytes, utf8 ? Utf8Bom.size() : 0);
     const QByteArray eol = bytes.contains("\r\n") || bytes.isEmpty() ? "\r\n" : "\n";
-    const QString wantedSection = section.toUpper();
-    const QString wantedKey = key.toUpper();
     const QByteArray encodedValue = encodeText(value, utf8);
 
+    // The key may live in any block of the section (a section can appear more than once):
+    // the reader takes its first occurrence, so that is the line to change. Only when no
+    // block holds it is it added, at the end of the section's first block.
     QByteArray result;
-    bool inWanted = false;
     bool done = false;
-    qsizetype lastKeyLineNext = -1; // where a missing key goes in the wanted section
+    bool inWanted = false;
+    int wantedBlocks = 0;
+    qsizetype lastKeyLineNext = -1; // where a missing key goes: after the first block's last line
     for (const Line &line : lines) {
         const QByteArray content = bytes.mid(line.begin, line.end - line.begin);
-        if (!done) {
-            if (auto name = sectionName(content)) {
-                if (inWanted) // leaving the wanted section without the key: add it here
-                    break;
-                inWanted = decodeText(*name, utf8).toUpper() == wantedSection;
-                if (inWanted)
-                    lastKeyLineNext = line.next;
-            } else if (inWanted) {
-                if (auto k = keyOf(content)) {
-                    if (decodeText(k->first, utf8).toUpper() == wantedKey) {
-                        // Replace the value, keep the key as written and what surrounds it.
-                        result = bytes.left(line.begin);
-                        result += content.left(k->second) + encodedValue;
-                        result += bytes.mid(line.end);
-                        done = true;
-                        break;
-                    }
-                    lastKeyLineNext = line.next;
-                } else if (!trimmedBytes(content).isEmpty()) {
-                    lastKeyLineNext = line.next;
-                }
-            }
+        if (auto name = sectionName(content, utf8)) {
+            inWanted = sameName(*name, section, utf8);
+            if (inWanted && ++wantedBlocks == 1)
+                lastKeyLineNext = line.next;
+            continue;
         }
+        if (!inWanted)
+            continue;
+        if (auto k = keyOf(content); k && sameName(k->first, key, utf8)) {
+            // Replace the value, keep the key as written and what surrounds it.
+            result = bytes.left(line.begin);
+            result += content.left(k->second) + encodedValue;
+            result += bytes.mid(line.end);
+            done = true;
+            break;
+        }
+        if (wantedBlocks == 1 && !trimmedBytes(content).isEmpty())
+            lastKeyLineNext = line.next;
     }
     if (!done) {
         const QByteArray newLine = encodeText(key, utf8) + '=' + encodedValue;

@@ -240,6 +240,11 @@ SaltedText DecryptWithSalt(const QString &form, const PasswordKeys &keys)
 
 QString OperatorPasswordHash(qint64 operatorId, const QString &password, const PasswordKeys &keys)
 {
+    // A negative number of eight digits makes a salt of nine characters, whose salted form
+    // is empty: every password would hash alike.
+    if (operatorId < 0)
+        throw AppError(QStringLiteral("The operator number %1 cannot carry a password")
+                           .arg(operatorId));
     const QString salt = QString::number(operatorId % 100000000);
     return QString::fromLatin1(md5Hex(EncryptWithSalt(salt, password, keys).toLatin1()).toUpper());
 }
@@ -280,6 +285,8 @@ QString LegacyEncode(const QString &plain, const PasswordKeys &keys)
 {
     QByteArray bytes = gbk::encode(plain);
     const QByteArray key = gbk::encode(keys.legacyKey).left(7);
+    if (key.size() < 7) // as LegacyDecode: a short key cannot scramble
+        throw AppError(QStringLiteral("The legacy key needs 7 characters"));
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(uchar(bytes.at(i)) + uchar(key.at((i + 1) % 7)));
     QByteArray b64 = bytes.toBase64(QByteArray::OmitTrailingEquals);

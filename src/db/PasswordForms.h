@@ -49,7 +49,8 @@ QString OperatorPasswordHash(qint64 operatorId, const QString &password,
 // that is not Base64 after reordering.
 QString LegacyDecode(const QString &form, const PasswordKeys &keys = ActivePasswordKeys());
 // The legacy form of a text: what LegacyDecode turns back into it. The program never
-// stores this form; the administrator tool and the demo and test data use it.
+// stores this form; the administrator tool and the demo and test data use it. A legacy key
+// shorter than 7 characters raises AppError.
 QString LegacyEncode(const QString &plain, const PasswordKeys &keys = ActivePasswordKeys());
 
 inline const QString LegacyEmptyPasswordMarker = QStringLiteral("7810954317");

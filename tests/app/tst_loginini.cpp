@@ -46,6 +46,14 @@ private slots:
     void writeKeyKeepsTheRest();
     void writeKeyRefusesLineBreaks();
     void firstLoginIni();
+
+    // what fuzzing the reader and writer found
+    void everyCodePage936CharacterRoundTrips();
+    void euroSurvivesAWrite();
+    void sectionNameEndingInBracketByte();
+    void cutKeepsSurrogatePairsWhole();
+    void keyInASecondBlockOfItsSection();
+    void keyThatDoesNotDecodeIsFoundAgain();
 };
 
 void TestLoginIni::settings_data()
@@ -274,6 +282,103 @@ void TestLoginIni::firstLoginIni()
     QVERIFY(keys.hasFirstName);
     QCOMPARE(keys.firstName, QStringLiteral("AB====CD++++"));
     QVERIFY(!keys.hasFirstPass);
+}
+
+// Every character of code page 936 (single bytes and the two-byte table) decodes to one
+// character that encodes back to the same bytes: whatever the suite's programs write, this
+// program writes back unchanged.
+void TestLoginIni::everyCodePage936CharacterRoundTrips()
+{
+    int mapped = 0;
+    QStringList broken;
+    const auto check = [&](const QByteArray &bytes) {
+        const QString text = gbk::decode(bytes);
+        if (text.contains(QChar(0xFFFD)))
+            return; // not a character of the code page
+        ++mapped;
+        if (gbk::encode(text) != bytes)
+            broken << QString::fromLatin1(bytes.toHex());
+    };
+    for (int b = 0x01; b <= 0x80; ++b)
+        check(QByteArray(1, char(b)));
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail != 0x7F)
+                check(QByteArray{char(lead), char(trail)});
+        }
+    }
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.mid(0, 20).join(u' ')));
+    QVERIFY2(mapped > 21000, qPrintable(QString::number(mapped))); // 128 + 21791 in CP936 + euro
+}
+
+void TestLoginIni::euroSurvivesAWrite()
+{
+    QTemporaryDir app;
+    const QString path = QDir(app.path()).filePath(QStringLiteral("Login.INI"));
+    writeFile(path, gbk::encode(QStringLiteral("[OTHER]\r\nBZ=旧\r\n")));
+    QVERIFY(WriteIniKey(path, QStringLiteral("OTHER"), QStringLiteral("BZ"), QStringLiteral("€ 100")));
+    QCOMPARE(IniFile::load(path).read(QStringLiteral("OTHER"), QStringLiteral("BZ")),
+             QStringLiteral("€ 100"));
+    QCOMPARE(readFile(path), QByteArray("[OTHER]\r\nBZ=\x80 100\r\n"));
+}
+
+// "乚" is 81 5D in GBK: its second byte is "]". The section is still found, so a second
+// write changes the key instead of adding another copy.
+void TestLoginIni::sectionNameEndingInBracketByte()
+{
+    QTemporaryDir app;
+    const QString path = QDir(app.path()).filePath(QStringLiteral("Login.INI"));
+    const QString section = QStringLiteral("设置乚");
+    QVERIFY(WriteIniKey(path, section, QStringLiteral("K"), QStringLiteral("1")));
+    QVERIFY(WriteIniKey(path, section, QStringLiteral("K"), QStringLiteral("2")));
+    QCOMPARE(readFile(path), gbk::encode(QStringLiteral("[设置乚]\r\nK=2\r\n")));
+    QCOMPARE(IniFile::load(path).read(section, QStringLiteral("K")), QStringLiteral("2"));
+}
+
+void TestLoginIni::cutKeepsSurrogatePairsWhole()
+{
+    // 2046 characters, then a character outside the basic plane (two UTF-16 units)
+    const QString value = QString(2046, u'x') + QStringLiteral("𠀀𠀀");
+    const QByteArray file = QByteArray("\xEF\xBB\xBF[OTHER]\nK=") + value.toUtf8() + "\n";
+    const QString read = IniFile::fromBytes(file).read(QStringLiteral("OTHER"), QStringLiteral("K"));
+    QCOMPARE(read.size(), 2046);
+    QVERIFY(!read.back().isHighSurrogate());
+}
+
+// A section written twice: the key the reader sees is the one that changes, and no stale
+// line is left behind.
+void TestLoginIni::keyInASecondBlockOfItsSection()
+{
+    QTemporaryDir app;
+    const QString path = QDir(app.path()).filePath(QStringLiteral("Login.INI"));
+    writeFile(path, "[MAIN]\r\nUSERNAME=u\r\n[ICK]\r\nCOM=1\r\n[MAIN]\r\nSERVERNAME=old\r\n");
+    QVERIFY(WriteIniKey(path, QStringLiteral("MAIN"), QStringLiteral("SERVERNAME"), QStringLiteral("new")));
+    QCOMPARE(readFile(path),
+             QByteArray("[MAIN]\r\nUSERNAME=u\r\n[ICK]\r\nCOM=1\r\n[MAIN]\r\nSERVERNAME=new\r\n"));
+    QCOMPARE(IniFile::load(path).read(QStringLiteral("MAIN"), QStringLiteral("SERVERNAME")),
+             QStringLiteral("new"));
+    // A key in neither block goes to the first one.
+    QVERIFY(WriteIniKey(path, QStringLiteral("MAIN"), QStringLiteral("LOGINTYPE"), QStringLiteral("1")));
+    QCOMPARE(readFile(path), QByteArray("[MAIN]\r\nUSERNAME=u\r\nLOGINTYPE=1\r\n[ICK]\r\nCOM=1\r\n"
+                                        "[MAIN]\r\nSERVERNAME=new\r\n"));
+}
+
+// A key name with a byte that is no GBK character reads as U+FFFD; writing that name again
+// changes its line instead of adding a new one every time.
+void TestLoginIni::keyThatDoesNotDecodeIsFoundAgain()
+{
+    QTemporaryDir app;
+    const QString path = QDir(app.path()).filePath(QStringLiteral("Login.INI"));
+    writeFile(path, "[OTHER]\r\nK\xFF=1\r\n");
+    const QString keyAsRead = gbk::decode("K\xFF");
+    QVERIFY(keyAsRead.contains(QChar(0xFFFD)));
+    QVERIFY(WriteIniKey(path, QStringLiteral("OTHER"), keyAsRead, QStringLiteral("2")));
+    QVERIFY(WriteIniKey(path, QStringLiteral("OTHER"), keyAsRead, QStringLiteral("3")));
+    QCOMPARE(readFile(path).count('='), 1);
+    // A name the code page cannot hold is written as "?" and found again as such.
+    QVERIFY(WriteIniKey(path, QStringLiteral("OTHER"), QStringLiteral("Ké"), QStringLiteral("4")));
+    QVERIFY(WriteIniKey(path, QStringLiteral("OTHER"), QStringLiteral("Ké"), QStringLiteral("5")));
+    QCOMPARE(readFile(path).count('='), 2);
 }
 
 QTEST_GUILESS_MAIN(TestLoginIni)

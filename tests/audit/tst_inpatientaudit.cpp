@@ -288,6 +288,16 @@ void TestInpatientAudit::stayListLive_data()
     QTest::newRow("discharged in March") << base << QStringList{"Z001", "Z002", "Z004"};
     QTest::newRow("discharge period excludes")
         << with([](auto &c) { c.dateTo = "20240312"; }) << QStringList{"Z001"};
+    // both bounds belong to the period: stays discharged on either day are listed
+    QTest::newRow("discharge days on both bounds") << with([](auto &c) {
+        c.dateFrom = "20240310";
+        c.dateTo = "20240315";
+    }) << QStringList{"Z001", "Z002"};
+    QTest::newRow("admission day on both bounds") << with([](auto &c) {
+        c.byDischargeDate = false;
+        c.dateFrom = "20240305";
+        c.dateTo = "20240305";
+    }) << QStringList{"Z002"};
     QTest::newRow("admission period, discharge order") << with([](auto &c) {
         c.byDischargeDate = false;
         c.dateFrom = "20240305";

@@ -32,6 +32,8 @@ private slots:
     void malformedLegacyForms_data();
     void malformedLegacyForms();
     void keysAreSettings();
+    void negativeOperatorNumbersAreRefused();
+    void legacyEncodeNeedsTheWholeKey();
 };
 
 void TestPasswordForms::md5_data()
@@ -292,5 +294,23 @@ void TestPasswordForms::keysAreSettings()
     QVERIFY(!bad.validate().isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestPasswordForms)
+
+// A negative number of eight digits would make a nine-character salt, an empty salted form
+// and so one hash for every password.
+void TestPasswordForms::negativeOperatorNumbersAreRefused()
+{
+    QVERIFY_THROWS_EXCEPTION(AppError, OperatorPasswordHash(-12345678, QStringLiteral("a")));
+    QVERIFY_THROWS_EXCEPTION(AppError, OperatorPasswordHash(-1, QStringLiteral("a")));
+    QVERIFY(OperatorPasswordHash(0, QStringLiteral("a")) != OperatorPasswordHash(0, QStringLiteral("b")));
+}
+
+void TestPasswordForms::legacyEncodeNeedsTheWholeKey()
+{
+    PasswordKeys keys = PasswordKeys::builtIn();
+    keys.legacyKey = QStringLiteral("short");
+    QCOMPARE(LegacyDecode(QStringLiteral("abcd"), keys), QString());
+    QVERIFY_THROWS_EXCEPTION(AppError, LegacyEncode(QStringLiteral("secret"), keys));
+}
+
+QTEST_GUILESS_MAIN(TestPasswordForms)
 #include "tst_passwordforms.moc"

@@ -2,6 +2,7 @@
 // word and run on PostgreSQL, and OpenSessionLog, CloseSessionLog, ReleaseWorkstation and
 // LogWindowStateChange against a fresh copy of the stand-in hospital database per test.
 #include "common/StatementChecks.h"
+#include "common/TestClasses.h"
 #include "SignInTestBench.h"
 
 #include "db/DataSet.h"
@@ -433,7 +434,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     TestSessionLogStatements statements;
     TestSessionLog log;
-    const int failedTexts = QTest::qExec(&statements, argc, argv);
-    return failedTexts + QTest::qExec(&log, argc, argv);
+    return RunTestClasses(argc, argv, {&statements, &log});
 }
 #include "tst_sessionlog.moc"

@@ -2,6 +2,7 @@
 // PostgreSQL, and OpenMainConnection, VerifyOperator, SysLogin, LoadOperatorContext and
 // CheckWorkstation against a fresh copy of the stand-in hospital database for every test.
 #include "common/StatementChecks.h"
+#include "common/TestClasses.h"
 #include "SignInTestBench.h"
 
 #include "db/DataSet.h"
@@ -1053,6 +1054,8 @@ void TestSignIn::sysLoginClosesMainOnFailure()
 
 void TestSignIn::legacyPasswordMovesToHash()
 {
+    // The legacy form is compared as the suite compares it: letter case counts.
+    QCOMPARE(signIn(QStringLiteral("LAOMIMA"), QStringLiteral("LAO123")), int(WrongPassword));
     QCOMPARE(signIn(QStringLiteral("LAOMIMA"), QStringLiteral("lao123")), 1004);
     QCOMPARE(m_bench.prompts.size(), 1);
     QCOMPARE(m_bench.prompts.first().kind, QStringLiteral("info"));
@@ -1406,7 +1409,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     TestSignInStatements statements;
     TestSignIn signIn;
-    const int failedTexts = QTest::qExec(&statements, argc, argv);
-    return failedTexts + QTest::qExec(&signIn, argc, argv);
+    return RunTestClasses(argc, argv, {&statements, &signIn});
 }
 #include "tst_signin.moc"

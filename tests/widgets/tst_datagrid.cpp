@@ -155,6 +155,9 @@ void TestDataGrid::footerSumsAreExactAndFollowTheFilter()
     QCOMPARE(grid.footerDisplayText(name), QStringLiteral("合计"));
     q.setFilter([](const DataSetRecord &r) { return r.value(QStringLiteral("ID0000")).toInt() <= 2; });
     QCOMPARE(grid.footerSum(amount).toString(), QStringLiteral("0.30"));
+    // a filter that keeps the later rows: the sum is over them, not over as many first rows
+    q.setFilter([](const DataSetRecord &r) { return r.value(QStringLiteral("ID0000")).toInt() > 2; });
+    QCOMPARE(grid.footerSum(amount).toString(), QStringLiteral("99999999.99"));
 }
 
 void TestDataGrid::emptyDataSetSumsToZero()

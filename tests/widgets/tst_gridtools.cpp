@@ -513,6 +513,8 @@ void TestGridTools::entryTest_data()
     QTest::newRow("date in") << D << QVariant(QDate(2024, 3, 2)) << "2024-03-01" << "2024-03-02" << true;
     QTest::newRow("date after") << D << QVariant(QDate(2024, 3, 3)) << "2024-03-01" << "2024-03-02" << false;
     QTest::newRow("time on the last day") << D << QVariant(QDateTime(QDate(2024, 3, 2), QTime(23, 59, 59))) << "2024-03-01" << "2024-03-02" << true;
+    QTest::newRow("midnight on the last day") << D << QVariant(QDateTime(QDate(2024, 3, 2), QTime(0, 0))) << "2024-03-01" << "2024-03-02" << true;
+    QTest::newRow("midnight on the first day") << D << QVariant(QDateTime(QDate(2024, 3, 1), QTime(0, 0))) << "2024-03-01" << "2024-03-02" << true;
     QTest::newRow("midnight after the last day") << D << QVariant(QDateTime(QDate(2024, 3, 3), QTime(0, 0))) << "2024-03-01" << "2024-03-02" << false;
     QTest::newRow("time before the first day") << D << QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 0))) << "2024-03-01" << "2024-03-02" << false;
     QTest::newRow("other kind fails") << int(FilterFieldKind::None) << QVariant(true) << "1" << "1" << false;

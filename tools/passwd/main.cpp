@@ -59,9 +59,18 @@ int main(int argc, char **argv)
             return usage();
         const QString command = args.takeFirst();
         if (command == QLatin1String("salted") && args.size() == 2) {
-            const QString form = EncryptWithSalt(args.at(0), argOrStdin(args.at(1)));
+            const QString plain = argOrStdin(args.at(1));
+            const QString form = EncryptWithSalt(args.at(0), plain);
             if (form.isEmpty()) {
                 std::fputs("the salt is longer than 8 characters\n", stderr);
+                return 1;
+            }
+            // The form keeps 24 bytes, drops blanks and control bytes at the ends and stops
+            // at a NUL: a text it would not give back unchanged is refused, not stored cut.
+            if (DecryptWithSalt(form).plain != plain) {
+                std::fputs("the salted form cannot keep this text unchanged (at most 24 GBK bytes, "
+                           "no blanks or control characters at its ends, no NUL)\n",
+                           stderr);
                 return 1;
             }
             out << form << Qt::endl;
@@ -70,7 +79,15 @@ int main(int argc, char **argv)
             const qint64 number = args.at(0).toLongLong(&ok);
             if (!ok)
                 return usage();
-            out << OperatorPasswordHash(number, argOrStdin(args.at(1))) << Qt::endl;
+            const QString plain = argOrStdin(args.at(1));
+            // The hash is taken over the salted form of the password: the same limits hold.
+            if (DecryptWithSalt(EncryptWithSalt(QStringLiteral("0"), plain)).plain != plain) {
+                std::fputs("the password form cannot keep this text unchanged (at most 24 GBK "
+                           "bytes, no blanks or control characters at its ends, no NUL)\n",
+                           stderr);
+                return 1;
+            }
+            out << OperatorPasswordHash(number, plain) << Qt::endl;
         } else if (command == QLatin1String("unsalt") && args.size() == 1) {
             const SaltedText t = DecryptWithSalt(argOrStdin(args.at(0)));
             out << "salt: " << t.salt << Qt::endl << "text: " << t.plain << Qt::endl;
