@@ -242,6 +242,13 @@ void NoteConnectionLost(const QSqlDatabase &db)
         driver->setProperty(LostProperty, true);
 }
 
+bool IsConnectionLost(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    return driver && driver->property(OpenedProperty).toBool()
+           && (!db.isOpen() || driver->property(LostProperty).toBool());
+}
+
 TransactionMode TransactionModeOf(const QSqlDatabase &db)
 {
     if (!db.driver())

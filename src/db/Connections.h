@@ -76,6 +76,9 @@ void RemoveConnection(const QString &alias);
 bool EnsureConnection(QSqlDatabase db);
 // Marks a connection as dropped, for drivers that still call a dead connection open.
 void NoteConnectionLost(const QSqlDatabase &db);
+// True for a connection marked as dropped and not opened again yet: the next statement on it
+// opens it anew (and waits for the server while it does).
+bool IsConnectionLost(const QSqlDatabase &db);
 
 TransactionMode TransactionModeOf(const QSqlDatabase &db);
 // True while a transaction is open on the connection (always, for KeepOpen connections

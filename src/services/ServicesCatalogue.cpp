@@ -4,6 +4,7 @@
 #include "app/SessionContext.h"
 #include "db/StatementCatalogue.h"
 #include "services/CardReader.h"
+#include "services/NoticeStatements.h"
 #include "services/TfrmMessage.h"
 
 namespace {
@@ -39,6 +40,35 @@ void addServicesStatements(StatementCatalogue &c)
           ErrorRowStatement(d, session,
                             ErrorMessageText(QStringLiteral("保存失败; it's 'quoted'"),
                                              QStringLiteral("ORA-00001: unique constraint"))));
+
+    const QString code = c.settings().systemCode;
+    const QString today = QStringLiteral("20240315");
+    c.add(QStringLiteral("NoticeCountStatement/notices"), NoticeCountStatement(d, code, 12, today, false));
+    c.add(QStringLiteral("NoticeCountStatement/with messages"), NoticeCountStatement(d, code, 12, today, true));
+    c.add(QStringLiteral("NoticeDeptListStatement/notices"),
+          NoticeDeptListStatement(d, 12, NoticeKind::Notice, code));
+    c.add(QStringLiteral("NoticeDeptListStatement/all"), NoticeDeptListStatement(d, 12, NoticeKind::All, code));
+    c.add(QStringLiteral("NoticeDeptListStatement/messages"),
+          NoticeDeptListStatement(d, 12, NoticeKind::Message, code));
+    c.add(QStringLiteral("NoticeFontStatement"), NoticeFontStatement(d));
+    c.add(QStringLiteral("NoticeOrderStatement"), NoticeOrderStatement(d));
+    NoticeListConditions list;
+    list.systemCode = code;
+    list.deptId = 12;
+    list.today = today;
+    c.add(QStringLiteral("NoticeListStatement/valid notices"), NoticeListStatement(d, list));
+    list.expired = true;
+    list.kind = NoticeKind::All;
+    list.publisher = 101;
+    list.byDate = true;
+    list.from = QDate(2024, 3, 8);
+    list.to = QDate(2024, 3, 15);
+    list.descending = true;
+    c.add(QStringLiteral("NoticeListStatement/expired, every condition"), NoticeListStatement(d, list));
+    c.add(QStringLiteral("UnreadNoticesStatement/notices and messages"),
+          UnreadNoticesStatement(d, code, 12, 1002, false));
+    c.add(QStringLiteral("UnreadNoticesStatement/messages only"), UnreadNoticesStatement(d, code, 12, 1002, true));
+    c.add(QStringLiteral("ReadLogStatement"), ReadLogStatement(d, 7, QStringLiteral("Q"), 12, 1002));
 }
 
 const bool registered = RegisterCatalogueSection("services", addServicesStatements);

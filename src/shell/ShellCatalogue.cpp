@@ -2,6 +2,7 @@
 // dialog, the skins and the menu rights.
 #include "db/StatementCatalogue.h"
 #include "shell/MenuRights.h"
+#include "shell/OperatorDialogs.h"
 #include "shell/Skins.h"
 #include "shell/TfrmLogin.h"
 
@@ -33,6 +34,8 @@ void addShellStatements(StatementCatalogue &c)
     c.add(QStringLiteral("DeptListStatement/own department"), DeptListStatement(d, ownDept));
     c.add(QStringLiteral("SystemRightStatement"),
           SystemRightStatement(d, systemCode, QStringLiteral("shy01")));
+    c.add(QStringLiteral("SystemRightStatement/log-out"),
+          SystemRightStatement(d, systemCode, QStringLiteral("shy01"), QStringLiteral("00")));
     c.add(QStringLiteral("DeptHospitalCountStatement"),
           DeptHospitalCountStatement(d, QStringLiteral("350211")));
     c.add(QStringLiteral("CardHolderStatement"), CardHolderStatement(d, 1002));
@@ -52,6 +55,18 @@ void addShellStatements(StatementCatalogue &c)
           IntegratedReportCountStatement(d, 1002));
     c.add(QStringLiteral("PublicModulesStatement"), PublicModulesStatement(d));
     c.add(QStringLiteral("GrantedPublicModulesStatement"), GrantedPublicModulesStatement(d, 0));
+
+    // Lock, change password, password expiry
+    const QString hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    c.add(QStringLiteral("OldPasswordStatement/login"), OldPasswordStatement(d, PasswordKind::Login, 1002, hash));
+    c.add(QStringLiteral("OldPasswordStatement/second"), OldPasswordStatement(d, PasswordKind::Second, 1002, hash));
+    c.add(QStringLiteral("OldPasswordStatement/card"), OldPasswordStatement(d, PasswordKind::Card, 1002, hash));
+    c.add(QStringLiteral("NewPasswordStatement/login"), NewPasswordStatement(d, PasswordKind::Login, 1002, hash));
+    c.add(QStringLiteral("NewPasswordStatement/second"), NewPasswordStatement(d, PasswordKind::Second, 1002, hash));
+    c.add(QStringLiteral("NewPasswordStatement/card"), NewPasswordStatement(d, PasswordKind::Card, 1002, hash));
+    c.add(QStringLiteral("PasswordValidityStatement"), PasswordValidityStatement(d));
+    c.add(QStringLiteral("PasswordConfirmedStatement"), PasswordConfirmedStatement(d, 1002));
+    c.add(QStringLiteral("RenewPasswordStatement"), RenewPasswordStatement(d, 1002, hash));
 }
 
 const bool registered = RegisterCatalogueSection("shell", addShellStatements);

@@ -8,9 +8,11 @@
 #include "db/DataModule.h"
 #include "db/PasswordForms.h"
 #include "services/AutoUpdate.h"
+#include "services/TFrmXT_Message.h"
 #include "services/TfrmMessage.h"
 #include "shell/ChildWindows.h"
 #include "shell/ErrorDisplay.h"
+#include "shell/OperatorDialogs.h"
 #include "shell/Skins.h"
 #include "shell/TFrmZSKYCXKQH.h"
 #include "shell/TfrmLogin.h"
@@ -53,6 +55,14 @@ Outcome SignInAndRun()
         return Outcome::End;
     ApplyUserSkin();
 
+    // An automatic sign-in skips the password age and the notices.
+    if (Session().AutoLogin != QLatin1String("Y")) {
+        if (!CheckPasswordExpiry())
+            return Outcome::End;
+        CheckNoticesAtStart(Session().SystemCode);
+        StartNoticeTimer();
+    }
+
     CopyReportContext();
     if (!CreateMainWindow() || ProgramEndRequested())
         return Outcome::End;
@@ -79,6 +89,7 @@ int RunProgram(int argc, char **argv)
         QApplication::installTranslator(&qtTranslator);
     StartupPrepare();
     RegisterMessageWindow();
+    InstallOperatorDialogs();
     ShellHooks().skins = ShowSkinDialog;
     ShellHooks().databaseSwitch = ShowDatabaseSwitchDialog;
     // An updater that took over ends this start before anything else happens.

@@ -113,10 +113,10 @@ Statement DeptListStatement(const SqlDialect &dialect, const DeptListConditions 
 }
 
 Statement SystemRightStatement(const SqlDialect &dialect, const QString &systemCode,
-                               const QString &loginName)
+                               const QString &loginName, const QString &superCode)
 {
     const QString text = joinLines({
-        QStringLiteral(" Select '0' as XTDM00 from dual where "),
+        QStringLiteral(" Select '%1' as XTDM00 from dual where ").arg(superCode),
         dialect.typed(QStringLiteral(":NAME"), SqlType::Text) + QStringLiteral("='super' union "),
         QStringLiteral(" Select XTDM00 from XT_ZBQX00 where XTDM00="),
         QStringLiteral("'%1' and ZBDM00 in (").arg(systemCode),

@@ -28,9 +28,11 @@ struct DeptListConditions
 // The departments the operator may sign in for (fields BMMC00, BMBH00), in list order.
 Statement DeptListStatement(const SqlDialect &dialect, const DeptListConditions &conditions);
 // One row when the operator holds a right for the system: a group module or an own module.
-// `loginName` is the login name trimmed as typed.
+// `loginName` is the login name trimmed as typed; `superCode` the code of the first row
+// ("0" in the login dialog, "00" in the log-out dialog).
 Statement SystemRightStatement(const SqlDialect &dialect, const QString &systemCode,
-                               const QString &loginName);
+                               const QString &loginName,
+                               const QString &superCode = QStringLiteral("0"));
 // The number of hospitals with the department's hospital id.
 Statement DeptHospitalCountStatement(const SqlDialect &dialect, const QString &hospitalId);
 // The badge number of a card holder.

@@ -525,8 +525,17 @@ void Tfrmmain::LogOut()
 {
     if (!ShellHooks().logOut)
         return; // the action is disabled until the log-out dialog is there
-    closeChildWindows();
+    // A window whose operator keeps unsaved work open (取消) keeps the session too.
+    if (!closeChildWindows())
+        return;
     ShellHooks().logOut(1);
+    if (ProgramEndRequested()) {
+        // The log-out ended the program (six password entries, a failed session row).
+        m_closing = true;
+        FormClose();
+        close();
+        return;
+    }
     try {
         LoadUserParameters();
         BuildMenu();
@@ -658,10 +667,11 @@ bool CreateMainWindow()
 void StartNoticeTimer()
 {
     const NoticePollSettings settings = ReadNoticePollSettings();
-    if (settings.enabled != QLatin1String("Y"))
-        return;
+    // The poll of an earlier sign-in ends here, also when this one has it switched off.
     if (noticeTimer())
         delete noticeTimer().data();
+    if (settings.enabled != QLatin1String("Y"))
+        return;
     auto *timer = new QTimer(MainForm());
     timer->setObjectName(QStringLiteral("NoticeTimer"));
     timer->setInterval(settings.intervalMs);
