@@ -1,0 +1,31 @@
+// The print templates' part of the statement catalogue (see db/StatementCatalogue.h): the
+// template tables, the parameters, the alternative grid statements and the page count.
+#include "db/StatementCatalogue.h"
+#include "templates/TemplateStatements.h"
+
+namespace {
+
+void addTemplateStatements(StatementCatalogue &c)
+{
+    const SqlDialect &d = c.dialect();
+    const QString q = c.settings().systemCode;
+    const struct
+    {
+        const char *name;
+        TemplateTable table;
+    } tables[] = {{"header", TemplateTable::Header}, {"temp1", TemplateTable::Temp1},
+                  {"labels", TemplateTable::Label},  {"edits", TemplateTable::Edit},
+                  {"dates", TemplateTable::Date},    {"lines", TemplateTable::Line},
+                  {"grid columns", TemplateTable::GridCol}, {"grids", TemplateTable::Grid}};
+    for (const auto &t : tables)
+        c.add(QStringLiteral("TemplateTableStatement/") + QLatin1String(t.name), TemplateTableStatement(d, t.table, q, 1));
+    c.add(QStringLiteral("TemplateParamsStatement"), TemplateParamsStatement(d, q, 1));
+    c.add(QStringLiteral("TemplateSqlListStatement"), TemplateSqlListStatement(d, q, 1));
+    c.add(QStringLiteral("TemplateRowCountStatement"),
+          TemplateRowCountStatement(d, Statement(QStringLiteral("select ZYID00 from ZY_BRXXB0 where BRXM00=:tp1"),
+                                                 {{QStringLiteral("tp1"), QStringLiteral("O'Brien")}})));
+}
+
+const bool registered = RegisterCatalogueSection("templates", addTemplateStatements);
+
+} // namespace
