@@ -394,8 +394,7 @@ private:
         const int n = int(g.columns.size());
         std::vector<double> totalSums(std::size_t(n), 0.0);
         std::vector<int> totalCounts(std::size_t(n), 0);
-        const bool exporting = m_doc.exportSheet.header.isEmpty();
-        if (exporting)
+        if (m_doc.exportSheet.header.isEmpty())
             exportHeader(g);
 
         int pos = 0;
@@ -412,6 +411,10 @@ private:
                     y += h;
                     ++end;
                 }
+                // the report total stays with the last rows: one row moves on when it has
+                // no room
+                if (end >= rows.size() && total && end - pos > 1 && y + g.detailHeight > bottom - reserve)
+                    --end;
             } else {
                 end = int(rows.size());
             }
@@ -452,14 +455,12 @@ private:
                              headerHeight);
                 }
             }
-            if (exporting) {
-                for (int i = pos; i < end; ++i)
-                    exportRow(g, texts[std::size_t(i)], heights[std::size_t(end - 1)]);
-                if (!pageFooter.isEmpty())
-                    exportRow(g, pageFooter, g.detailHeight);
-                if (!totalRow.isEmpty())
-                    exportRow(g, totalRow, g.detailHeight);
-            }
+            for (int i = pos; i < end; ++i)
+                exportRow(g, texts[std::size_t(i)], heights[std::size_t(end - 1)]);
+            if (!pageFooter.isEmpty())
+                exportRow(g, pageFooter, g.detailHeight);
+            if (!totalRow.isEmpty())
+                exportRow(g, totalRow, g.detailHeight);
             pos = end;
         }
     }
@@ -765,21 +766,46 @@ TemplateDocument LayoutTemplate(const TemplateDefinition &definition, const Temp
 
 namespace {
 
-QString elided(const QString &text, const QFontMetricsF &fm, const QRectF &rect, int flags)
+// Breaks a text into lines no wider than `width`: at blanks where a line has one, else
+// anywhere (Chinese text has no blanks). The last line that fits ends in an ellipsis when
+// the text goes on beyond `maxLines`.
+QStringList wrappedLines(const QString &text, const QFontMetricsF &fm, double width, int maxLines)
 {
-    if (fm.boundingRect(rect, flags, text).height() <= rect.height() + 0.5)
-        return text;
-    // cut from the end until the wrapped text with an ellipsis fits
-    int lo = 0, hi = int(text.size());
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        const QString candidate = text.left(mid) + QStringLiteral("…");
-        if (fm.boundingRect(rect, flags, candidate).height() <= rect.height() + 0.5)
-            lo = mid;
-        else
-            hi = mid - 1;
+    QStringList lines;
+    const QString ellipsis = QStringLiteral("…");
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        double w = 0;
+        qsizetype end = start;
+        qsizetype lastBlank = -1;
+        while (end < n && text[end] != u'\n') {
+            const double cw = fm.horizontalAdvance(text[end]);
+            if (w + cw > width && end > start)
+                break;
+            if (text[end].isSpace())
+                lastBlank = end;
+            w += cw;
+            ++end;
+        }
+        qsizetype next = end;
+        if (end < n && text[end] != u'\n' && lastBlank > start && text[end - 1] != u' ') {
+            end = lastBlank;
+            next = lastBlank + 1;
+        } else if (end < n && text[end] == u'\n') {
+            next = end + 1;
+        }
+        if (int(lines.size()) + 1 == maxLines && next < n) {
+            QString last = text.mid(start, end - start);
+            while (!last.isEmpty() && fm.horizontalAdvance(last + ellipsis) > width)
+                last.chop(1);
+            lines << last + ellipsis;
+            return lines;
+        }
+        lines << text.mid(start, end - start);
+        start = next;
     }
-    return text.left(lo) + QStringLiteral("…");
+    return lines;
 }
 
 int qtAlign(int hAlign, int vAlign)
@@ -821,12 +847,21 @@ void PaintTemplatePage(QPainter &painter, const TemplatePage &page)
                 painter.drawText(op.rect, qtAlign(op.hAlign, op.vAlign) | Qt::TextSingleLine | Qt::TextDontClip,
                                  op.text);
             } else {
-                const int flags = qtAlign(op.hAlign, op.topAligned ? 0 : 2) | Qt::TextWordWrap |
-                                  Qt::TextWrapAnywhere | Qt::TextExpandTabs;
                 const QFontMetricsF fm(font);
+                const double lineHeight = fm.height();
+                const int fitting = std::max(1, int(op.rect.height() / lineHeight));
+                const QStringList lines = wrappedLines(op.text, fm, op.rect.width(), fitting);
+                const double block = lines.size() * lineHeight;
+                double y = op.rect.top();
+                if (!op.topAligned && block < op.rect.height())
+                    y += (op.rect.height() - block) / 2;
                 painter.save();
                 painter.setClipRect(op.rect);
-                painter.drawText(op.rect, flags, elided(op.text, fm, op.rect, flags));
+                for (const QString &line : lines) {
+                    painter.drawText(QRectF(op.rect.left(), y, op.rect.width(), lineHeight),
+                                     qtAlign(op.hAlign, 0) | Qt::TextSingleLine | Qt::TextDontClip, line);
+                    y += lineHeight;
+                }
                 painter.restore();
             }
             break;
