@@ -28,16 +28,15 @@ void invalidStatement(const QString &sql)
     ShowCaptionMessage(ComboCaption, QStringLiteral("无效的SQL语句：") + sql, MessageKind::Warning);
 }
 
-// The lookup of kind 6: the table is the first word after "from", the filter what follows
-// "where"; the statement's first four fields are name, code, pinyin and wubi.
-void setUpLookup(TInputEditBDE *edit, const QString &sql)
+} // namespace
+
+bool SetUpStatementLookup(TInputEditBDE *edit, const QString &sql)
 {
     DataSet probe;
     try {
         probe.open(Statement(sql));
     } catch (const AppError &) {
-        invalidStatement(sql);
-        return;
+        return false;
     }
     static const QRegularExpression from(QStringLiteral(R"(\bfrom\s+([^\s,]+))"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -61,9 +60,8 @@ void setUpLookup(TInputEditBDE *edit, const QString &sql)
         o.InputFieldWBM = probe.fieldName(3);
     edit->setDataBaseName(MainAlias);
     edit->setInputFieldIndex(svPYM);
+    return true;
 }
-
-} // namespace
 
 TFrm_Tpl_ParamValue::TFrm_Tpl_ParamValue(const QString &templateName, const QList<TSqlParam> &params,
                                          const QList<TemplateSqlChoice> &sqlList, const QDate &initialDate,
@@ -213,7 +211,8 @@ QWidget *TFrm_Tpl_ParamValue::makeControl(const TSqlParam &p, const QDate &initi
     }
     case 6: {
         auto *e = new TInputEditBDE;
-        setUpLookup(e, p.choiceText);
+        if (!SetUpStatementLookup(e, p.choiceText))
+            invalidStatement(p.choiceText);
         w = e;
         break;
     }

@@ -8,6 +8,7 @@
 class QGridLayout;
 class QWidget;
 class TExpandComboBox;
+class TInputEditBDE;
 
 // The parameter dialog of a print template ("<template name>_参数"): one control per
 // parameter that is not a system value, by its edit kind, and the alternative grid
@@ -45,3 +46,8 @@ private:
 // yesterday for the templates named in XT_ZDYBBMRRQWQYTDDBBID, else today.
 bool AskTemplateParameters(const QString &templateName, QList<TSqlParam> &params,
                            const QList<TemplateSqlChoice> &sqlList, int templateId, QString *chosenSql);
+
+// Sets a lookup edit up from a SELECT whose first four fields are name, code, pinyin and
+// wubi: the table is the first word after "from", the filter what follows "where". False
+// when the statement cannot be opened (the caller says so).
+bool SetUpStatementLookup(TInputEditBDE *edit, const QString &sql);

@@ -175,3 +175,47 @@ Statement BindTemplateParameters(const QString &sql, const QList<TemplateBindVal
     }
     return Statement(out, binds);
 }
+
+// --- integrated reports
+
+Statement ReportTreeStatement(const SqlDialect &, qint64 operatorId)
+{
+    Statement s(QStringLiteral(
+        "select B.MBLX00,C.MBMC00,B.BBID00,B.BBNAME from XT_XTMK00 A,BB_FR3BB0 B,BB_MBLX00 C where  "
+        "A.XTDM00='0' and trim(A.MKDM00)='0@'||trim(B.BBID00) AND B.ZT0000='0' AND B.MBLX00=C.MBLX00 AND "
+        "((:ygbh= 0) or (BZ0000<>'0'  and  MKDM00 in (select MKDM00 from XT_ZBQX00  where XTDM00='0' and "
+        "ZBDM00 in ( select ZBDM00 from VW_XT_YHZB00 where YGBH00=:ygbh)))) order by C.MBBH00,B.BBBH00 "));
+    s.bind(QStringLiteral("ygbh"), operatorId);
+    return s;
+}
+
+namespace {
+
+Statement byReport(const QString &text, const QString &reportId)
+{
+    Statement s(text);
+    s.bind(QStringLiteral("bbid"), reportId);
+    return s;
+}
+
+} // namespace
+
+Statement ReportRowStatement(const SqlDialect &, const QString &reportId)
+{
+    return byReport(QStringLiteral("select * from BB_FR3BB0 WHERE BBID00=:bbid"), reportId);
+}
+
+Statement ReportParamsStatement(const SqlDialect &, const QString &reportId)
+{
+    return byReport(QStringLiteral("select * from BB_CSMX00 where BBID00=:bbid order by WBXH00,XH0000"), reportId);
+}
+
+Statement ReportSqlStatement(const SqlDialect &, const QString &reportId)
+{
+    return byReport(QStringLiteral("select * from BB_SQL000 where BBID00=:bbid order by XH0000"), reportId);
+}
+
+Statement ReportPreprocessStatement(const SqlDialect &, const QString &reportId)
+{
+    return byReport(QStringLiteral("select * from BB_YCLPCS WHERE BBID00=:bbid order by XH0000"), reportId);
+}

@@ -33,3 +33,13 @@ struct TemplateBindValue
 };
 Statement BindTemplateParameters(const QString &sql, const QList<TemplateBindValue> &values);
 QList<TemplateBindValue> TemplateBindValues(const QList<TSqlParam> &params);
+
+// --- integrated reports
+
+// The reports the operator may use, by type (operator 0: every report in use).
+Statement ReportTreeStatement(const SqlDialect &dialect, qint64 operatorId);
+// One report's row, its parameters, its SQL pieces and its pre-processing parameters.
+Statement ReportRowStatement(const SqlDialect &dialect, const QString &reportId);
+Statement ReportParamsStatement(const SqlDialect &dialect, const QString &reportId);
+Statement ReportSqlStatement(const SqlDialect &dialect, const QString &reportId);
+Statement ReportPreprocessStatement(const SqlDialect &dialect, const QString &reportId);

@@ -24,6 +24,14 @@ void addTemplateStatements(StatementCatalogue &c)
     c.add(QStringLiteral("TemplateRowCountStatement"),
           TemplateRowCountStatement(d, Statement(QStringLiteral("select ZYID00 from ZY_BRXXB0 where BRXM00=:tp1"),
                                                  {{QStringLiteral("tp1"), QStringLiteral("O'Brien")}})));
+
+    // integrated reports
+    c.add(QStringLiteral("ReportTreeStatement/operator"), ReportTreeStatement(d, 1002));
+    c.add(QStringLiteral("ReportTreeStatement/operator 0"), ReportTreeStatement(d, 0));
+    c.add(QStringLiteral("ReportRowStatement"), ReportRowStatement(d, QStringLiteral("R01")));
+    c.add(QStringLiteral("ReportParamsStatement"), ReportParamsStatement(d, QStringLiteral("R01")));
+    c.add(QStringLiteral("ReportSqlStatement"), ReportSqlStatement(d, QStringLiteral("R01")));
+    c.add(QStringLiteral("ReportPreprocessStatement"), ReportPreprocessStatement(d, QStringLiteral("R02")));
 }
 
 const bool registered = RegisterCatalogueSection("templates", addTemplateStatements);
