@@ -141,3 +141,130 @@ INSERT INTO XT_XTMK00 (XTDM00, MKDM00, MKNBMC, MKWBMC, BZ0000, XSXH00) VALUES
   ('Q', 'Q$2', 'REPORT', '医保审核月度汇总', '1', 102);
 INSERT INTO XT_ZBQX00 (ZBDM00, XTDM00, MKDM00) VALUES ('YBGLY', 'Q', 'Q$1'), ('YBGLY', 'Q', 'Q$2');
 INSERT INTO XT_YHMKQX (YGBH00, XTDM00, MKDM00) VALUES (1002, 'Q', 'Q$1'), (1006, 'Q', 'Q$2');
+
+-- ---------------------------------------------------------------- integrated reports
+-- R01: discharged insured stays by department (SQL with entered, list and context
+-- parameters); R02: deductions by department through a pre-processing procedure that
+-- writes a batch of result rows and hands back its number.
+CREATE TABLE BB_YBKKTJ_LS (PCH000 numeric, KSMC00 varchar(60), RC0000 numeric, XMS000 numeric,
+                           KKJE00 numeric(14,2));
+CREATE SEQUENCE SQ_BB_YBKKTJ_PCH;
+CREATE FUNCTION SP_BB_YBKKTJ(AS_KSRQ00 text, AS_JSRQ00 text, OUT AN_PCH00 numeric) AS $$
+BEGIN
+  AN_PCH00 := nextval('SQ_BB_YBKKTJ_PCH');
+  INSERT INTO BB_YBKKTJ_LS (PCH000, KSMC00, RC0000, XMS000, KKJE00)
+  SELECT AN_PCH00, k.BMMC00, count(DISTINCT b.ZYID00), count(*), sum(f.TCJE00)
+    FROM ZY_BRXXB0 b JOIN ZY_FYMX00 f ON f.ZYID00 = b.ZYID00
+    JOIN BM_BMBM00 k ON k.BMBH00 = b.DQKS00
+   WHERE b.CYRQ00 BETWEEN AS_KSRQ00 AND AS_JSRQ00 AND f.TCJE00 > 0
+   GROUP BY k.BMMC00;
+END $$ LANGUAGE plpgsql;
+
+INSERT INTO BB_MBLX00 (MBLX00, MBLXMC, MBMC00, MBBH00) VALUES
+  ('01', '医保统计', '医保统计', 1), ('02', '审核统计', '审核统计', 2);
+INSERT INTO BB_FR3BB0 (BBID00, BBMC00, BBNAME, MBLX00, ZT0000, SQLLX0, YCLPRO, BBBH00, bbdata) VALUES
+  ('R01', '出院病人医保费用明细', '出院病人医保费用明细', '01', '0', '0', NULL, 1, convert_to(
+'<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="3.0">
+ <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" Orientation="poPortrait" LeftMargin="10" TopMargin="10" RightMargin="10" BottomMargin="10">
+  <TfrxReportTitle Name="ReportTitle1" Height="86">
+   <TfrxPictureView Name="Logo" Left="0" Top="4" Width="60" Height="40"/>
+   <TfrxMemoView Name="Title" Left="0" Top="8" Width="718" Height="32" HAlign="haCenter" VAlign="vaCenter" Font.Name="宋体" Font.Height="-24" Font.Style="1" Memo.UTF8="出院病人医保费用明细"/>
+   <TfrxMemoView Name="Period" Left="0" Top="54" Width="420" Height="22" VAlign="vaCenter" Font.Height="-13" Memo.UTF8="出院日期：[参数dataset.&quot;ksrq&quot;] 至 [参数dataset.&quot;jsrq&quot;]   科室：[参数dataset.&quot;ks&quot;]"/>
+   <TfrxMemoView Name="Hospital" Left="420" Top="54" Width="298" Height="22" HAlign="haRight" VAlign="vaCenter" Font.Height="-13" Memo.UTF8="[参数dataset.&quot;医院名称&quot;]"/>
+  </TfrxReportTitle>
+  <TfrxPageHeader Name="PageHeader1" Height="26">
+   <TfrxMemoView Name="H1" Left="0" Top="0" Width="110" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="住院号"/>
+   <TfrxMemoView Name="H2" Left="110" Top="0" Width="110" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="姓名"/>
+   <TfrxMemoView Name="H3" Left="220" Top="0" Width="150" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="医保中心"/>
+   <TfrxMemoView Name="H4" Left="370" Top="0" Width="100" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="出院日期"/>
+   <TfrxMemoView Name="H5" Left="470" Top="0" Width="124" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="总费用"/>
+   <TfrxMemoView Name="H6" Left="594" Top="0" Width="124" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="审核扣款"/>
+  </TfrxPageHeader>
+  <TfrxGroupHeader Name="GroupHeader1" Height="24" Condition="主数据Dataset.&quot;KSMC&quot;">
+   <TfrxMemoView Name="G1" Left="0" Top="0" Width="718" Height="24" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="科室：[主数据Dataset.&quot;KSMC&quot;]"/>
+  </TfrxGroupHeader>
+  <TfrxMasterData Name="MasterData1" Height="22" DataSetName="主数据Dataset">
+   <TfrxMemoView Name="D1" Left="0" Top="0" Width="110" Height="22" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;ZYH000&quot;]"/>
+   <TfrxMemoView Name="D2" Left="110" Top="0" Width="110" Height="22" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;XM0000&quot;]"/>
+   <TfrxMemoView Name="D3" Left="220" Top="0" Width="150" Height="22" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;YBMC00&quot;]"/>
+   <TfrxMemoView Name="D4" Left="370" Top="0" Width="100" Height="22" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;CYRQ00&quot;]"/>
+   <TfrxMemoView Name="D5" Left="470" Top="0" Width="124" Height="22" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[主数据Dataset.&quot;ZFY&quot;]"/>
+   <TfrxMemoView Name="D6" Left="594" Top="0" Width="124" Height="22" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[主数据Dataset.&quot;KKJE&quot;]"/>
+  </TfrxMasterData>
+  <TfrxGroupFooter Name="GroupFooter1" Height="24">
+   <TfrxMemoView Name="F1" Left="0" Top="0" Width="470" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="小计（[COUNT()]人次）"/>
+   <TfrxMemoView Name="F2" Left="470" Top="0" Width="124" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[SUM(&lt;主数据Dataset.&quot;ZFY&quot;&gt;,MasterData1)]"/>
+   <TfrxMemoView Name="F3" Left="594" Top="0" Width="124" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[SUM(&lt;主数据Dataset.&quot;KKJE&quot;&gt;,MasterData1)]"/>
+  </TfrxGroupFooter>
+  <TfrxReportSummary Name="ReportSummary1" Height="60">
+   <TfrxMemoView Name="S1" Left="0" Top="0" Width="470" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="合计（[COUNT()]人次）"/>
+   <TfrxMemoView Name="S2" Left="470" Top="0" Width="124" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[SUM(&lt;主数据Dataset.&quot;ZFY&quot;&gt;)]"/>
+   <TfrxMemoView Name="S3" Left="594" Top="0" Width="124" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[SUM(&lt;主数据Dataset.&quot;KKJE&quot;&gt;)]"/>
+   <TfrxMemoView Name="S4" Left="0" Top="34" Width="400" Height="22" VAlign="vaCenter" Font.Height="-13" Memo.UTF8="制表人：[参数dataset.&quot;员工姓名&quot;]   [参数dataset.&quot;员工部门&quot;]"/>
+   <TfrxMemoView Name="S5" Left="400" Top="34" Width="318" Height="22" HAlign="haRight" VAlign="vaCenter" Font.Height="-13" Memo.UTF8="打印日期：[Date]"/>
+  </TfrxReportSummary>
+  <TfrxPageFooter Name="PageFooter1" Height="26">
+   <TfrxLineView Name="Line1" Left="0" Top="2" Width="718" Height="0"/>
+   <TfrxMemoView Name="P1" Left="0" Top="4" Width="718" Height="22" HAlign="haCenter" VAlign="vaCenter" Font.Height="-12" Memo.UTF8="第 [Page#] 页  共 [TotalPages#] 页"/>
+  </TfrxPageFooter>
+ </TfrxReportPage>
+</TfrxReport>', 'UTF8')),
+  ('R02', '医保审核扣款统计', '医保审核扣款统计（预处理）', '02', '0', '0', 'SP_BB_YBKKTJ', 1, convert_to(
+'<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="3.0">
+ <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="15" TopMargin="15" RightMargin="15" BottomMargin="15">
+  <TfrxReportTitle Name="ReportTitle1" Height="74">
+   <TfrxMemoView Name="Title" Left="0" Top="6" Width="680" Height="32" HAlign="haCenter" VAlign="vaCenter" Font.Height="-24" Font.Style="1" Memo.UTF8="医保审核扣款统计"/>
+   <TfrxMemoView Name="Period" Left="0" Top="46" Width="680" Height="22" HAlign="haCenter" VAlign="vaCenter" Font.Height="-13" Memo.UTF8="出院日期 [参数dataset.&quot;ksrq&quot;] 至 [参数dataset.&quot;jsrq&quot;]（批次 [参数dataset.&quot;pch&quot;]）"/>
+  </TfrxReportTitle>
+  <TfrxColumnHeader Name="ColumnHeader1" Height="26">
+   <TfrxMemoView Name="H1" Left="0" Top="0" Width="260" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="科室"/>
+   <TfrxMemoView Name="H2" Left="260" Top="0" Width="130" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="扣款人次"/>
+   <TfrxMemoView Name="H3" Left="390" Top="0" Width="130" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="扣款项目数"/>
+   <TfrxMemoView Name="H4" Left="520" Top="0" Width="160" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="扣款金额"/>
+  </TfrxColumnHeader>
+  <TfrxMasterData Name="MasterData1" Height="24" DataSetName="主数据Dataset">
+   <TfrxMemoView Name="D1" Left="0" Top="0" Width="260" Height="24" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;KSMC00&quot;]"/>
+   <TfrxMemoView Name="D2" Left="260" Top="0" Width="130" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;RC0000&quot;]"/>
+   <TfrxMemoView Name="D3" Left="390" Top="0" Width="130" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;XMS000&quot;]"/>
+   <TfrxMemoView Name="D4" Left="520" Top="0" Width="160" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[主数据Dataset.&quot;KKJE00&quot;]"/>
+  </TfrxMasterData>
+  <TfrxReportSummary Name="ReportSummary1" Height="250">
+   <TfrxMemoView Name="S1" Left="0" Top="0" Width="520" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="合计"/>
+   <TfrxMemoView Name="S2" Left="520" Top="0" Width="160" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[SUM(&lt;主数据Dataset.&quot;KKJE00&quot;&gt;)]"/>
+   <TfrxChartView Name="扣款金额图" Left="0" Top="40" Width="680" Height="200"/>
+  </TfrxReportSummary>
+  <TfrxPageFooter Name="PageFooter1" Height="24">
+   <TfrxMemoView Name="P1" Left="0" Top="2" Width="680" Height="22" HAlign="haCenter" VAlign="vaCenter" Font.Height="-12" Memo.UTF8="第 [Page#] 页"/>
+  </TfrxPageFooter>
+ </TfrxReportPage>
+</TfrxReport>', 'UTF8'));
+
+INSERT INTO BB_SQL000 (BBID00, XH0000, SQL000) VALUES
+  ('R01', 1, 'select b.ZYH000, b.XM0000, k.BMMC00 KSMC, c.YBMC00, b.CYRQ00, sum(f.HJJE00) ZFY, sum(f.TCJE00) KKJE'),
+  ('R01', 2, 'from ZY_BRXXB0 b join ZY_FYMX00 f on f.ZYID00=b.ZYID00 join BM_BMBM00 k on k.BMBH00=b.DQKS00'),
+  ('R01', 3, 'left join IC_YBBRLB c on c.YBLB00=b.YBLB00 where b.YBLB00 is not null'),
+  ('R01', 4, 'and b.CYRQ00 between :ksrq and :jsrq and (b.DQKS00=:ks or :ks=0)'),
+  ('R01', 5, 'group by b.ZYH000, b.XM0000, k.BMMC00, c.YBMC00, b.CYRQ00 order by k.BMMC00, b.CYRQ00, b.ZYH000'),
+  ('R02', 1, 'select KSMC00, RC0000, XMS000, KKJE00 from BB_YBKKTJ_LS where PCH000=:pch order by KKJE00 desc');
+INSERT INTO BB_CSMX00 (BBID00, XH0000, WBXH00, CSMC00, CSWBMC, CSBJLX, CSZLX0, CSZSQL, SFXTCS, SFBT00) VALUES
+  ('R01', 1, 1, 'ksrq', '出院日期从', '3', '3', NULL, '0', 'Y'),
+  ('R01', 2, 2, 'jsrq', '出院日期到', '3', '3', NULL, '0', 'Y'),
+  ('R01', 3, 3, 'ks', '出院科室', '4', '2',
+   'select 0 BMBH00, ''全部科室'' BMMC00 from dual union all select BMBH00, BMMC00 from BM_BMBM00 where BMXZ00=''0'' and FLAG00=''1''',
+   '0', 'Y'),
+  ('R01', 4, 4, 'czy', '操作员', '1', '1', 'username', '1', 'N'),
+  ('R02', 1, 1, 'ksrq', '出院日期从', '3', '3', NULL, '0', 'Y'),
+  ('R02', 2, 2, 'jsrq', '出院日期到', '3', '3', NULL, '0', 'Y'),
+  ('R02', 3, 3, 'pch', '批次', '1', '2', NULL, '2', 'N');
+INSERT INTO BB_YCLPCS (BBID00, XH0000, CSMC00, OUTBZ0, CSLX00, CSZ000) VALUES
+  ('R02', 1, 'AS_KSRQ00', 'IN', 'CHAR', ':ksrq'),
+  ('R02', 2, 'AS_JSRQ00', 'IN', 'CHAR', ':jsrq'),
+  ('R02', 3, 'AN_PCH00', 'OUT', 'NUMBER', NULL);
+
+-- Report rights: a report is module "0@" + id of system "0", granted to groups.
+INSERT INTO XT_XTMK00 (XTDM00, MKDM00, MKNBMC, MKWBMC, BZ0000, XSXH00) VALUES
+  ('0', '0@R01', 'R01', '出院病人医保费用明细', '1', 1),
+  ('0', '0@R02', 'R02', '医保审核扣款统计', '1', 2);
+INSERT INTO XT_ZBQX00 (ZBDM00, XTDM00, MKDM00) VALUES ('YBGLY', '0', '0@R01'), ('YBGLY', '0', '0@R02');
