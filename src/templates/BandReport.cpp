@@ -322,10 +322,13 @@ public:
         const Band *pageFooter = find(Band::PageFooter);
         m_footerHeight = pageFooter ? units(pageFooter->height) : 0;
 
-        newPage();
+        // the report title opens the first page, above its page header
         const int rows = m_data.main.rowCount();
+        m_doc.pages.append(TemplatePage());
+        m_y = int(p.topMargin * 10);
         if (const Band *title = find(Band::ReportTitle))
-            place(*title, -1, 0, rows);
+            draw(*title, -1, 0, rows);
+        pageHeaders();
         const Band *groupHeader = find(Band::GroupHeader);
         const Band *groupFooter = find(Band::GroupFooter);
         const Band *master = find(Band::MasterData);
@@ -381,6 +384,11 @@ private:
     {
         m_doc.pages.append(TemplatePage());
         m_y = int(m_page->topMargin * 10);
+        pageHeaders();
+    }
+
+    void pageHeaders()
+    {
         if (const Band *header = find(Band::PageHeader))
             draw(*header, -1, 0, 0);
         if (const Band *column = find(Band::ColumnHeader))

@@ -99,15 +99,19 @@ Statement BuildReportStatement(const QString &sql, const QList<TReportParam> &pa
     return BindTemplateParameters(sql, values);
 }
 
-TemplateRows ReportParameterRows(const QList<TReportParam> &params, const QList<Tresult> &readings)
+TemplateRows ReportParameterRows(const QList<TReportParam> &params, const QList<Tresult> &readings,
+                                 const QString &preprocessed)
 {
     QStringList fields;
     QVariantList row;
     for (int i = 0; i < params.size(); ++i) {
         fields << params[i].name;
-        // a hidden parameter shows its context value
-        row << (params[i].source == QLatin1String("0") ? readings.value(i).display
-                                                        : ReportContextValue(params[i].valueSql));
+        if (params[i].source == QLatin1String("0"))
+            row << readings.value(i).display;
+        else if (params[i].source == QLatin1String("2"))
+            row << preprocessed;
+        else
+            row << ReportContextValue(params[i].valueSql);
     }
     const SessionContext &s = Session();
     fields << QStringLiteral("员工姓名") << QStringLiteral("操作员胸卡号") << QStringLiteral("医院名称")
@@ -472,7 +476,7 @@ bool TFrmBB_FORM::btnOKClick(bool show)
         return false;
     }
     if (!m_params.isEmpty())
-        data.params = ReportParameterRows(m_params, readings);
+        data.params = ReportParameterRows(m_params, readings, output);
 
     const BandReportDefinition layout = ReadBandReport(m_layout);
     QStringList unknown;

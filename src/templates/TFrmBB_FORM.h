@@ -41,9 +41,11 @@ QString ReportContextValue(const QString &key);
 // the pre-processing output (`preprocessed`, for the parameter of source "2").
 Statement BuildReportStatement(const QString &sql, const QList<TReportParam> &params,
                                const QList<Tresult> &readings, const QString &preprocessed);
-// The parameter dataset: one row of display texts, one field per parameter, then the
-// operator's name, card number, hospital, department and department id.
-TemplateRows ReportParameterRows(const QList<TReportParam> &params, const QList<Tresult> &readings);
+// The parameter dataset: one row of display texts, one field per parameter (a hidden one
+// shows its context value, the pre-processing output for source "2"), then the operator's
+// name, card number, hospital, department and department id.
+TemplateRows ReportParameterRows(const QList<TReportParam> &params, const QList<Tresult> &readings,
+                                 const QString &preprocessed = {});
 
 // The integrated report window ("集成报表"): the reports the operator may use in a tree, the
 // chosen report's parameters as controls, the run with a preview.
