@@ -1,6 +1,5 @@
 #include "templates/TemplateLayout.h"
 
-#include "app/Gbk.h"
 #include "widgets/Sheet.h"
 
 #include <QFont>
@@ -38,20 +37,50 @@ QFont pageFont(const QString &name, int points, bool bold, bool italic)
 
 } // namespace
 
+namespace {
+
+// The text's width in half-width characters, as a GBK byte count gives it: one for ASCII,
+// two for everything else (the layout estimate needs no encoder per cell).
+int halfWidthCount(const QString &text)
+{
+    int n = 0;
+    for (const QChar c : text)
+        n += c.unicode() < 0x80 ? 1 : (c.isLowSurrogate() ? 0 : 2);
+    return n;
+}
+
+} // namespace
+
 TemplateFontMetrics MeasureTemplateFont(const QString &name, int points, bool bold)
 {
+    // the last font asked for answers most calls of a layout without a lookup
+    thread_local QString lastName;
+    thread_local int lastPoints = -1;
+    thread_local bool lastBold = false;
+    thread_local TemplateFontMetrics last;
+    if (points == lastPoints && bold == lastBold && name == lastName)
+        return last;
     static QMutex mutex;
     static QHash<QString, TemplateFontMetrics> cache;
     const QString key = name + u'|' + QString::number(points) + (bold ? u'b' : u'n');
     QMutexLocker lock(&mutex);
     auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
+    if (it != cache.constEnd()) {
+        lastName = name;
+        lastPoints = points;
+        lastBold = bold;
+        last = *it;
+        return last;
+    }
     const QFontMetricsF fm(pageFont(name, points, bold, false));
     const QRectF box = fm.boundingRect(QStringLiteral("高"));
     TemplateFontMetrics m{std::max(1.0, fm.height()), std::max(0.5, fm.horizontalAdvance(QStringLiteral("高")) / 2)};
     Q_UNUSED(box);
     cache.insert(key, m);
+    lastName = name;
+    lastPoints = points;
+    lastBold = bold;
+    last = m;
     return m;
 }
 
@@ -59,7 +88,7 @@ FittedText FitCellText(const QString &text, int cellWidth, int cellHeight, const
 {
     FittedText fit;
     int size = font.size;
-    const int bytes = gbk::byteLength(text);
+    const int bytes = halfWidthCount(text);
     while (cellHeight < MeasureTemplateFont(font.name, size, font.bold).lineHeight && size > 6)
         --size;
     for (;;) {
@@ -350,7 +379,7 @@ private:
                 continue;
             const int cellW = c.width - 10;
             const TemplateFontMetrics m = MeasureTemplateFont(g.dataFont.name, g.dataFont.size, g.dataFont.bold);
-            const double width = gbk::byteLength(text) * m.halfWidth;
+            const double width = halfWidthCount(text) * m.halfWidth;
             if (cellW > 0 && width > cellW) {
                 const int lines = int(std::ceil(width / cellW));
                 const int needed = int(std::ceil(lines * m.lineHeight));
