@@ -26,10 +26,14 @@ double number(const QXmlStreamAttributes &a, const char *name, double fallback =
 Band::Kind bandKind(QStringView type)
 {
     static const QList<std::pair<QString, Band::Kind>> kinds = {
-        {QStringLiteral("TfrxReportTitle"), Band::ReportTitle},   {QStringLiteral("TfrxPageHeader"), Band::PageHeader},
-        {QStringLiteral("TfrxColumnHeader"), Band::ColumnHeader}, {QStringLiteral("TfrxGroupHeader"), Band::GroupHeader},
-        {QStringLiteral("TfrxMasterData"), Band::MasterData},     {QStringLiteral("TfrxGroupFooter"), Band::GroupFooter},
-        {QStringLiteral("TfrxReportSummary"), Band::ReportSummary}, {QStringLiteral("TfrxPageFooter"), Band::PageFooter},
+        {QStringLiteral("TfrxReportTitle"), Band::ReportTitle},
+        {QStringLiteral("TfrxPageHeader"), Band::PageHeader},
+        {QStringLiteral("TfrxColumnHeader"), Band::ColumnHeader},
+        {QStringLiteral("TfrxGroupHeader"), Band::GroupHeader},
+        {QStringLiteral("TfrxMasterData"), Band::MasterData},
+        {QStringLiteral("TfrxGroupFooter"), Band::GroupFooter},
+        {QStringLiteral("TfrxReportSummary"), Band::ReportSummary},
+        {QStringLiteral("TfrxPageFooter"), Band::PageFooter},
     };
     for (const auto &[name, kind] : kinds) {
         if (type == name)
@@ -112,7 +116,8 @@ BandReportDefinition ReadBandReport(const QByteArray &xml)
                 pageDepth = depth;
                 page->paperWidth = std::clamp(number(a, "PaperWidth", 210), 10.0, 2000.0);
                 page->paperHeight = std::clamp(number(a, "PaperHeight", 297), 10.0, 2000.0);
-                page->landscape = a.value(QLatin1String("Orientation")) == QLatin1String("poLandscape");
+                page->landscape =
+                    a.value(QLatin1String("Orientation")) == QLatin1String("poLandscape");
                 page->leftMargin = std::clamp(number(a, "LeftMargin", 10), 0.0, 200.0);
                 page->topMargin = std::clamp(number(a, "TopMargin", 10), 0.0, 200.0);
                 page->rightMargin = std::clamp(number(a, "RightMargin", 10), 0.0, 200.0);
@@ -165,7 +170,8 @@ namespace {
 const QRegularExpression &fieldPattern()
 {
     // dataset."field" or dataset.field, the dataset name any text without quotes or dots
-    static const QRegularExpression re(QStringLiteral(R"re(^\s*<?\s*([^."<>\[\]]+)\s*\.\s*(?:"([^"]*)"|([^\s>\]]+))\s*>?\s*$)re"));
+    static const QRegularExpression re(
+        QStringLiteral(R"re(^\s*<?\s*([^."<>\[\]]+)\s*\.\s*(?:"([^"]*)"|([^\s>\]]+))\s*>?\s*$)re"));
     return re;
 }
 
@@ -218,8 +224,10 @@ QString formatted(const QString &value, const BandObject &o)
     if (o.format.contains(u'#') || o.format.contains(u'0')) {
         const qsizetype dot = o.format.indexOf(u'.');
         const int decimals = dot < 0 ? 0 : int(o.format.size() - dot - 1);
-        const QString text = o.format.contains(u',') ? QLocale(QLocale::English).toString(d, 'f', std::min(decimals, 10))
-                                                     : QString::number(d, 'f', std::min(decimals, 10));
+        const QString text =
+            o.format.contains(u',')
+                ? QLocale(QLocale::English).toString(d, 'f', std::min(decimals, 10))
+                : QString::number(d, 'f', std::min(decimals, 10));
         return text;
     }
     return value;
@@ -257,7 +265,8 @@ QString EvaluateMemo(const QString &text, const BandContext &c, const BandObject
             value = c.now.date().toString(QStringLiteral("yyyy-MM-dd"));
         else if (upper == QLatin1String("TIME"))
             value = c.now.time().toString(QStringLiteral("HH:mm:ss"));
-        else if (upper.startsWith(QLatin1String("SUM(")) || upper.startsWith(QLatin1String("COUNT(")) ||
+        else if (upper.startsWith(QLatin1String("SUM(")) ||
+                 upper.startsWith(QLatin1String("COUNT(")) ||
                  upper.startsWith(QLatin1String("AVG("))) {
             const qsizetype paren = expression.indexOf(u'(');
             QString inner = expression.mid(paren + 1);
@@ -269,11 +278,13 @@ QString EvaluateMemo(const QString &text, const BandContext &c, const BandObject
                 inner = inner.left(comma);
             double sum = 0;
             int count = 0;
-            for (int r = std::max(0, c.sumFrom); c.data && r < std::min(c.sumTo, c.data->main.rowCount()); ++r) {
+            for (int r = std::max(0, c.sumFrom);
+                 c.data && r < std::min(c.sumTo, c.data->main.rowCount()); ++r) {
                 BandContext at = c;
                 at.row = r;
                 bool found = false;
-                const QString v = inner.trimmed().isEmpty() ? QString() : fieldValue(at, inner, &found);
+                const QString v =
+                    inner.trimmed().isEmpty() ? QString() : fieldValue(at, inner, &found);
                 bool ok = false;
                 const double d = v.trimmed().toDouble(&ok);
                 sum += ok && std::isfinite(d) ? d : 0;
@@ -303,10 +314,10 @@ namespace {
 class BandLayout
 {
 public:
-    BandLayout(const BandReportDefinition &r, const BandReportData &d, QStringList *unknown, const QDateTime &now)
+    BandLayout(const BandReportDefinition &r, const BandReportData &d, QStringList *unknown,
+               const QDateTime &now)
         : m_report(r), m_data(d), m_unknown(unknown), m_now(now)
-    {
-    }
+    {}
 
     TemplateDocument run(int totalPages)
     {
@@ -421,7 +432,8 @@ private:
             page.gridRows.append(row);
         BandContext c{&m_data, row, sumFrom, sumTo, int(m_doc.pages.size()), m_totalPages, m_now};
         for (const BandObject &o : b.objects) {
-            const QRect r(m_left + units(o.left), m_y + units(o.top), units(o.width), units(o.height));
+            const QRect r(m_left + units(o.left), m_y + units(o.top), units(o.width),
+                          units(o.height));
             switch (o.kind) {
             case BandObject::Memo: {
                 const QString text = EvaluateMemo(o.text, c, o);
@@ -445,7 +457,8 @@ private:
                 break;
             }
             case BandObject::Line:
-                line(page, QLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()), o.frameWidth);
+                line(page, QLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()),
+                     o.frameWidth);
                 break;
             case BandObject::Shape:
                 frame(page, r, 15, o.frameWidth);
@@ -458,8 +471,9 @@ private:
                 box.kind = PageOp::Line;
                 box.color = QColor(160, 160, 160);
                 box.penWidth = 2;
-                for (const QLine &l : {QLine(r.topLeft(), r.topRight()), QLine(r.topRight(), r.bottomRight()),
-                                       QLine(r.bottomRight(), r.bottomLeft()), QLine(r.bottomLeft(), r.topLeft())}) {
+                for (const QLine &l :
+                     {QLine(r.topLeft(), r.topRight()), QLine(r.topRight(), r.bottomRight()),
+                      QLine(r.bottomRight(), r.bottomLeft()), QLine(r.bottomLeft(), r.topLeft())}) {
                     box.line = l;
                     page.ops.push_back(box);
                 }

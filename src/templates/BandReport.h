@@ -14,9 +14,9 @@
 //     <TfrxReportPage PaperWidth="210" PaperHeight="297" Orientation="poPortrait"
 //                     LeftMargin="10" TopMargin="10" RightMargin="10" BottomMargin="10">
 //       <TfrxReportTitle Height="60"> ... </TfrxReportTitle>
-//       <TfrxPageHeader>, <TfrxColumnHeader>, <TfrxGroupHeader Condition="主数据Dataset.&quot;KSMC&quot;">,
-//       <TfrxMasterData DataSetName="主数据Dataset">, <TfrxGroupFooter>, <TfrxReportSummary>,
-//       <TfrxPageFooter>
+//       <TfrxPageHeader>, <TfrxColumnHeader>, <TfrxGroupHeader
+//       Condition="主数据Dataset.&quot;KSMC&quot;">, <TfrxMasterData DataSetName="主数据Dataset">,
+//       <TfrxGroupFooter>, <TfrxReportSummary>, <TfrxPageFooter>
 //         <TfrxMemoView Left Top Width Height Memo.UTF8="[主数据Dataset.&quot;XM0000&quot;]"
 //                       HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Name Font.Height
 //                       Font.Style Font.Color DisplayFormat.FormatStr DisplayFormat.Kind/>
@@ -27,7 +27,14 @@
 
 struct BandObject
 {
-    enum Kind { Memo, Line, Shape, Picture, Unknown };
+    enum Kind
+    {
+        Memo,
+        Line,
+        Shape,
+        Picture,
+        Unknown
+    };
     Kind kind = Unknown;
     QString type; // the element name
     QString name;
@@ -38,14 +45,24 @@ struct BandObject
     int frame = 0;  // 1 left, 2 right, 4 top, 8 bottom
     double frameWidth = 1;
     TemplateFont font;
-    QString format;     // DisplayFormat.FormatStr
+    QString format;       // DisplayFormat.FormatStr
     bool numeric = false; // DisplayFormat.Kind fkNumeric
 };
 
 struct Band
 {
-    enum Kind { ReportTitle, PageHeader, ColumnHeader, GroupHeader, MasterData, GroupFooter, ReportSummary,
-                PageFooter, Other };
+    enum Kind
+    {
+        ReportTitle,
+        PageHeader,
+        ColumnHeader,
+        GroupHeader,
+        MasterData,
+        GroupFooter,
+        ReportSummary,
+        PageFooter,
+        Other
+    };
     Kind kind = Other;
     QString type;
     QString name;
@@ -99,4 +116,5 @@ QString EvaluateMemo(const QString &text, const BandContext &context, const Band
 // Lays a report out into pages (the page machinery of the print templates). Unknown objects
 // are drawn as outlined boxes with their names and listed once in `unknown`.
 TemplateDocument LayoutBandReport(const BandReportDefinition &report, const BandReportData &data,
-                                  QStringList *unknown = nullptr, const QDateTime &now = QDateTime::currentDateTime());
+                                  QStringList *unknown = nullptr,
+                                  const QDateTime &now = QDateTime::currentDateTime());

@@ -68,7 +68,8 @@ int TxxGrid::groupColumn() const
 {
     for (int i = 0; i < columns.size(); ++i) {
         const TxxGridCol &c = columns[i];
-        if (!c.visual && !c.heads.isEmpty() && c.heads.first().caption.contains(QStringLiteral("打印横线")))
+        if (!c.visual && !c.heads.isEmpty() &&
+            c.heads.first().caption.contains(QStringLiteral("打印横线")))
             return i;
     }
     return -1;
@@ -98,7 +99,9 @@ TemplateDefinition BuildTemplateDefinition(const TemplateTables &tables)
         const TemplateRecord &g = tables.grids.first();
         const int detail = numberOf(g, "F_DetailHeight");
         if (detail > 0)
-            t.rowsPerPage = (numberOf(g, "F_Height") - numberOf(g, "F_FixRows") * numberOf(g, "F_FixHeight")) / detail;
+            t.rowsPerPage =
+                (numberOf(g, "F_Height") - numberOf(g, "F_FixRows") * numberOf(g, "F_FixHeight")) /
+                detail;
     }
     if (!tables.header.isEmpty()) {
         const TemplateRecord &h = tables.header.first();
@@ -260,7 +263,8 @@ bool IsTemplateVariable(const QString &name)
     if (name.size() < 4)
         return false;
     const QString head = name.left(3).toUpper();
-    return head == QLatin1String("XT_") || head == QLatin1String("CS_") || head == QLatin1String("DY_");
+    return head == QLatin1String("XT_") || head == QLatin1String("CS_") ||
+           head == QLatin1String("DY_");
 }
 
 QString LongDateText(const QDate &date)
@@ -313,7 +317,8 @@ QString ExpandTemplateVariable(const QString &name, TemplateContext &context)
     if (rest == QLatin1String("TIME"))
         return now.time().toString(QStringLiteral("HH:mm:ss"));
     if (rest == QLatin1String("NOW"))
-        return LongDateText(now.date().addDays(days)) + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));
+        return LongDateText(now.date().addDays(days)) + u' ' +
+               now.time().toString(QStringLiteral("HH:mm:ss"));
     if (rest == QLatin1String("YGMC") || rest == QLatin1String("YGXM"))
         return context.operatorName;
     if (rest == QLatin1String("BMMC"))

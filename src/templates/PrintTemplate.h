@@ -17,10 +17,10 @@
 struct TemplateFont
 {
     QString name = QStringLiteral("宋体");
-    int size = 9;          // points
+    int size = 9; // points
     bool bold = false;
     bool italic = false;
-    int color = 0;         // red in the low byte
+    int color = 0; // red in the low byte
 };
 
 struct TxxLabel

@@ -18,8 +18,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -40,8 +40,8 @@ QIcon stateIcon(int state)
             pm.fill(Qt::transparent);
             QPainter p(&pm);
             p.setRenderHint(QPainter::Antialiasing);
-            const QColor colors[] = {QColor(90, 120, 160), QColor(200, 160, 60), QColor(230, 190, 80),
-                                     QColor(40, 150, 60)};
+            const QColor colors[] = {QColor(90, 120, 160), QColor(200, 160, 60),
+                                     QColor(230, 190, 80), QColor(40, 150, 60)};
             p.setBrush(colors[s]);
             p.setPen(Qt::NoPen);
             if (s == 1 || s == 2)
@@ -114,9 +114,11 @@ TemplateRows ReportParameterRows(const QList<TReportParam> &params, const QList<
             row << ReportContextValue(params[i].valueSql);
     }
     const SessionContext &s = Session();
-    fields << QStringLiteral("员工姓名") << QStringLiteral("操作员胸卡号") << QStringLiteral("医院名称")
-           << QStringLiteral("员工部门") << QStringLiteral("操作员部门ID");
-    row << s.OperatorName << s.OperatorCardNo << s.HospitalName << s.DeptName << QString::number(s.DeptId);
+    fields << QStringLiteral("员工姓名") << QStringLiteral("操作员胸卡号")
+           << QStringLiteral("医院名称") << QStringLiteral("员工部门")
+           << QStringLiteral("操作员部门ID");
+    row << s.OperatorName << s.OperatorCardNo << s.HospitalName << s.DeptName
+        << QString::number(s.DeptId);
     TemplateRows rows(fields);
     rows.appendRow(row);
     return rows;
@@ -156,14 +158,17 @@ TFrmBB_FORM::TFrmBB_FORM(QWidget *parent) : TfrmOperateModel(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
 
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { itemClicked(item); });
+    connect(m_tree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { itemClicked(item); });
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
         if (!item->parent())
             item->setExpanded(!item->isExpanded());
         itemClicked(item);
     });
-    connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) { item->setIcon(0, stateIcon(2)); });
-    connect(m_tree, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem *item) { item->setIcon(0, stateIcon(1)); });
+    connect(m_tree, &QTreeWidget::itemExpanded, this,
+            [](QTreeWidgetItem *item) { item->setIcon(0, stateIcon(2)); });
+    connect(m_tree, &QTreeWidget::itemCollapsed, this,
+            [](QTreeWidgetItem *item) { item->setIcon(0, stateIcon(1)); });
     connect(m_ok, &QPushButton::clicked, this, [this] { btnOKClick(true); });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (QWidget *sub = subWindow())
@@ -327,7 +332,8 @@ void TFrmBB_FORM::setUpControl(const TReportParam &p, int row)
         try {
             rows.open(Statement(p.valueSql));
             for (rows.first(); !rows.eof(); rows.next())
-                box->addEntry(rows.fieldCount() > 1 ? rows.value(1).toString() : rows.value(0).toString(),
+                box->addEntry(rows.fieldCount() > 1 ? rows.value(1).toString()
+                                                    : rows.value(0).toString(),
                               rows.value(0).toString());
         } catch (const AppError &) {
             ShowWarning(QStringLiteral("无效的SQL语句：") + p.valueSql);
@@ -368,7 +374,8 @@ Tresult TFrmBB_FORM::reading(int index) const
     if (!w)
         return {};
     if (auto *date = qobject_cast<QDateEdit *>(w))
-        return {date->date().toString(QStringLiteral("yyyyMMdd")), date->date().toString(QStringLiteral("yyyy.MM.dd"))};
+        return {date->date().toString(QStringLiteral("yyyyMMdd")),
+                date->date().toString(QStringLiteral("yyyy.MM.dd"))};
     if (auto *box = qobject_cast<TExpandComboBox *>(w)) {
         if (box->currentIndex() < 0 || box->currentText().isEmpty())
             return {};
@@ -423,8 +430,9 @@ bool TFrmBB_FORM::btnOKClick(bool show)
     }
     if (!m_sqlKind.isEmpty() && m_sqlKind != QLatin1String("0")) {
         // reports over a stored procedure's result set are not run here
-        ShowMessageDetail(Caption, QStringLiteral("ADO连接不成功"),
-                          QStringLiteral("存储过程报表（SQLLX0=%1）需要OLE DB连接。").arg(m_sqlKind), 0);
+        ShowMessageDetail(
+            Caption, QStringLiteral("ADO连接不成功"),
+            QStringLiteral("存储过程报表（SQLLX0=%1）需要OLE DB连接。").arg(m_sqlKind), 0);
         return false;
     }
 
@@ -436,10 +444,13 @@ bool TFrmBB_FORM::btnOKClick(bool show)
             query.open(ReportPreprocessStatement(d, m_reportId));
             for (query.first(); !query.eof(); query.next()) {
                 const QString name = query.text(QStringLiteral("CSMC00")).trimmed();
-                const bool isNumber = query.text(QStringLiteral("CSLX00")).trimmed().toUpper() == QLatin1String("NUMBER");
-                if (query.text(QStringLiteral("OUTBZ0")).trimmed().toUpper() != QLatin1String("IN")) {
-                    outputs << ProcedureArgument{name, isNumber ? QVariant(QMetaType::fromType<double>())
-                                                                : QVariant(QMetaType::fromType<QString>())};
+                const bool isNumber = query.text(QStringLiteral("CSLX00")).trimmed().toUpper() ==
+                                      QLatin1String("NUMBER");
+                if (query.text(QStringLiteral("OUTBZ0")).trimmed().toUpper() !=
+                    QLatin1String("IN")) {
+                    outputs << ProcedureArgument{
+                        name, isNumber ? QVariant(QMetaType::fromType<double>())
+                                       : QVariant(QMetaType::fromType<QString>())};
                     continue;
                 }
                 const QString given = query.text(QStringLiteral("CSZ000")).trimmed();
@@ -448,11 +459,13 @@ bool TFrmBB_FORM::btnOKClick(bool show)
                     value.clear();
                     for (int i = 0; i < m_params.size(); ++i) {
                         if ((u':' + m_params[i].name).compare(given, Qt::CaseInsensitive) == 0)
-                            value = m_params[i].source == QLatin1String("0") ? readings[i].value
-                                                                              : ReportContextValue(m_params[i].valueSql);
+                            value = m_params[i].source == QLatin1String("0")
+                                        ? readings[i].value
+                                        : ReportContextValue(m_params[i].valueSql);
                     }
                 }
-                inputs << ProcedureArgument{name, isNumber ? QVariant(value.toDouble()) : QVariant(value)};
+                inputs << ProcedureArgument{name, isNumber ? QVariant(value.toDouble())
+                                                           : QVariant(value)};
             }
             query.close();
             const QVariantMap out = CallProcedure(query.database(), m_preprocess, inputs, outputs);
@@ -499,8 +512,8 @@ bool TFrmBB_FORM::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (auto *lookup = qobject_cast<TInputEditBDE *>(watched); lookup && lookup->popup() &&
-                                                                       lookup->popup()->isVisible())
+            if (auto *lookup = qobject_cast<TInputEditBDE *>(watched);
+                lookup && lookup->popup() && lookup->popup()->isVisible())
                 return false;
             const int index = int(m_controls.indexOf(static_cast<QWidget *>(watched)));
             for (int i = index + 1; i < m_controls.size(); ++i) {

@@ -15,15 +15,15 @@ class QTreeWidgetItem;
 // One parameter of an integrated report (a BB_CSMX00 row).
 struct TReportParam
 {
-    QString name;      // CSMC00, ":name" in the SQL
-    QString caption;   // CSWBMC
+    QString name;        // CSMC00, ":name" in the SQL
+    QString caption;     // CSWBMC
     int controlKind = 0; // CSBJLX: 1, 2 edit, 3 date, 4 list, 5 lookup
     int valueKind = 1;   // CSZLX0: 1 text, 2 number, 3 date
     int order = 0;       // XH0000
     QString valueSql;    // CSZSQL, or the context key
     QString source;      // SFXTCS: "0" entered, "1" context, "2" pre-processing output
     bool required = false;
-    QString procedure;   // NAME00
+    QString procedure; // NAME00
 };
 
 // A parameter's reading: what is bound and what the report shows.

@@ -47,8 +47,8 @@ bool SetUpStatementLookup(TInputEditBDE *edit, const QString &sql)
     o = TQueryOption();
     o.TableName = from.match(sql).captured(1);
     o.FilterStr = where.match(sql).captured(1).trimmed();
-    static const QStringList titles = {QStringLiteral("名称"), QStringLiteral("编码"), QStringLiteral("拼音码"),
-                                       QStringLiteral("五笔码")};
+    static const QStringList titles = {QStringLiteral("名称"), QStringLiteral("编码"),
+                                       QStringLiteral("拼音码"), QStringLiteral("五笔码")};
     for (int c = 0; c < probe.fieldCount(); ++c)
         o.addField(probe.fieldName(c), titles.value(c), c == 0 ? 180 : 80, c != 4);
     o.InputFieldMC = probe.fieldName(0);
@@ -63,9 +63,10 @@ bool SetUpStatementLookup(TInputEditBDE *edit, const QString &sql)
     return true;
 }
 
-TFrm_Tpl_ParamValue::TFrm_Tpl_ParamValue(const QString &templateName, const QList<TSqlParam> &params,
-                                         const QList<TemplateSqlChoice> &sqlList, const QDate &initialDate,
-                                         QWidget *parent)
+TFrm_Tpl_ParamValue::TFrm_Tpl_ParamValue(const QString &templateName,
+                                         const QList<TSqlParam> &params,
+                                         const QList<TemplateSqlChoice> &sqlList,
+                                         const QDate &initialDate, QWidget *parent)
     : QDialog(parent), m_params(params)
 {
     setObjectName(QStringLiteral("Frm_Tpl_ParamValue"));
@@ -171,8 +172,9 @@ QWidget *TFrm_Tpl_ParamValue::makeControl(const TSqlParam &p, const QDate &initi
             rows.open(Statement(p.choiceText));
             QList<QPair<QString, QString>> entries;
             for (rows.first(); !rows.eof(); rows.next())
-                entries.append({rows.value(0).toString(), rows.fieldCount() > 1 ? rows.value(1).toString()
-                                                                                  : rows.value(0).toString()});
+                entries.append({rows.value(0).toString(), rows.fieldCount() > 1
+                                                              ? rows.value(1).toString()
+                                                              : rows.value(0).toString()});
             fillFromRows(box, entries);
         } catch (const AppError &) {
             invalidStatement(p.choiceText);
@@ -223,7 +225,8 @@ QWidget *TFrm_Tpl_ParamValue::makeControl(const TSqlParam &p, const QDate &initi
     return w;
 }
 
-void TFrm_Tpl_ParamValue::fillFromRows(TExpandComboBox *box, const QList<QPair<QString, QString>> &rows)
+void TFrm_Tpl_ParamValue::fillFromRows(TExpandComboBox *box,
+                                       const QList<QPair<QString, QString>> &rows)
 {
     box->clearEntries();
     for (const auto &[value, text] : rows)
@@ -279,7 +282,8 @@ void TFrm_Tpl_ParamValue::readValues(QList<TSqlParam> &params) const
             const QDate d = w->findChild<QDateEdit *>(QStringLiteral("date"))->date();
             const QTime t = w->findChild<QTimeEdit *>(QStringLiteral("time"))->time();
             p.display = LongDateText(d) + u' ' + t.toString(QStringLiteral("HH:mm:ss"));
-            p.value = d.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HH:mm:ss"));
+            p.value =
+                d.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HH:mm:ss"));
             break;
         }
         case 6: {
@@ -305,9 +309,11 @@ bool TFrm_Tpl_ParamValue::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
             // a lookup's own Enter chooses its row first
-            if (qobject_cast<TInputEditBDE *>(watched) && static_cast<TInputEditBDE *>(watched)->popup() &&
+            if (qobject_cast<TInputEditBDE *>(watched) &&
+                static_cast<TInputEditBDE *>(watched)->popup() &&
                 static_cast<TInputEditBDE *>(watched)->popup()->isVisible())
                 return false;
             focusNextChild();
@@ -318,11 +324,14 @@ bool TFrm_Tpl_ParamValue::eventFilter(QObject *watched, QEvent *event)
 }
 
 bool AskTemplateParameters(const QString &templateName, QList<TSqlParam> &params,
-                           const QList<TemplateSqlChoice> &sqlList, int templateId, QString *chosenSql)
+                           const QList<TemplateSqlChoice> &sqlList, int templateId,
+                           QString *chosenSql)
 {
-    const QString list = u',' + GetCS(QStringLiteral("XT_ZDYBBMRRQWQYTDDBBID"), QStringLiteral("-1")) + u',';
+    const QString list =
+        u',' + GetCS(QStringLiteral("XT_ZDYBBMRRQWQYTDDBBID"), QStringLiteral("-1")) + u',';
     const QString key = u',' + Session().SystemCode + QString::number(templateId) + u',';
-    const QDate initial = list.contains(key) ? QDate::currentDate().addDays(-1) : QDate::currentDate();
+    const QDate initial =
+        list.contains(key) ? QDate::currentDate().addDays(-1) : QDate::currentDate();
     TFrm_Tpl_ParamValue dialog(templateName, params, sqlList, initial);
     if (dialog.exec() != QDialog::Accepted)
         return false;

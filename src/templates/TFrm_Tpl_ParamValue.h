@@ -45,7 +45,8 @@ private:
 // Runs the dialog; false when cancelled. The initial date of the date controls is
 // yesterday for the templates named in XT_ZDYBBMRRQWQYTDDBBID, else today.
 bool AskTemplateParameters(const QString &templateName, QList<TSqlParam> &params,
-                           const QList<TemplateSqlChoice> &sqlList, int templateId, QString *chosenSql);
+                           const QList<TemplateSqlChoice> &sqlList, int templateId,
+                           QString *chosenSql);
 
 // Sets a lookup edit up from a SELECT whose first four fields are name, code, pinyin and
 // wubi: the table is the first word after "from", the filter what follows "where". False

@@ -79,7 +79,8 @@ QList<int> allPages(const TemplateDocument &document)
 
 } // namespace
 
-bool PrintTemplateDocument(const TemplateDocument &document, QPrinter &printer, const QList<int> &pages,
+bool PrintTemplateDocument(const TemplateDocument &document, QPrinter &printer,
+                           const QList<int> &pages,
                            const std::function<bool(int, int, int)> &progress)
 {
     if (pages.isEmpty())
@@ -94,9 +95,10 @@ bool WriteTemplatePdf(const TemplateDocument &document, const QString &fileName,
     writer.setTitle(QStringLiteral("Velmora科技票据打印"));
     const QSizeF portrait(std::min(document.paper.width(), document.paper.height()),
                           std::max(document.paper.width(), document.paper.height()));
-    writer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
-                                     document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                    document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     if (document.pages.isEmpty()) {
         if (error)
             *error = QStringLiteral("没有可打印的页");
@@ -171,7 +173,8 @@ public:
     QSize pageSize() const
     {
         const double px = screenDpi() / 25.4 * m_zoom;
-        return {int(std::lround(m_document.paper.width() * px)), int(std::lround(m_document.paper.height() * px))};
+        return {int(std::lround(m_document.paper.width() * px)),
+                int(std::lround(m_document.paper.height() * px))};
     }
     double screenDpi() const { return logicalDpiX() > 0 ? logicalDpiX() : 96.0; }
     static constexpr int Margin = 10;
@@ -209,14 +212,14 @@ class ThumbnailDelegate : public QStyledItemDelegate
 public:
     ThumbnailDelegate(const TemplateDocument &document, QObject *parent)
         : QStyledItemDelegate(parent), m_document(document)
-    {
-    }
+    {}
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         const double h = 90.0 * m_document.paper.height() / std::max(1, m_document.paper.width());
         return {100, int(h) + 24};
     }
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
     {
         painter->save();
         if (option.state & QStyle::State_Selected)
@@ -233,19 +236,21 @@ public:
         painter->scale(scale, scale);
         PaintTemplatePage(*painter, m_document.pages[index.row()]);
         painter->restore();
-        painter->drawText(QRect(option.rect.left(), int(paper.bottom()) + 2, option.rect.width(), 18),
-                          Qt::AlignCenter, QString::number(index.row() + 1));
+        painter->drawText(
+            QRect(option.rect.left(), int(paper.bottom()) + 2, option.rect.width(), 18),
+            Qt::AlignCenter, QString::number(index.row() + 1));
     }
 
 private:
     const TemplateDocument &m_document;
 };
 
-const QStringList ZoomEntries = {QStringLiteral("整页"), QStringLiteral("适合宽度"), QStringLiteral("适合高度"),
-                                 QStringLiteral("200%"), QStringLiteral("150%"),     QStringLiteral("100%"),
-                                 QStringLiteral("75%"),  QStringLiteral("50%"),      QStringLiteral("40%"),
-                                 QStringLiteral("30%"),  QStringLiteral("25%"),      QStringLiteral("20%"),
-                                 QStringLiteral("15%"),  QStringLiteral("10%")};
+const QStringList ZoomEntries = {
+    QStringLiteral("整页"), QStringLiteral("适合宽度"), QStringLiteral("适合高度"),
+    QStringLiteral("200%"), QStringLiteral("150%"),     QStringLiteral("100%"),
+    QStringLiteral("75%"),  QStringLiteral("50%"),      QStringLiteral("40%"),
+    QStringLiteral("30%"),  QStringLiteral("25%"),      QStringLiteral("20%"),
+    QStringLiteral("15%"),  QStringLiteral("10%")};
 
 const QString PreviewCaption = QStringLiteral("打印预览");
 
@@ -254,7 +259,8 @@ const QString PreviewCaption = QStringLiteral("打印预览");
 // --- the window
 
 TFrm_Tpl_Preview::TFrm_Tpl_Preview(TemplateDocument document, bool exportAllowed, QWidget *parent)
-    : QDialog(parent), m_document(std::move(document)), m_printer(new QPrinter(QPrinter::HighResolution))
+    : QDialog(parent), m_document(std::move(document)),
+      m_printer(new QPrinter(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("Frm_Tpl_Preview"));
     setWindowTitle(PreviewCaption);
@@ -500,9 +506,11 @@ void TFrm_Tpl_Preview::printRange()
     range->setObjectName(QStringLiteral("rbRange"));
     auto *rangeEdit = new QLineEdit(group);
     rangeEdit->setObjectName(QStringLiteral("edtRange"));
-    rangeEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), rangeEdit));
+    rangeEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), rangeEdit));
     connect(rangeEdit, &QLineEdit::textEdited, range, [range] { range->setChecked(true); });
-    auto *help = new QLabel(QStringLiteral("请键入页码或用\"-\"分隔的页码范围 \n例如：1或5-12"), group);
+    auto *help =
+        new QLabel(QStringLiteral("请键入页码或用\"-\"分隔的页码范围 \n例如：1或5-12"), group);
     auto *g = new QGridLayout(group);
     g->addWidget(all, 0, 0, 1, 2);
     g->addWidget(current, 1, 0, 1, 2);
@@ -539,7 +547,9 @@ void TFrm_Tpl_Preview::exportSheet()
     if (file.isEmpty())
         return;
     // export failures are not reported: the sheet is a convenience copy of the pages
-    WriteTemplateXlsx(m_document, file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? file : file + QStringLiteral(".xlsx"));
+    WriteTemplateXlsx(m_document, file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)
+                                      ? file
+                                      : file + QStringLiteral(".xlsx"));
 }
 
 void TFrm_Tpl_Preview::exportPdf()
@@ -575,7 +585,8 @@ bool ShowTemplatePreview(const QString &systemCode, int templateId)
             document = LayoutTemplate(tpl.definition(), tpl.mainRows(), tpl.gridRows(), context);
             QApplication::restoreOverrideCursor();
         }
-        TFrm_Tpl_Preview preview(std::move(document), tpl.definition().header.menuShow, QApplication::activeWindow());
+        TFrm_Tpl_Preview preview(std::move(document), tpl.definition().header.menuShow,
+                                 QApplication::activeWindow());
         preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
         preview.exec();
         if (!preview.refreshRequested())

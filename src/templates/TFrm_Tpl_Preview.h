@@ -17,10 +17,13 @@ class TemplatePageView;
 
 // Printing and PDF of a laid-out document: pages drawn one at a time on the device (page
 // numbers from 0). `progress` is told each page before it is drawn; false stops.
-bool PrintTemplateDocument(const TemplateDocument &document, QPrinter &printer, const QList<int> &pages,
+bool PrintTemplateDocument(const TemplateDocument &document, QPrinter &printer,
+                           const QList<int> &pages,
                            const std::function<bool(int done, int total, int page)> &progress = {});
-bool WriteTemplatePdf(const TemplateDocument &document, const QString &fileName, QString *error = nullptr);
-bool WriteTemplateXlsx(const TemplateDocument &document, const QString &fileName, QString *error = nullptr);
+bool WriteTemplatePdf(const TemplateDocument &document, const QString &fileName,
+                      QString *error = nullptr);
+bool WriteTemplateXlsx(const TemplateDocument &document, const QString &fileName,
+                       QString *error = nullptr);
 // The printer set up for the document's paper: size, orientation, no margins.
 void SetUpTemplatePrinter(const TemplateDocument &document, QPrinter &printer);
 
@@ -35,7 +38,8 @@ class TFrm_Tpl_Preview : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_Tpl_Preview(TemplateDocument document, bool exportAllowed, QWidget *parent = nullptr);
+    explicit TFrm_Tpl_Preview(TemplateDocument document, bool exportAllowed,
+                              QWidget *parent = nullptr);
     ~TFrm_Tpl_Preview() override;
 
     int currentPage() const { return m_page; } // from 0

@@ -55,8 +55,8 @@ TemplateContext TPrintTemplate::context() const
     return c;
 }
 
-bool TPrintTemplate::LoadTemplate(const QStringList &callerValues, const QString &systemCode, int templateId,
-                                  const TemplatePrompts &prompts)
+bool TPrintTemplate::LoadTemplate(const QStringList &callerValues, const QString &systemCode,
+                                  int templateId, const TemplatePrompts &prompts)
 {
     m_definition = {};
     m_main = {};
@@ -76,13 +76,16 @@ bool TPrintTemplate::LoadTemplate(const QStringList &callerValues, const QString
             query.close();
             return records;
         };
-        tables.header = read(TemplateTableStatement(d, TemplateTable::Header, systemCode, templateId));
+        tables.header =
+            read(TemplateTableStatement(d, TemplateTable::Header, systemCode, templateId));
         read(TemplateTableStatement(d, TemplateTable::Temp1, systemCode, templateId));
-        tables.labels = read(TemplateTableStatement(d, TemplateTable::Label, systemCode, templateId));
+        tables.labels =
+            read(TemplateTableStatement(d, TemplateTable::Label, systemCode, templateId));
         tables.edits = read(TemplateTableStatement(d, TemplateTable::Edit, systemCode, templateId));
         tables.dates = read(TemplateTableStatement(d, TemplateTable::Date, systemCode, templateId));
         tables.lines = read(TemplateTableStatement(d, TemplateTable::Line, systemCode, templateId));
-        tables.gridColumns = read(TemplateTableStatement(d, TemplateTable::GridCol, systemCode, templateId));
+        tables.gridColumns =
+            read(TemplateTableStatement(d, TemplateTable::GridCol, systemCode, templateId));
         tables.grids = read(TemplateTableStatement(d, TemplateTable::Grid, systemCode, templateId));
         tables.params = read(TemplateParamsStatement(d, systemCode, templateId));
         tables.sqlList = read(TemplateSqlListStatement(d, systemCode, templateId));
@@ -105,8 +108,8 @@ bool TPrintTemplate::LoadTemplate(const QStringList &callerValues, const QString
         for (const TSqlParam &p : t.params)
             ask = ask || !p.name.startsWith(QLatin1String("XT"));
         if (ask) {
-            if (!prompts.askParameters ||
-                !prompts.askParameters(t.header.nameCn, t.params, t.sqlList, templateId, &chosenSql))
+            if (!prompts.askParameters || !prompts.askParameters(t.header.nameCn, t.params,
+                                                                 t.sqlList, templateId, &chosenSql))
                 return false;
         }
         TemplateContext c = context();

@@ -74,7 +74,8 @@ TemplateFontMetrics MeasureTemplateFont(const QString &name, int points, bool bo
     }
     const QFontMetricsF fm(pageFont(name, points, bold, false));
     const QRectF box = fm.boundingRect(QStringLiteral("高"));
-    TemplateFontMetrics m{std::max(1.0, fm.height()), std::max(0.5, fm.horizontalAdvance(QStringLiteral("高")) / 2)};
+    TemplateFontMetrics m{std::max(1.0, fm.height()),
+                          std::max(0.5, fm.horizontalAdvance(QStringLiteral("高")) / 2)};
     Q_UNUSED(box);
     cache.insert(key, m);
     lastName = name;
@@ -314,7 +315,8 @@ private:
     {
         QList<int> rows;
         const int gridField = g.masterField.isEmpty() ? -1 : m_grid.fieldIndex(g.masterField);
-        const int mainField = (g.masterField.isEmpty() || m_mainRow < 0) ? -1 : m_main.fieldIndex(g.masterField);
+        const int mainField =
+            (g.masterField.isEmpty() || m_mainRow < 0) ? -1 : m_main.fieldIndex(g.masterField);
         if (gridField < 0 || mainField < 0) {
             rows.reserve(m_grid.rowCount());
             for (int i = 0; i < m_grid.rowCount(); ++i)
@@ -378,7 +380,8 @@ private:
             if (text.isEmpty())
                 continue;
             const int cellW = c.width - 10;
-            const TemplateFontMetrics m = MeasureTemplateFont(g.dataFont.name, g.dataFont.size, g.dataFont.bold);
+            const TemplateFontMetrics m =
+                MeasureTemplateFont(g.dataFont.name, g.dataFont.size, g.dataFont.bold);
             const double width = halfWidthCount(text) * m.halfWidth;
             if (cellW > 0 && width > cellW) {
                 const int lines = int(std::ceil(width / cellW));
@@ -410,7 +413,8 @@ private:
             QStringList t;
             t.reserve(g.columns.size());
             for (int c = 0; c < g.columns.size(); ++c)
-                t.append(printable(g.columns[c]) || c == groupCol ? cellValue(g.columns[c], r) : QString());
+                t.append(printable(g.columns[c]) || c == groupCol ? cellValue(g.columns[c], r)
+                                                                  : QString());
             texts.push_back(t);
             heights.push_back(rowHeight(g, r));
         }
@@ -442,7 +446,8 @@ private:
                 }
                 // the report total stays with the last rows: one row moves on when it has
                 // no room
-                if (end >= rows.size() && total && end - pos > 1 && y + g.detailHeight > bottom - reserve)
+                if (end >= rows.size() && total && end - pos > 1 &&
+                    y + g.detailHeight > bottom - reserve)
                     --end;
             } else {
                 end = int(rows.size());
@@ -465,23 +470,26 @@ private:
                 totalSums[std::size_t(c)] += pageSums[std::size_t(c)];
                 totalCounts[std::size_t(c)] += pageCounts[std::size_t(c)];
             }
-            const QStringList pageFooter = footer ? footerTexts(g, pageSums, pageCounts, false) : QStringList();
-            const QStringList totalRow = (last && total) ? footerTexts(g, totalSums, totalCounts, true) : QStringList();
+            const QStringList pageFooter =
+                footer ? footerTexts(g, pageSums, pageCounts, false) : QStringList();
+            const QStringList totalRow =
+                (last && total) ? footerTexts(g, totalSums, totalCounts, true) : QStringList();
 
             for (const auto &[first, lastCol] : colPages) {
                 m_origin = nextSlot();
                 drawObjects();
                 QList<int> printed;
                 for (int c = 0; c < n; ++c) {
-                    if (printable(g.columns[c]) && (g.columns[c].fixed || (c >= first && c <= lastCol)))
+                    if (printable(g.columns[c]) &&
+                        (g.columns[c].fixed || (c >= first && c <= lastCol)))
                         printed.append(c);
                 }
                 page().columns = printed;
                 if (g.printHeader)
                     drawHeader(g, printed);
                 if (g.printDetail) {
-                    drawRows(g, printed, rows, texts, heights, groupValues, pos, end, pageFooter, totalRow,
-                             headerHeight);
+                    drawRows(g, printed, rows, texts, heights, groupValues, pos, end, pageFooter,
+                             totalRow, headerHeight);
                 }
             }
             for (int i = pos; i < end; ++i)
@@ -494,8 +502,8 @@ private:
         }
     }
 
-    QStringList footerTexts(const TxxGrid &g, const std::vector<double> &sums, const std::vector<int> &counts,
-                            bool isTotal)
+    QStringList footerTexts(const TxxGrid &g, const std::vector<double> &sums,
+                            const std::vector<int> &counts, bool isTotal)
     {
         QStringList out;
         const int n = int(g.columns.size());
@@ -503,7 +511,8 @@ private:
         QStringList plain;
         for (int c = 0; c < n; ++c) {
             const TxxGridCol &col = g.columns[c];
-            const bool fills = isTotal ? (col.pageType == 1 || col.pageType == 2) : (col.pageType == 0 || col.pageType == 2);
+            const bool fills = isTotal ? (col.pageType == 1 || col.pageType == 2)
+                                       : (col.pageType == 0 || col.pageType == 2);
             QString v;
             if (fills) {
                 if (col.dataType == 1)
@@ -526,7 +535,8 @@ private:
     }
 
     // A footer text naming columns' fields: their block values joined by + - * / or ||.
-    static QString footerExpression(const TxxGrid &g, const QString &expression, const QStringList &values)
+    static QString footerExpression(const TxxGrid &g, const QString &expression,
+                                    const QStringList &values)
     {
         const auto valueOf = [&](const QString &piece, bool *found) {
             for (int c = 0; c < g.columns.size(); ++c) {
@@ -592,8 +602,11 @@ private:
         const int levels = g.levelCount();
         const int n = int(printed.size());
         const QColor lineColor = TemplateColor(g.lineColor);
-        std::vector<std::vector<bool>> merged(std::size_t(n), std::vector<bool>(std::size_t(levels), false));
-        const auto caption = [&](int k, int level) { return g.columns[printed[k]].heads.value(level).caption; };
+        std::vector<std::vector<bool>> merged(std::size_t(n),
+                                              std::vector<bool>(std::size_t(levels), false));
+        const auto caption = [&](int k, int level) {
+            return g.columns[printed[k]].heads.value(level).caption;
+        };
         int width = 0;
         for (int k = 0; k < n; ++k)
             width += g.columns[printed[k]].width;
@@ -646,7 +659,8 @@ private:
             addLine(g.left, g.top + h, g.left + width, g.top + h, border, pen);
     }
 
-    void drawRowCells(const TxxGrid &g, const QList<int> &printed, const QStringList &texts, int y, int h)
+    void drawRowCells(const TxxGrid &g, const QList<int> &printed, const QStringList &texts, int y,
+                      int h)
     {
         const QColor lineColor = TemplateColor(g.lineColor);
         int x = g.left;
@@ -695,7 +709,8 @@ private:
         }
         const bool lastPage = to >= rows.size();
         if (lastPage && g.fillAll && lastHeight > 0) {
-            const int reserve = (pageFooter.isEmpty() ? 0 : g.detailHeight) + (totalRow.isEmpty() ? 0 : g.detailHeight);
+            const int reserve = (pageFooter.isEmpty() ? 0 : g.detailHeight) +
+                                (totalRow.isEmpty() ? 0 : g.detailHeight);
             const int fill = std::max(0, (bottom - reserve - y) / lastHeight);
             for (int i = 0; i < fill; ++i) {
                 drawRowCells(g, printed, QStringList(), y, lastHeight);
@@ -765,7 +780,9 @@ private:
 
 bool usesTotalPage(const TemplateDefinition &d)
 {
-    const auto names = [](const QString &f) { return f.toUpper().contains(QStringLiteral("TOTALPAGE")); };
+    const auto names = [](const QString &f) {
+        return f.toUpper().contains(QStringLiteral("TOTALPAGE"));
+    };
     for (const TxxLabel &l : d.labels)
         if (names(l.field))
             return true;
@@ -869,12 +886,15 @@ void PaintTemplatePage(QPainter &painter, const TemplatePage &page)
                     break;
                 const double slot = double(op.rect.width()) / n;
                 for (int i = 0; i < n; ++i) {
-                    const QRectF r(op.rect.left() + i * slot, op.rect.top(), slot, op.rect.height());
-                    painter.drawText(r, qtAlign(2, op.vAlign) | Qt::TextDontClip, op.text.mid(i, 1));
+                    const QRectF r(op.rect.left() + i * slot, op.rect.top(), slot,
+                                   op.rect.height());
+                    painter.drawText(r, qtAlign(2, op.vAlign) | Qt::TextDontClip,
+                                     op.text.mid(i, 1));
                 }
             } else if (op.mode == PageOp::OneLine) {
-                painter.drawText(op.rect, qtAlign(op.hAlign, op.vAlign) | Qt::TextSingleLine | Qt::TextDontClip,
-                                 op.text);
+                painter.drawText(
+                    op.rect, qtAlign(op.hAlign, op.vAlign) | Qt::TextSingleLine | Qt::TextDontClip,
+                    op.text);
             } else {
                 const QFontMetricsF fm(font);
                 const double lineHeight = fm.height();
@@ -888,7 +908,8 @@ void PaintTemplatePage(QPainter &painter, const TemplatePage &page)
                 painter.setClipRect(op.rect);
                 for (const QString &line : lines) {
                     painter.drawText(QRectF(op.rect.left(), y, op.rect.width(), lineHeight),
-                                     qtAlign(op.hAlign, 0) | Qt::TextSingleLine | Qt::TextDontClip, line);
+                                     qtAlign(op.hAlign, 0) | Qt::TextSingleLine | Qt::TextDontClip,
+                                     line);
                     y += lineHeight;
                 }
                 painter.restore();
@@ -937,7 +958,9 @@ void FillExportSheet(const TemplateExport &data, Sheet &sheet, int *lastRow)
         if (t.aboveGrid)
             title(t);
     }
-    const auto alignOf = [](int a) { return a == 1 ? HAlignRight : a == 2 ? HAlignCenter : HAlignLeft; };
+    const auto alignOf = [](int a) {
+        return a == 1 ? HAlignRight : a == 2 ? HAlignCenter : HAlignLeft;
+    };
     if (!data.header.isEmpty()) {
         for (int c = 0; c < data.header.size(); ++c) {
             CellFormat f;

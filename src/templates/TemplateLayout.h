@@ -16,8 +16,14 @@ class QPainter;
 // One thing drawn on a page.
 struct PageOp
 {
-    enum Kind { Line, Text, Fill };
-    enum TextMode {
+    enum Kind
+    {
+        Line,
+        Text,
+        Fill
+    };
+    enum TextMode
+    {
         OneLine, // labels and edits: one line, aligned
         Fitted,  // grid cells: word-wrapped, shrunk to fit, ellipsis when it still overflows
         Dispersed
@@ -104,7 +110,8 @@ struct FittedText
     int lines = 1;
     bool overflows = false;
 };
-FittedText FitCellText(const QString &text, int cellWidth, int cellHeight, const TemplateFont &font);
+FittedText FitCellText(const QString &text, int cellWidth, int cellHeight,
+                       const TemplateFont &font);
 
 // Lays out a loaded template over its rows: one form per main row (once when there is no
 // main data), the grid over as many pages as its rows need, with column pages repeating the

@@ -34,39 +34,48 @@ Statement TemplateTableStatement(const SqlDialect &, TemplateTable table, const 
     case TemplateTable::Header:
         return keyed(QStringLiteral("select * from t_ctltemp    ") + tail, systemCode, templateId);
     case TemplateTable::Temp1:
-        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlTemp1") + ordered, systemCode, templateId);
+        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlTemp1") + ordered,
+                     systemCode, templateId);
     case TemplateTable::Label:
-        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlLabel") + ordered, systemCode, templateId);
+        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlLabel") + ordered,
+                     systemCode, templateId);
     case TemplateTable::Edit:
-        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlEdit") + ordered, systemCode, templateId);
+        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlEdit") + ordered,
+                     systemCode, templateId);
     case TemplateTable::Date:
-        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlDate") + ordered, systemCode, templateId);
+        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlDate") + ordered,
+                     systemCode, templateId);
     case TemplateTable::Line:
-        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlLine") + ordered, systemCode, templateId);
+        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlLine") + ordered,
+                     systemCode, templateId);
     case TemplateTable::GridCol:
-        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlGridCol") + ordered, systemCode, templateId);
+        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlGridCol") + ordered,
+                     systemCode, templateId);
     case TemplateTable::Grid:
-        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlGrid") + ordered, systemCode, templateId);
+        return keyed(QStringLiteral("select * from ") + paddedTable("t_CtlGrid") + ordered,
+                     systemCode, templateId);
     }
     return {};
 }
 
 Statement TemplateParamsStatement(const SqlDialect &, const QString &systemCode, int templateId)
 {
-    return keyed(QStringLiteral(
-                     "select a.* from t_sqlparams a ,(select f_paramname,min(f_sequence) f_sequence,"
-                     "min(f_paramid) f_paramid from t_sqlparams where f_sysid=:f_sysid and "
-                     "f_tempid=:f_tempid group by f_paramname) b where a.f_sysid=:f_sysid and "
-                     "a.f_tempid=:f_tempid and a.f_sequence=b.f_sequence and a.f_paramid=b.f_paramid "
-                     "order by a.F_Sequence,a.F_ParamID"),
-                 systemCode, templateId);
+    return keyed(
+        QStringLiteral(
+            "select a.* from t_sqlparams a ,(select f_paramname,min(f_sequence) f_sequence,"
+            "min(f_paramid) f_paramid from t_sqlparams where f_sysid=:f_sysid and "
+            "f_tempid=:f_tempid group by f_paramname) b where a.f_sysid=:f_sysid and "
+            "a.f_tempid=:f_tempid and a.f_sequence=b.f_sequence and a.f_paramid=b.f_paramid "
+            "order by a.F_Sequence,a.F_ParamID"),
+        systemCode, templateId);
 }
 
 Statement TemplateSqlListStatement(const SqlDialect &, const QString &systemCode, int templateId)
 {
-    return keyed(QStringLiteral("select * from t_SQLlist    where f_sysid=:f_sysid and f_tempid=:f_tempid "
-                                "order by F_Sequence"),
-                 systemCode, templateId);
+    return keyed(
+        QStringLiteral("select * from t_SQLlist    where f_sysid=:f_sysid and f_tempid=:f_tempid "
+                       "order by F_Sequence"),
+        systemCode, templateId);
 }
 
 Statement TemplateRowCountStatement(const SqlDialect &dialect, const Statement &grid)
@@ -74,7 +83,8 @@ Statement TemplateRowCountStatement(const SqlDialect &dialect, const Statement &
     QString alias = dialect.unnamedSubqueryAlias(QStringLiteral("t"));
     if (!alias.isEmpty())
         alias.prepend(u' ');
-    return Statement(QStringLiteral("select Count(*) Result from (") + grid.text() + u')' + alias, grid.binds());
+    return Statement(QStringLiteral("select Count(*) Result from (") + grid.text() + u')' + alias,
+                     grid.binds());
 }
 
 QList<TemplateBindValue> TemplateBindValues(const QList<TSqlParam> &params)
@@ -180,11 +190,14 @@ Statement BindTemplateParameters(const QString &sql, const QList<TemplateBindVal
 
 Statement ReportTreeStatement(const SqlDialect &, qint64 operatorId)
 {
-    Statement s(QStringLiteral(
-        "select B.MBLX00,C.MBMC00,B.BBID00,B.BBNAME from XT_XTMK00 A,BB_FR3BB0 B,BB_MBLX00 C where  "
-        "A.XTDM00='0' and trim(A.MKDM00)='0@'||trim(B.BBID00) AND B.ZT0000='0' AND B.MBLX00=C.MBLX00 AND "
-        "((:ygbh= 0) or (BZ0000<>'0'  and  MKDM00 in (select MKDM00 from XT_ZBQX00  where XTDM00='0' and "
-        "ZBDM00 in ( select ZBDM00 from VW_XT_YHZB00 where YGBH00=:ygbh)))) order by C.MBBH00,B.BBBH00 "));
+    Statement s(QStringLiteral("select B.MBLX00,C.MBMC00,B.BBID00,B.BBNAME from XT_XTMK00 "
+                               "A,BB_FR3BB0 B,BB_MBLX00 C where  "
+                               "A.XTDM00='0' and trim(A.MKDM00)='0@'||trim(B.BBID00) AND "
+                               "B.ZT0000='0' AND B.MBLX00=C.MBLX00 AND "
+                               "((:ygbh= 0) or (BZ0000<>'0'  and  MKDM00 in (select MKDM00 from "
+                               "XT_ZBQX00  where XTDM00='0' and "
+                               "ZBDM00 in ( select ZBDM00 from VW_XT_YHZB00 where YGBH00=:ygbh)))) "
+                               "order by C.MBBH00,B.BBBH00 "));
     s.bind(QStringLiteral("ygbh"), operatorId);
     return s;
 }
@@ -207,15 +220,19 @@ Statement ReportRowStatement(const SqlDialect &, const QString &reportId)
 
 Statement ReportParamsStatement(const SqlDialect &, const QString &reportId)
 {
-    return byReport(QStringLiteral("select * from BB_CSMX00 where BBID00=:bbid order by WBXH00,XH0000"), reportId);
+    return byReport(
+        QStringLiteral("select * from BB_CSMX00 where BBID00=:bbid order by WBXH00,XH0000"),
+        reportId);
 }
 
 Statement ReportSqlStatement(const SqlDialect &, const QString &reportId)
 {
-    return byReport(QStringLiteral("select * from BB_SQL000 where BBID00=:bbid order by XH0000"), reportId);
+    return byReport(QStringLiteral("select * from BB_SQL000 where BBID00=:bbid order by XH0000"),
+                    reportId);
 }
 
 Statement ReportPreprocessStatement(const SqlDialect &, const QString &reportId)
 {
-    return byReport(QStringLiteral("select * from BB_YCLPCS WHERE BBID00=:bbid order by XH0000"), reportId);
+    return byReport(QStringLiteral("select * from BB_YCLPCS WHERE BBID00=:bbid order by XH0000"),
+                    reportId);
 }

@@ -10,13 +10,25 @@
 
 // The template tables of one template, in the order they are read: t_ctltemp, t_CtlTemp1,
 // t_CtlLabel, t_CtlEdit, t_CtlDate, t_CtlLine, t_CtlGridCol, t_CtlGrid.
-enum class TemplateTable { Header, Temp1, Label, Edit, Date, Line, GridCol, Grid };
+enum class TemplateTable
+{
+    Header,
+    Temp1,
+    Label,
+    Edit,
+    Date,
+    Line,
+    GridCol,
+    Grid
+};
 Statement TemplateTableStatement(const SqlDialect &dialect, TemplateTable table,
                                  const QString &systemCode, int templateId);
 // One row per parameter name (the first by sequence and id).
-Statement TemplateParamsStatement(const SqlDialect &dialect, const QString &systemCode, int templateId);
+Statement TemplateParamsStatement(const SqlDialect &dialect, const QString &systemCode,
+                                  int templateId);
 // The alternative grid statements.
-Statement TemplateSqlListStatement(const SqlDialect &dialect, const QString &systemCode, int templateId);
+Statement TemplateSqlListStatement(const SqlDialect &dialect, const QString &systemCode,
+                                   int templateId);
 // The number of rows of a grid statement (the "TOTALPAGE" variable).
 Statement TemplateRowCountStatement(const SqlDialect &dialect, const Statement &grid);
 

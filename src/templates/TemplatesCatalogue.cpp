@@ -13,17 +13,19 @@ void addTemplateStatements(StatementCatalogue &c)
     {
         const char *name;
         TemplateTable table;
-    } tables[] = {{"header", TemplateTable::Header}, {"temp1", TemplateTable::Temp1},
-                  {"labels", TemplateTable::Label},  {"edits", TemplateTable::Edit},
-                  {"dates", TemplateTable::Date},    {"lines", TemplateTable::Line},
+    } tables[] = {{"header", TemplateTable::Header},        {"temp1", TemplateTable::Temp1},
+                  {"labels", TemplateTable::Label},         {"edits", TemplateTable::Edit},
+                  {"dates", TemplateTable::Date},           {"lines", TemplateTable::Line},
                   {"grid columns", TemplateTable::GridCol}, {"grids", TemplateTable::Grid}};
     for (const auto &t : tables)
-        c.add(QStringLiteral("TemplateTableStatement/") + QLatin1String(t.name), TemplateTableStatement(d, t.table, q, 1));
+        c.add(QStringLiteral("TemplateTableStatement/") + QLatin1String(t.name),
+              TemplateTableStatement(d, t.table, q, 1));
     c.add(QStringLiteral("TemplateParamsStatement"), TemplateParamsStatement(d, q, 1));
     c.add(QStringLiteral("TemplateSqlListStatement"), TemplateSqlListStatement(d, q, 1));
     c.add(QStringLiteral("TemplateRowCountStatement"),
-          TemplateRowCountStatement(d, Statement(QStringLiteral("select ZYID00 from ZY_BRXXB0 where BRXM00=:tp1"),
-                                                 {{QStringLiteral("tp1"), QStringLiteral("O'Brien")}})));
+          TemplateRowCountStatement(
+              d, Statement(QStringLiteral("select ZYID00 from ZY_BRXXB0 where BRXM00=:tp1"),
+                           {{QStringLiteral("tp1"), QStringLiteral("O'Brien")}})));
 
     // integrated reports
     c.add(QStringLiteral("ReportTreeStatement/operator"), ReportTreeStatement(d, 1002));
@@ -31,7 +33,8 @@ void addTemplateStatements(StatementCatalogue &c)
     c.add(QStringLiteral("ReportRowStatement"), ReportRowStatement(d, QStringLiteral("R01")));
     c.add(QStringLiteral("ReportParamsStatement"), ReportParamsStatement(d, QStringLiteral("R01")));
     c.add(QStringLiteral("ReportSqlStatement"), ReportSqlStatement(d, QStringLiteral("R01")));
-    c.add(QStringLiteral("ReportPreprocessStatement"), ReportPreprocessStatement(d, QStringLiteral("R02")));
+    c.add(QStringLiteral("ReportPreprocessStatement"),
+          ReportPreprocessStatement(d, QStringLiteral("R02")));
 }
 
 const bool registered = RegisterCatalogueSection("templates", addTemplateStatements);

@@ -43,8 +43,8 @@ BandReportData data(int rows)
     BandReportData d;
     d.main = TemplateRows({QStringLiteral("KS"), QStringLiteral("XM"), QStringLiteral("JE")});
     for (int i = 0; i < rows; ++i)
-        d.main.appendRow({i < rows / 2 ? QStringLiteral("内科") : QStringLiteral("外科"), QStringLiteral("病人%1").arg(i + 1),
-                          1000.5 + i});
+        d.main.appendRow({i < rows / 2 ? QStringLiteral("内科") : QStringLiteral("外科"),
+                          QStringLiteral("病人%1").arg(i + 1), 1000.5 + i});
     d.params = TemplateRows({QStringLiteral("ksrq")});
     d.params.appendRow({QStringLiteral("2026.01.01")});
     return d;
@@ -100,19 +100,22 @@ void TestBandReport::hostileInput_data()
     QTest::newRow("empty") << QByteArray() << 0;
     QTest::newRow("not XML") << QByteArray("\x00\xff garbage <<<", 14) << 0;
     QTest::newRow("cut off") << Layout.left(Layout.size() / 2) << 1;
-    QTest::newRow("huge numbers") << QByteArray(R"(<TfrxReport><TfrxReportPage PaperWidth="1e308" PaperHeight="-5">)"
-                                                R"(<TfrxMasterData Height="1e300"><TfrxMemoView Left="nan" Width="inf" )"
-                                                R"(Font.Height="-99999999" Memo.UTF8="[[[["/></TfrxMasterData>)"
-                                                R"(</TfrxReportPage></TfrxReport>)")
-                                  << 1;
+    QTest::newRow("huge numbers")
+        << QByteArray(R"(<TfrxReport><TfrxReportPage PaperWidth="1e308" PaperHeight="-5">)"
+                      R"(<TfrxMasterData Height="1e300"><TfrxMemoView Left="nan" Width="inf" )"
+                      R"(Font.Height="-99999999" Memo.UTF8="[[[["/></TfrxMasterData>)"
+                      R"(</TfrxReportPage></TfrxReport>)")
+        << 1;
     QByteArray deep("<TfrxReport><TfrxReportPage>");
     for (int i = 0; i < 10000; ++i)
         deep += "<a>";
     QTest::newRow("deep nesting") << deep << 1;
-    QTest::newRow("entity expansion") << QByteArray(R"(<!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;">]>)"
-                                                    R"(<TfrxReport><TfrxReportPage><TfrxMasterData Height="20">)"
-                                                    R"(<TfrxMemoView Memo.UTF8="&b;&b;&b;"/></TfrxMasterData></TfrxReportPage></TfrxReport>)")
-                                      << 1;
+    QTest::newRow("entity expansion")
+        << QByteArray(
+               R"(<!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;">]>)"
+               R"(<TfrxReport><TfrxReportPage><TfrxMasterData Height="20">)"
+               R"(<TfrxMemoView Memo.UTF8="&b;&b;&b;"/></TfrxMasterData></TfrxReportPage></TfrxReport>)")
+        << 1;
 }
 
 void TestBandReport::hostileInput()
@@ -160,16 +163,36 @@ void TestBandReport::memoExpressions_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("field") << "[主数据Dataset.\"XM\"]" << "" << "病人2";
-    QTest::newRow("field without quotes") << "[主数据Dataset.XM]" << "" << "病人2";
-    QTest::newRow("parameter") << "从[参数dataset.\"ksrq\"]起" << "" << "从2026.01.01起";
-    QTest::newRow("formatted number") << "[主数据Dataset.\"JE\"]" << "%2.2n" << "1,001.50";
-    QTest::newRow("mask format") << "[主数据Dataset.\"JE\"]" << "0.0" << "1001.5";
-    QTest::newRow("sum of the rows") << "[SUM(<主数据Dataset.\"JE\">,MD)]" << "" << "3004.50";
-    QTest::newRow("count") << "[COUNT()]" << "" << "3";
-    QTest::newRow("pages") << "[Page#]/[TotalPages#]" << "" << "2/5";
-    QTest::newRow("unknown stays") << "[无此数据集.\"X\"] [1+1]" << "" << "[无此数据集.\"X\"] [1+1]";
-    QTest::newRow("unclosed") << "a[主数据Dataset.\"XM\"" << "" << "a[主数据Dataset.\"XM\"";
+    QTest::newRow("field") << "[主数据Dataset.\"XM\"]"
+                           << ""
+                           << "病人2";
+    QTest::newRow("field without quotes") << "[主数据Dataset.XM]"
+                                          << ""
+                                          << "病人2";
+    QTest::newRow("parameter") << "从[参数dataset.\"ksrq\"]起"
+                               << ""
+                               << "从2026.01.01起";
+    QTest::newRow("formatted number") << "[主数据Dataset.\"JE\"]"
+                                      << "%2.2n"
+                                      << "1,001.50";
+    QTest::newRow("mask format") << "[主数据Dataset.\"JE\"]"
+                                 << "0.0"
+                                 << "1001.5";
+    QTest::newRow("sum of the rows") << "[SUM(<主数据Dataset.\"JE\">,MD)]"
+                                     << ""
+                                     << "3004.50";
+    QTest::newRow("count") << "[COUNT()]"
+                           << ""
+                           << "3";
+    QTest::newRow("pages") << "[Page#]/[TotalPages#]"
+                           << ""
+                           << "2/5";
+    QTest::newRow("unknown stays") << "[无此数据集.\"X\"] [1+1]"
+                                   << ""
+                                   << "[无此数据集.\"X\"] [1+1]";
+    QTest::newRow("unclosed") << "a[主数据Dataset.\"XM\""
+                              << ""
+                              << "a[主数据Dataset.\"XM\"";
 }
 
 void TestBandReport::memoExpressions()
@@ -195,7 +218,9 @@ void TestBandReport::groupsSumsAndPages()
         rows += int(p.gridRows.size());
         const QStringList t = texts(p);
         QVERIFY(t.contains(QStringLiteral("姓名"))); // the page header on every page
-        QVERIFY(t.contains(QStringLiteral("第%1页/共%2页").arg(&p - &doc.pages.first() + 1).arg(doc.pages.size())));
+        QVERIFY(t.contains(QStringLiteral("第%1页/共%2页")
+                               .arg(&p - &doc.pages.first() + 1)
+                               .arg(doc.pages.size())));
         for (const PageOp &op : p.ops) // nothing below the bottom margin
             QVERIFY(op.kind != PageOp::Text || op.rect.top() < 1480 - 100);
     }

@@ -28,36 +28,49 @@ QStringList fixture()
 {
     return {
         // only the reports of this fixture
-        QStringLiteral("delete from BB_FR3BB0"), QStringLiteral("delete from BB_MBLX00"),
+        QStringLiteral("delete from BB_FR3BB0"),
+        QStringLiteral("delete from BB_MBLX00"),
         QStringLiteral("delete from XT_XTMK00 where XTDM00='0'"),
-        QStringLiteral("insert into BM_BRXXB0 (BRID00, XM0000) values (880001, 'O''Neil; --'), (880002, '李四')"),
-        QStringLiteral("insert into BB_MBLX00 (MBLX00, MBLXMC, MBMC00, MBBH00) values ('T1', '甲', '甲类', 1), ('T2', '乙', '乙类', 2)"),
-        QStringLiteral("insert into BB_FR3BB0 (BBID00, BBMC00, BBNAME, MBLX00, ZT0000, SQLLX0, YCLPRO, BBBH00, bbdata) values "
-                       "('A1', 'a', '病人查询', 'T1', '0', '0', NULL, 1, convert_to('%1', 'UTF8')), "
-                       "('A2', 'b', '批次报表', 'T2', '0', '0', 'rz_test_batch', 1, convert_to('%1', 'UTF8')), "
-                       "('A3', 'c', '停用报表', 'T2', '1', '0', NULL, 2, NULL), "
-                       "('A4', 'd', '坏语句', 'T2', '0', '0', NULL, 3, NULL)")
+        QStringLiteral("insert into BM_BRXXB0 (BRID00, XM0000) values (880001, 'O''Neil; --'), "
+                       "(880002, '李四')"),
+        QStringLiteral("insert into BB_MBLX00 (MBLX00, MBLXMC, MBMC00, MBBH00) values ('T1', '甲', "
+                       "'甲类', 1), ('T2', '乙', '乙类', 2)"),
+        QStringLiteral(
+            "insert into BB_FR3BB0 (BBID00, BBMC00, BBNAME, MBLX00, ZT0000, SQLLX0, YCLPRO, "
+            "BBBH00, bbdata) values "
+            "('A1', 'a', '病人查询', 'T1', '0', '0', NULL, 1, convert_to('%1', 'UTF8')), "
+            "('A2', 'b', '批次报表', 'T2', '0', '0', 'rz_test_batch', 1, convert_to('%1', "
+            "'UTF8')), "
+            "('A3', 'c', '停用报表', 'T2', '1', '0', NULL, 2, NULL), "
+            "('A4', 'd', '坏语句', 'T2', '0', '0', NULL, 3, NULL)")
             .arg(QString::fromUtf8(Layout)),
         QStringLiteral("insert into BB_SQL000 (BBID00, XH0000, SQL000) values "
                        "('A1', 2, 'where XM0000=:xm and BRID00>:minid order by BRID00'), "
                        "('A1', 1, 'select BRID00, XM0000, :czy as CZY from BM_BRXXB0'), "
                        "('A2', 1, 'select XM0000 from BM_BRXXB0 where BRID00=:pch'), "
                        "('A4', 1, 'select nothing from nowhere')"),
-        QStringLiteral("insert into BB_CSMX00 (BBID00, XH0000, WBXH00, CSMC00, CSWBMC, CSBJLX, CSZLX0, CSZSQL, SFXTCS, SFBT00) values "
+        QStringLiteral("insert into BB_CSMX00 (BBID00, XH0000, WBXH00, CSMC00, CSWBMC, CSBJLX, "
+                       "CSZLX0, CSZSQL, SFXTCS, SFBT00) values "
                        "('A1', 1, 1, 'xm', '姓名', '1', '1', NULL, '0', 'Y'), "
                        "('A1', 2, 2, 'minid', '最小编号', '2', '2', NULL, '0', 'N'), "
                        "('A1', 3, 3, 'czy', '操作员', '1', '1', 'USERNAME', '1', 'N'), "
                        "('A2', 1, 1, 'ksrq', '日期', '3', '3', NULL, '0', 'Y'), "
                        "('A2', 2, 2, 'pch', '批次', '1', '2', NULL, '2', 'N')"),
-        QStringLiteral("insert into BB_YCLPCS (BBID00, XH0000, CSMC00, OUTBZ0, CSLX00, CSZ000) values "
-                       "('A2', 1, 'as_rq', 'IN', 'CHAR', ':ksrq'), ('A2', 2, 'an_base', 'IN', 'NUMBER', '880000'), "
-                       "('A2', 3, 'an_pch', 'OUT', 'NUMBER', NULL)"),
-        QStringLiteral("create function vm_hospital.rz_test_batch(as_rq text, an_base numeric, out an_pch numeric) as "
-                       "$$ begin an_pch := an_base + case when length(as_rq) = 8 then 2 else 0 end; end $$ language plpgsql"),
+        QStringLiteral(
+            "insert into BB_YCLPCS (BBID00, XH0000, CSMC00, OUTBZ0, CSLX00, CSZ000) values "
+            "('A2', 1, 'as_rq', 'IN', 'CHAR', ':ksrq'), ('A2', 2, 'an_base', 'IN', 'NUMBER', "
+            "'880000'), "
+            "('A2', 3, 'an_pch', 'OUT', 'NUMBER', NULL)"),
+        QStringLiteral("create function vm_hospital.rz_test_batch(as_rq text, an_base numeric, out "
+                       "an_pch numeric) as "
+                       "$$ begin an_pch := an_base + case when length(as_rq) = 8 then 2 else 0 "
+                       "end; end $$ language plpgsql"),
         QStringLiteral("insert into XT_XTMK00 (XTDM00, MKDM00, MKNBMC, MKWBMC, BZ0000) values "
-                       "('0', '0@A1', 'A1', 'a', '1'), ('0', '0@A2', 'A2', 'b', '1'), ('0', '0@A3', 'A3', 'c', '1'), "
+                       "('0', '0@A1', 'A1', 'a', '1'), ('0', '0@A2', 'A2', 'b', '1'), ('0', "
+                       "'0@A3', 'A3', 'c', '1'), "
                        "('0', '0@A4', 'A4', 'd', '1')"),
-        QStringLiteral("insert into XT_ZBQX00 (ZBDM00, XTDM00, MKDM00) values ('YBSHY', '0', '0@A1')"),
+        QStringLiteral(
+            "insert into XT_ZBQX00 (ZBDM00, XTDM00, MKDM00) values ('YBSHY', '0', '0@A1')"),
         QStringLiteral("insert into XT_YHZB00 (YGBH00, ZBDM00) values (1002, 'YBSHY')"),
     };
 }
@@ -140,7 +153,8 @@ void TestIntegratedReport::treeByRights_data()
     QTest::addColumn<QStringList>("tree");
     QTest::newRow("operator 0: every report in use")
         << qint64(0) << QStringList{"甲类", "  病人查询", "乙类", "  批次报表", "  坏语句"};
-    QTest::newRow("a group member: the group's reports") << qint64(1002) << QStringList{"甲类", "  病人查询"};
+    QTest::newRow("a group member: the group's reports")
+        << qint64(1002) << QStringList{"甲类", "  病人查询"};
     QTest::newRow("no group") << qint64(1004) << QStringList{};
 }
 
@@ -166,7 +180,8 @@ void TestIntegratedReport::controlsFromTheDefinition()
     QVERIFY(qobject_cast<QLineEdit *>(form.parameterControl(1)));
     QVERIFY(qobject_cast<QLineEdit *>(form.parameterControl(2)));
     QVERIFY(!form.parameterControl(3)); // a context value: no control
-    QVERIFY(form.findChild<QWidget *>(QStringLiteral("gbParams"))->property("title").toString() == QStringLiteral("病人查询"));
+    QVERIFY(form.findChild<QWidget *>(QStringLiteral("gbParams"))->property("title").toString() ==
+            QStringLiteral("病人查询"));
     QVERIFY(form.chooseReport(QStringLiteral("A2")));
     QVERIFY(qobject_cast<QDateEdit *>(form.parameterControl(1)));
     QVERIFY(!form.parameterControl(2));
@@ -187,11 +202,16 @@ void TestIntegratedReport::valuesAreBound_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("minimum");
     QTest::addColumn<int>("rows");
-    QTest::newRow("quotes and a comment") << "O'Neil; --" << "0" << 1;
-    QTest::newRow("an empty number matches nothing") << "O'Neil; --" << "" << 0;
-    QTest::newRow("a number that excludes") << "李四" << "880002" << 0;
-    QTest::newRow("widening attempt") << "' or '1'='1" << "0" << 0;
-    QTest::newRow("text in the number field") << "李四" << "12abc" << -1;
+    QTest::newRow("quotes and a comment") << "O'Neil; --"
+                                          << "0" << 1;
+    QTest::newRow("an empty number matches nothing") << "O'Neil; --"
+                                                     << "" << 0;
+    QTest::newRow("a number that excludes") << "李四"
+                                            << "880002" << 0;
+    QTest::newRow("widening attempt") << "' or '1'='1"
+                                      << "0" << 0;
+    QTest::newRow("text in the number field") << "李四"
+                                              << "12abc" << -1;
 }
 
 void TestIntegratedReport::valuesAreBound()

@@ -8,9 +8,12 @@
 #include "templates/TemplateStatements.h"
 #include "widgets/Sheet.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,7 +25,8 @@ int linesAt(const TemplatePage &page, int y, int penWidth = 1)
 {
     int n = 0;
     for (const PageOp &op : page.ops) {
-        if (op.kind == PageOp::Line && op.line.y1() == y && op.line.y2() == y && op.penWidth == penWidth)
+        if (op.kind == PageOp::Line && op.line.y1() == y && op.line.y2() == y &&
+            op.penWidth == penWidth)
             ++n;
     }
     return n;
@@ -52,13 +56,14 @@ TemplateTables simpleGrid(bool footer, int interval = 0, bool group = false)
     TemplateTables t;
     t.header << header(210, 297);
     t.grids << grid(100, 100, 1000, 1010, 60, 50, {}, interval);
-    t.gridColumns << column(0, QStringLiteral("名称"), QStringLiteral("NAME"), 500, 0, footer ? 0 : 1, 0,
-                            footer ? QStringLiteral("小计") : QString())
+    t.gridColumns << column(0, QStringLiteral("名称"), QStringLiteral("NAME"), 500, 0,
+                            footer ? 0 : 1, 0, footer ? QStringLiteral("小计") : QString())
                   << column(1, QStringLiteral("序号"), QStringLiteral("N"), 500, 1, 2, 2);
     if (!footer)
         t.gridColumns.last() = column(1, QStringLiteral("序号"), QStringLiteral("N"), 500, 1, 1, 2);
     if (group)
-        t.gridColumns << column(2, QStringLiteral("打印横线"), QStringLiteral("G"), 0, 0, 0, 0, {}, false);
+        t.gridColumns << column(2, QStringLiteral("打印横线"), QStringLiteral("G"), 0, 0, 0, 0, {},
+                                false);
     return t;
 }
 
@@ -92,6 +97,7 @@ private slots:
     void pageRanges_data();
     void pageRanges();
     void pdfHasEveryPage();
+    void previewPagingZoomAndFiles();
 
     void referenceImages_data();
     void referenceImages();
@@ -133,22 +139,38 @@ void TestTemplateLayout::variables_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     const QDate today(2026, 3, 5);
-    QTest::newRow("day") << "XT_DAY" << "2026年03月05日";
-    QTest::newRow("yesterday") << "xt_day-1" << "2026年03月04日";
-    QTest::newRow("offset +0 is not cut off") << "XT_DAY+0" << "";
-    QTest::newRow("offset no number") << "XT_DATE+x" << "";
-    QTest::newRow("date") << "XT_DATE+2" << "2026.03.07";
-    QTest::newRow("now") << "XT_NOW" << "2026年03月05日 08:09:10";
-    QTest::newRow("operator") << "XT_YGXM" << "张 'quote'";
-    QTest::newRow("department id") << "XT_BMBM" << "101";
-    QTest::newRow("hospital") << "XT_HOSNAME" << "示范医院";
-    QTest::newRow("entered parameter") << "CS_病人姓名" << "O'Brien";
-    QTest::newRow("variable parameter gives nothing") << "CS_XT_YGBM" << "";
-    QTest::newRow("caller value") << "DY_1" << "第一";
-    QTest::newRow("caller value past the end") << "DY_3" << "";
-    QTest::newRow("no grid statement") << "XT_TOTALPAGE" << "共0页";
-    QTest::newRow("too short") << "XT_" << "";
-    QTest::newRow("unknown") << "XT_NOTHING" << "";
+    QTest::newRow("day") << "XT_DAY"
+                         << "2026年03月05日";
+    QTest::newRow("yesterday") << "xt_day-1"
+                               << "2026年03月04日";
+    QTest::newRow("offset +0 is not cut off") << "XT_DAY+0"
+                                              << "";
+    QTest::newRow("offset no number") << "XT_DATE+x"
+                                      << "";
+    QTest::newRow("date") << "XT_DATE+2"
+                          << "2026.03.07";
+    QTest::newRow("now") << "XT_NOW"
+                         << "2026年03月05日 08:09:10";
+    QTest::newRow("operator") << "XT_YGXM"
+                              << "张 'quote'";
+    QTest::newRow("department id") << "XT_BMBM"
+                                   << "101";
+    QTest::newRow("hospital") << "XT_HOSNAME"
+                              << "示范医院";
+    QTest::newRow("entered parameter") << "CS_病人姓名"
+                                       << "O'Brien";
+    QTest::newRow("variable parameter gives nothing") << "CS_XT_YGBM"
+                                                      << "";
+    QTest::newRow("caller value") << "DY_1"
+                                  << "第一";
+    QTest::newRow("caller value past the end") << "DY_3"
+                                               << "";
+    QTest::newRow("no grid statement") << "XT_TOTALPAGE"
+                                       << "共0页";
+    QTest::newRow("too short") << "XT_"
+                               << "";
+    QTest::newRow("unknown") << "XT_NOTHING"
+                             << "";
     Q_UNUSED(today);
 }
 
@@ -176,28 +198,42 @@ void TestTemplateLayout::fieldExpressions_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("sum") << "A+B+nofield" << "12.5";
-    QTest::newRow("difference") << "A-B" << "7.5";
-    QTest::newRow("difference, missing first") << "X-B" << "-2.5";
-    QTest::newRow("product") << "A*B" << "25";
-    QTest::newRow("quotient rounded") << "A/C" << "3.33";
-    QTest::newRow("divisor zero is skipped") << "A/Z" << "10";
-    QTest::newRow("plus wins over minus") << "A+B-C" << "10";
-    QTest::newRow("text counts as zero") << "A+T" << "10";
-    QTest::newRow("concatenation") << "T|| 号 ||A" << "ab 号 10";
-    QTest::newRow("plain field right-trimmed") << "T" << "  ab";
-    QTest::newRow("caller value by number") << "2" << "二";
-    QTest::newRow("nothing") << "NOFIELD" << "";
+    QTest::newRow("sum") << "A+B+nofield"
+                         << "12.5";
+    QTest::newRow("difference") << "A-B"
+                                << "7.5";
+    QTest::newRow("difference, missing first") << "X-B"
+                                               << "-2.5";
+    QTest::newRow("product") << "A*B"
+                             << "25";
+    QTest::newRow("quotient rounded") << "A/C"
+                                      << "3.33";
+    QTest::newRow("divisor zero is skipped") << "A/Z"
+                                             << "10";
+    QTest::newRow("plus wins over minus") << "A+B-C"
+                                          << "10";
+    QTest::newRow("text counts as zero") << "A+T"
+                                         << "10";
+    QTest::newRow("concatenation") << "T|| 号 ||A"
+                                   << "ab 号 10";
+    QTest::newRow("plain field right-trimmed") << "T"
+                                               << "  ab";
+    QTest::newRow("caller value by number") << "2"
+                                            << "二";
+    QTest::newRow("nothing") << "NOFIELD"
+                             << "";
 }
 
 void TestTemplateLayout::fieldExpressions()
 {
     QFETCH(QString, expression);
     QFETCH(QString, expected);
-    TemplateRows rows({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("Z"),
-                       QStringLiteral("T")});
+    TemplateRows rows({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                       QStringLiteral("Z"), QStringLiteral("T")});
     rows.appendRow({10, 2.5, 3, 0, QStringLiteral("  ab  ")});
-    QCOMPARE(EvaluateFieldExpression(rows, 0, expression, {QStringLiteral("一"), QStringLiteral("二")}), expected);
+    QCOMPARE(
+        EvaluateFieldExpression(rows, 0, expression, {QStringLiteral("一"), QStringLiteral("二")}),
+        expected);
 }
 
 void TestTemplateLayout::parametersAreBound_data()
@@ -206,20 +242,25 @@ void TestTemplateLayout::parametersAreBound_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVariantList>("values");
     QTest::newRow("quote stays in the value")
-        << "select * from T where XM0000=:name" << "select * from T where XM0000=:tp1"
+        << "select * from T where XM0000=:name"
+        << "select * from T where XM0000=:tp1"
         << QVariantList{QStringLiteral("O'Brien'; drop table T; --")};
     QTest::newRow("a name that begins another")
-        << "where a=:d and b=:date and c=:d" << "where a=:tp1 and b=:tp2 and c=:tp1"
+        << "where a=:d and b=:date and c=:d"
+        << "where a=:tp1 and b=:tp2 and c=:tp1"
         << QVariantList{QStringLiteral("D"), QStringLiteral("20260101")};
     QTest::newRow("quoted text and casts untouched")
         << "select ':name' x, :n::text, \"a:b\" from dual -- :name\nwhere y=:name"
         << "select ':name' x, :tp3::text, \"a:b\" from dual -- :name\nwhere y=:tp1"
         << QVariantList{qlonglong(42), QStringLiteral("O'Brien'; drop table T; --")};
-    QTest::newRow("empty number is null") << "where ZYID00=:n" << "where ZYID00=:tp3"
-                                          << QVariantList{QVariant(QMetaType::fromType<QString>())};
-    QTest::newRow("unknown reference stays") << "where a=:other" << "where a=:other" << QVariantList{};
-    QTest::newRow("names without regard to case") << "where a=:NAME" << "where a=:tp1"
-                                                  << QVariantList{QStringLiteral("O'Brien'; drop table T; --")};
+    QTest::newRow("empty number is null")
+        << "where ZYID00=:n"
+        << "where ZYID00=:tp3" << QVariantList{QVariant(QMetaType::fromType<QString>())};
+    QTest::newRow("unknown reference stays") << "where a=:other"
+                                             << "where a=:other" << QVariantList{};
+    QTest::newRow("names without regard to case")
+        << "where a=:NAME"
+        << "where a=:tp1" << QVariantList{QStringLiteral("O'Brien'; drop table T; --")};
 }
 
 void TestTemplateLayout::parametersAreBound()
@@ -227,12 +268,14 @@ void TestTemplateLayout::parametersAreBound()
     QFETCH(QString, sql);
     QFETCH(QString, text);
     QFETCH(QVariantList, values);
-    const QString number = QTest::currentDataTag() == QByteArray("empty number is null") ? QString()
-                                                                                          : QStringLiteral("42");
-    const QList<TemplateBindValue> params = {{QStringLiteral("name"), QStringLiteral("O'Brien'; drop table T; --"), true},
-                                             {QStringLiteral("date"), QStringLiteral("20260101"), true},
-                                             {QStringLiteral("n"), number, false},
-                                             {QStringLiteral("d"), QStringLiteral("D"), true}};
+    const QString number = QTest::currentDataTag() == QByteArray("empty number is null")
+                               ? QString()
+                               : QStringLiteral("42");
+    const QList<TemplateBindValue> params = {
+        {QStringLiteral("name"), QStringLiteral("O'Brien'; drop table T; --"), true},
+        {QStringLiteral("date"), QStringLiteral("20260101"), true},
+        {QStringLiteral("n"), number, false},
+        {QStringLiteral("d"), QStringLiteral("D"), true}};
     // ":d" comes after ":date" in the list: the whole name decides, not the order
     QList<TemplateBindValue> ordered = params;
     if (QTest::currentDataTag() == QByteArray("a name that begins another"))
@@ -310,13 +353,19 @@ void TestTemplateLayout::matrixForms()
 {
     TemplateTables t;
     t.header << header(210, 297, 0, 1, 2, 2);
-    t.edits << record({{"F_Field", "XM0000"}, {"F_Print", "1"}, {"F_Visual", "1"}, {"F_Left", 10},
-                       {"F_Top", 20}, {"F_Width", 500}, {"F_Height", 60}});
+    t.edits << record({{"F_Field", "XM0000"},
+                       {"F_Print", "1"},
+                       {"F_Visual", "1"},
+                       {"F_Left", 10},
+                       {"F_Top", 20},
+                       {"F_Width", 500},
+                       {"F_Height", 60}});
     TemplateRows main({QStringLiteral("XM0000")});
     for (int i = 0; i < 5; ++i)
         main.appendRow({QStringLiteral("病人%1").arg(i)});
     TemplateContext c;
-    const TemplateDocument doc = LayoutTemplate(BuildTemplateDefinition(t), main, TemplateRows(), c);
+    const TemplateDocument doc =
+        LayoutTemplate(BuildTemplateDefinition(t), main, TemplateRows(), c);
     QCOMPARE(doc.pages.size(), 2);
     QCOMPARE(doc.pages[0].ops.size(), std::size_t(4));
     QCOMPARE(doc.pages[1].ops.size(), std::size_t(1));
@@ -352,7 +401,9 @@ void TestTemplateLayout::columnPagesRepeatFixedColumnsAndRows()
     QCOMPARE(doc.pages[1].columns, (QList<int>{1, 2, 10, 11, 12}));
     for (int p = 0; p < 6; p += 2)
         QCOMPARE(doc.pages[p].gridRows, doc.pages[p + 1].gridRows);
-    QCOMPARE(doc.pages[0].gridRows.size() + doc.pages[2].gridRows.size() + doc.pages[4].gridRows.size(), 60);
+    QCOMPARE(doc.pages[0].gridRows.size() + doc.pages[2].gridRows.size() +
+                 doc.pages[4].gridRows.size(),
+             60);
     QVERIFY(doc.landscape);
     QCOMPARE(doc.paper, QSize(297, 210));
     // the merged top caption is drawn once per column page
@@ -368,7 +419,8 @@ void TestTemplateLayout::groupColumnDrawsLines()
     t.grids.first()[QStringLiteral("F_PRINTHLINE")] = QStringLiteral("0");
     const TemplateDefinition d = BuildTemplateDefinition(t);
     TemplateContext c;
-    const TemplateDocument doc = LayoutTemplate(d, TemplateRows(), numberedRows(3, {"A", "A", "B"}), c);
+    const TemplateDocument doc =
+        LayoutTemplate(d, TemplateRows(), numberedRows(3, {"A", "A", "B"}), c);
     QCOMPARE(doc.pages.size(), 1);
     const int rowsTop = 100 + 60;
     QCOMPARE(linesAt(doc.pages[0], rowsTop + 50), 0);
@@ -498,6 +550,50 @@ void TestTemplateLayout::pdfHasEveryPage()
     QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), qsizetype(6));
     // landscape A4 in points
     QVERIFY(pdf.contains("/MediaBox [0 0 841") || pdf.contains("/MediaBox [0 0 842"));
+}
+
+void TestTemplateLayout::previewPagingZoomAndFiles()
+{
+    const TemplateDefinition d = BuildTemplateDefinition(summary());
+    TemplateContext c;
+    TFrm_Tpl_Preview preview(LayoutTemplate(d, TemplateRows(), summaryRows(60), c), true);
+    QCOMPARE(preview.windowTitle(), QStringLiteral("打印预览"));
+    QCOMPARE(preview.pageCount(), 6);
+    auto *page = preview.findChild<QLineEdit *>(QStringLiteral("EdtPage"));
+    auto *zoom = preview.findChild<QComboBox *>(QStringLiteral("cbbZoomComboBox"));
+    const auto trigger = [&](const char *name) {
+        preview.findChild<QAction *>(QLatin1String(name))->trigger();
+    };
+    QCOMPARE(zoom->currentText(), QStringLiteral("100%"));
+    trigger("actLast");
+    QCOMPARE(page->text(), QStringLiteral("6"));
+    trigger("actNext");
+    QCOMPARE(preview.currentPage(), 5);
+    trigger("actPrior");
+    QCOMPARE(page->text(), QStringLiteral("5"));
+    page->setText(QStringLiteral("x"));
+    emit page->editingFinished();
+    QCOMPARE(preview.currentPage(), 0);
+    preview.applyZoomEntry(3);
+    QCOMPARE(preview.zoom(), 2.0);
+    QCOMPARE(zoom->currentText(), QStringLiteral("200%"));
+    trigger("actFullPage");
+    QCOMPARE(zoom->currentIndex(), 0);
+    QVERIFY(preview.findChild<QAction *>(QStringLiteral("TlBtnExport"))->isVisible());
+
+    QTemporaryDir dir;
+    preview.chooseFile = [&](const QString &filter) {
+        return dir.filePath(filter.contains(QLatin1String("pdf")) ? QStringLiteral("a")
+                                                                  : QStringLiteral("b"));
+    };
+    trigger("TlBtnExport");
+    trigger("actPdf");
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("b.xlsx"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("a.pdf"))));
+
+    TFrm_Tpl_Preview hidden(TemplateDocument(), false);
+    QVERIFY(!hidden.findChild<QAction *>(QStringLiteral("TlBtnExport"))->isVisible());
+    QVERIFY(!hidden.findChild<QAction *>(QStringLiteral("actPrint"))->isEnabled());
 }
 
 void TestTemplateLayout::referenceImages_data()

@@ -25,34 +25,49 @@ namespace {
 // Template 901: patients by name (a text parameter), the operator's id as a system value,
 // a grid of their stays with an alternative statement.
 const QStringList Fixture = {
-    QStringLiteral("insert into BM_BRXXB0 (BRID00, XM0000) values (990001, 'O''Brien; --'), (990002, '张三')"),
+    QStringLiteral(
+        "insert into BM_BRXXB0 (BRID00, XM0000) values (990001, 'O''Brien; --'), (990002, '张三')"),
     QStringLiteral("insert into ZY_BRXXB0 (ZYID00, BRID00, XM0000, CYRQ00) values "
-                   "(990101, 990001, 'O''Brien; --', '20260101'), (990102, 990001, 'O''Brien; --', '20260201'), "
+                   "(990101, 990001, 'O''Brien; --', '20260101'), (990102, 990001, 'O''Brien; --', "
+                   "'20260201'), "
                    "(990103, 990002, '张三', '20260101')"),
-    QStringLiteral("insert into T_CTLTEMP (F_TEMPID, F_SYSID, F_TEMPTYPE, F_TEMPNAME, F_NameCn, F_Width, F_Height, "
-                   "F_DataSrc, F_Model, F_MENUSHOW, F_Sql) values ('901', 'Q', 1, '测试', '病人清单', 210, 297, 0, 0, "
-                   "'1', 'select BRID00, XM0000, :XT_YGBM as YGBM from BM_BRXXB0 where XM0000=:病人姓名 order by BRID00')"),
-    QStringLiteral("insert into t_sqlparams (f_sysid, f_tempid, F_Sequence, F_ParamID, F_ParamName, F_EditType, "
-                   "F_ValueType) values ('Q', '901', 1, 1, '病人姓名', 0, 0), ('Q', '901', 2, 2, 'XT_YGBM', 0, 1), "
+    QStringLiteral("insert into T_CTLTEMP (F_TEMPID, F_SYSID, F_TEMPTYPE, F_TEMPNAME, F_NameCn, "
+                   "F_Width, F_Height, "
+                   "F_DataSrc, F_Model, F_MENUSHOW, F_Sql) values ('901', 'Q', 1, '测试', "
+                   "'病人清单', 210, 297, 0, 0, "
+                   "'1', 'select BRID00, XM0000, :XT_YGBM as YGBM from BM_BRXXB0 where "
+                   "XM0000=:病人姓名 order by BRID00')"),
+    QStringLiteral("insert into t_sqlparams (f_sysid, f_tempid, F_Sequence, F_ParamID, "
+                   "F_ParamName, F_EditType, "
+                   "F_ValueType) values ('Q', '901', 1, 1, '病人姓名', 0, 0), ('Q', '901', 2, 2, "
+                   "'XT_YGBM', 0, 1), "
                    "('Q', '901', 3, 3, '病人姓名', 1, 1)"),
-    QStringLiteral("insert into t_CtlLabel (f_sysid, f_tempid, F_Sequence, F_Caption, F_Field, F_Left, F_Top, "
-                   "F_Width, F_Height) values ('Q', '901', 2, '姓名', 'XM0000', 100, 100, 500, 60), "
-                   "('Q', '901', 1, '标题', NULL, 100, 20, 500, 60)"),
-    QStringLiteral("insert into t_CtlGrid (f_sysid, f_tempid, F_Sequence, F_Sql, F_MasterField, F_Left, F_Top, "
-                   "F_Width, F_Height) values ('Q', '901', 1, 'select BRID00, ZYID00, CYRQ00 from ZY_BRXXB0 z "
-                   "where exists (select 1 from BM_BRXXB0 b where b.BRID00=z.BRID00 and b.XM0000=:病人姓名) "
-                   "order by ZYID00', 'BRID00', 100, 200, 1000, 1000)"),
-    QStringLiteral("insert into t_CtlGridCol (f_sysid, f_tempid, F_Sequence, F_ColID, F_ColCaption, F_ColField, "
+    QStringLiteral(
+        "insert into t_CtlLabel (f_sysid, f_tempid, F_Sequence, F_Caption, F_Field, F_Left, F_Top, "
+        "F_Width, F_Height) values ('Q', '901', 2, '姓名', 'XM0000', 100, 100, 500, 60), "
+        "('Q', '901', 1, '标题', NULL, 100, 20, 500, 60)"),
+    QStringLiteral(
+        "insert into t_CtlGrid (f_sysid, f_tempid, F_Sequence, F_Sql, F_MasterField, F_Left, "
+        "F_Top, "
+        "F_Width, F_Height) values ('Q', '901', 1, 'select BRID00, ZYID00, CYRQ00 from ZY_BRXXB0 z "
+        "where exists (select 1 from BM_BRXXB0 b where b.BRID00=z.BRID00 and b.XM0000=:病人姓名) "
+        "order by ZYID00', 'BRID00', 100, 200, 1000, 1000)"),
+    QStringLiteral("insert into t_CtlGridCol (f_sysid, f_tempid, F_Sequence, F_ColID, "
+                   "F_ColCaption, F_ColField, "
                    "F_ColWidth) values ('Q', '901', 1, 1, '出院日期', 'CYRQ00', 400), "
                    "('Q', '901', 1, 0, '住院号', 'ZYID00', 400)"),
     QStringLiteral("insert into t_SQLlist (f_sysid, f_tempid, F_Sequence, F_NAMECN, F_SQL) values "
-                   "('Q', '901', 1, '仅一月出院', 'select BRID00, ZYID00, CYRQ00 from ZY_BRXXB0 where CYRQ00 like ''202601%'' "
+                   "('Q', '901', 1, '仅一月出院', 'select BRID00, ZYID00, CYRQ00 from ZY_BRXXB0 "
+                   "where CYRQ00 like ''202601%'' "
                    "and XM0000=:病人姓名')"),
     // 902: a main statement that fails, no parameters
-    QStringLiteral("insert into T_CTLTEMP (F_TEMPID, F_SYSID, F_TEMPTYPE, F_TEMPNAME, F_NameCn, F_DataSrc, F_Model, "
-                   "F_Sql) values ('902', 'Q', 1, '坏', '坏语句', 0, 0, 'select nothing from nowhere')"),
-    QStringLiteral("insert into t_CtlLabel (f_sysid, f_tempid, F_Sequence, F_Caption, F_Left, F_Top, F_Width, "
-                   "F_Height) values ('Q', '902', 1, '固定文字', 100, 100, 500, 60)"),
+    QStringLiteral(
+        "insert into T_CTLTEMP (F_TEMPID, F_SYSID, F_TEMPTYPE, F_TEMPNAME, F_NameCn, F_DataSrc, "
+        "F_Model, "
+        "F_Sql) values ('902', 'Q', 1, '坏', '坏语句', 0, 0, 'select nothing from nowhere')"),
+    QStringLiteral(
+        "insert into t_CtlLabel (f_sysid, f_tempid, F_Sequence, F_Caption, F_Left, F_Top, F_Width, "
+        "F_Height) values ('Q', '902', 1, '固定文字', 100, 100, 500, 60)"),
 };
 
 } // namespace
@@ -125,8 +140,8 @@ void TestTemplateLoad::loadsObjectsAndBindsParameters()
     TPrintTemplate t;
     TemplatePrompts prompts;
     QStringList asked;
-    prompts.askParameters = [&](const QString &caption, QList<TSqlParam> &params, const QList<TemplateSqlChoice> &,
-                                int id, QString *) {
+    prompts.askParameters = [&](const QString &caption, QList<TSqlParam> &params,
+                                const QList<TemplateSqlChoice> &, int id, QString *) {
         asked << caption + QString::number(id);
         for (const TSqlParam &p : params)
             asked << p.name;
@@ -135,7 +150,8 @@ void TestTemplateLoad::loadsObjectsAndBindsParameters()
     };
     QVERIFY2(t.LoadTemplate({}, QStringLiteral("Q"), 901, prompts), qPrintable(t.errorText()));
     // one parameter per name; the system value is not asked but filled
-    QCOMPARE(asked, (QStringList{QStringLiteral("病人清单901"), QStringLiteral("病人姓名"), QStringLiteral("XT_YGBM")}));
+    QCOMPARE(asked, (QStringList{QStringLiteral("病人清单901"), QStringLiteral("病人姓名"),
+                                 QStringLiteral("XT_YGBM")}));
     QCOMPARE(t.definition().params.size(), 2);
     QCOMPARE(t.definition().params[1].value, QStringLiteral("1001"));
     // objects in sequence order, columns by F_ColID
@@ -148,36 +164,41 @@ void TestTemplateLoad::loadsObjectsAndBindsParameters()
     QList<int> found;
     for (int r = 0; r < t.mainRows().rowCount(); ++r) {
         found << t.mainRows().value(r, t.mainRows().fieldIndex(QStringLiteral("BRID00"))).toInt();
-        QCOMPARE(t.mainRows().value(r, t.mainRows().fieldIndex(QStringLiteral("YGBM"))).toInt(), 1001);
+        QCOMPARE(t.mainRows().value(r, t.mainRows().fieldIndex(QStringLiteral("YGBM"))).toInt(),
+                 1001);
     }
     QCOMPARE(found, patients);
     QCOMPARE(t.gridRows().rowCount(), stays);
     QVERIFY(shownMessages().isEmpty());
-    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from vm_hospital.BM_BRXXB0 where BRID00 >= 990001")).toInt(), 2);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral(
+                     "select count(*) from vm_hospital.BM_BRXXB0 where BRID00 >= 990001"))
+                 .toInt(),
+             2);
 }
 
 void TestTemplateLoad::alternativeGridStatement()
 {
     TPrintTemplate t;
     TemplatePrompts prompts;
-    prompts.askParameters = [](const QString &, QList<TSqlParam> &params, const QList<TemplateSqlChoice> &list, int,
-                               QString *chosen) {
+    prompts.askParameters = [](const QString &, QList<TSqlParam> &params,
+                               const QList<TemplateSqlChoice> &list, int, QString *chosen) {
         params[0].value = QStringLiteral("O'Brien; --");
         *chosen = list.value(0).sql;
         return true;
     };
     QVERIFY(t.LoadTemplate({}, QStringLiteral("Q"), 901, prompts));
     QCOMPARE(t.gridRows().rowCount(), 1);
-    QCOMPARE(t.gridRows().text(0, t.gridRows().fieldIndex(QStringLiteral("CYRQ00"))), QStringLiteral("20260101"));
+    QCOMPARE(t.gridRows().text(0, t.gridRows().fieldIndex(QStringLiteral("CYRQ00"))),
+             QStringLiteral("20260101"));
 }
 
 void TestTemplateLoad::cancelledDialogLoadsNothing()
 {
     TPrintTemplate t;
     TemplatePrompts prompts;
-    prompts.askParameters = [](const QString &, QList<TSqlParam> &, const QList<TemplateSqlChoice> &, int, QString *) {
-        return false;
-    };
+    prompts.askParameters = [](const QString &, QList<TSqlParam> &,
+                               const QList<TemplateSqlChoice> &, int, QString *) { return false; };
     QVERIFY(!t.LoadTemplate({}, QStringLiteral("Q"), 901, prompts));
     QVERIFY(!t.mainRows().isOpen);
 }
@@ -195,9 +216,12 @@ void TestTemplateLoad::failingStatementIsReportedAndLoadingGoesOn()
     TPrintTemplate t;
     TemplatePrompts prompts;
     QStringList messages;
-    prompts.message = [&](const QString &text, const QString &caption) { messages << caption + u'|' + text; };
+    prompts.message = [&](const QString &text, const QString &caption) {
+        messages << caption + u'|' + text;
+    };
     QVERIFY(t.LoadTemplate({}, QStringLiteral("Q"), 902, prompts));
-    QCOMPARE(messages, QStringList{QStringLiteral("报表|无效的SQL语句：select nothing from nowhere")});
+    QCOMPARE(messages,
+             QStringList{QStringLiteral("报表|无效的SQL语句：select nothing from nowhere")});
     QVERIFY(!t.mainRows().isOpen);
     // the fixed text is still printed once
     TemplateContext c = t.context();
@@ -210,10 +234,12 @@ void TestTemplateLoad::failingStatementIsReportedAndLoadingGoesOn()
 
 void TestTemplateLoad::missingTablesFailLoading()
 {
-    QVERIFY(m_database.exec(QStringLiteral("alter table vm_hospital.t_CtlLine rename to t_CtlLine_away")));
+    QVERIFY(m_database.exec(
+        QStringLiteral("alter table vm_hospital.t_CtlLine rename to t_CtlLine_away")));
     TPrintTemplate t;
     const bool loaded = t.LoadTemplate({}, QStringLiteral("Q"), 902, {});
-    QVERIFY(m_database.exec(QStringLiteral("alter table vm_hospital.t_CtlLine_away rename to t_CtlLine")));
+    QVERIFY(m_database.exec(
+        QStringLiteral("alter table vm_hospital.t_CtlLine_away rename to t_CtlLine")));
     QVERIFY(!loaded);
     QVERIFY(t.errorText().contains(QStringLiteral("t_ctlline"), Qt::CaseInsensitive));
 }
@@ -222,8 +248,8 @@ void TestTemplateLoad::layoutOfTheLoadedTemplate()
 {
     TPrintTemplate t;
     TemplatePrompts prompts;
-    prompts.askParameters = [](const QString &, QList<TSqlParam> &params, const QList<TemplateSqlChoice> &, int,
-                               QString *) {
+    prompts.askParameters = [](const QString &, QList<TSqlParam> &params,
+                               const QList<TemplateSqlChoice> &, int, QString *) {
         params[0].value = QStringLiteral("O'Brien; --");
         return true;
     };
@@ -234,7 +260,8 @@ void TestTemplateLoad::layoutOfTheLoadedTemplate()
     QCOMPARE(doc.pages[0].gridRows, (QList<int>{0, 1}));
     bool nameShown = false;
     for (const PageOp &op : doc.pages[0].ops)
-        nameShown = nameShown || (op.kind == PageOp::Text && op.text == QStringLiteral("O'Brien; --"));
+        nameShown =
+            nameShown || (op.kind == PageOp::Text && op.text == QStringLiteral("O'Brien; --"));
     QVERIFY(nameShown);
 }
 
@@ -251,7 +278,8 @@ void TestTemplateLoad::dialogControlsByKind()
     TSqlParam system;
     system.name = QStringLiteral("XT_YGBM");
     params << system;
-    TFrm_Tpl_ParamValue dialog(QStringLiteral("模板"), params, {{QStringLiteral("其他"), QStringLiteral("select 2")}},
+    TFrm_Tpl_ParamValue dialog(QStringLiteral("模板"), params,
+                               {{QStringLiteral("其他"), QStringLiteral("select 2")}},
                                QDate(2026, 2, 3));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("模板_参数"));
     QVERIFY(!dialog.control(6));
