@@ -438,18 +438,8 @@ private:
             case BandObject::Memo: {
                 const QString text = EvaluateMemo(o.text, c, o);
                 if (!text.isEmpty()) {
-                    PageOp op;
-                    op.kind = PageOp::Text;
-                    op.mode = PageOp::Fitted;
-                    op.rect = r.adjusted(4, 0, -4, 0);
-                    op.text = text;
-                    op.fontName = o.font.name;
-                    op.fontSize = o.font.size;
-                    op.bold = o.font.bold;
-                    op.italic = o.font.italic;
-                    op.color = TemplateColor(o.font.color);
-                    op.hAlign = o.hAlign;
-                    op.vAlign = o.vAlign;
+                    PageOp op = TextOp(r.adjusted(4, 0, -4, 0), text, o.font, PageOp::Fitted,
+                                       o.hAlign, o.vAlign);
                     op.topAligned = o.vAlign == 0;
                     page.ops.push_back(op);
                 }

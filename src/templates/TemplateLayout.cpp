@@ -51,6 +51,24 @@ int halfWidthCount(const QString &text)
 
 } // namespace
 
+PageOp TextOp(const QRect &rect, const QString &text, const TemplateFont &font,
+              PageOp::TextMode mode, int hAlign, int vAlign)
+{
+    PageOp op;
+    op.kind = PageOp::Text;
+    op.mode = mode;
+    op.rect = rect;
+    op.text = text;
+    op.fontName = font.name;
+    op.fontSize = font.size;
+    op.bold = font.bold;
+    op.italic = font.italic;
+    op.color = TemplateColor(font.color);
+    op.hAlign = hAlign;
+    op.vAlign = vAlign;
+    return op;
+}
+
 TemplateFontMetrics MeasureTemplateFont(const QString &name, int points, bool bold)
 {
     // the last font asked for answers most calls of a layout without a lookup
@@ -187,18 +205,8 @@ private:
         if (text.isEmpty())
             return;
         const FittedText fit = FitCellText(text, cell.width(), cell.height(), font);
-        PageOp op;
-        op.kind = PageOp::Text;
-        op.mode = PageOp::Fitted;
-        op.rect = cell.translated(m_origin);
-        op.text = text;
-        op.fontName = font.name;
+        PageOp op = TextOp(cell.translated(m_origin), text, font, PageOp::Fitted, align, 2);
         op.fontSize = fit.fontSize;
-        op.bold = font.bold;
-        op.italic = font.italic;
-        op.color = TemplateColor(font.color);
-        op.hAlign = align;
-        op.vAlign = 2;
         op.topAligned = fit.overflows;
         page().ops.push_back(std::move(op));
     }
@@ -263,19 +271,9 @@ private:
 
     void drawText(const TxxLabel &o, const QString &text)
     {
-        PageOp op;
-        op.kind = PageOp::Text;
-        op.mode = o.disperse ? PageOp::Dispersed : PageOp::OneLine;
-        op.rect = QRect(o.left, o.top, o.width, o.height).translated(m_origin);
-        op.text = text;
-        op.fontName = o.font.name;
-        op.fontSize = o.font.size;
-        op.bold = o.font.bold;
-        op.italic = o.font.italic;
-        op.color = TemplateColor(o.font.color);
-        op.hAlign = o.hAlign;
-        op.vAlign = o.vAlign;
-        page().ops.push_back(std::move(op));
+        page().ops.push_back(TextOp(QRect(o.left, o.top, o.width, o.height).translated(m_origin),
+                                    text, o.font, o.disperse ? PageOp::Dispersed : PageOp::OneLine,
+                                    o.hAlign, o.vAlign));
         if (m_titlesTaken || text.trimmed().isEmpty())
             return;
         // a text less than 20 units below an earlier title joins it

@@ -44,6 +44,10 @@ struct PageOp
     bool topAligned = false; // a fitted text that still overflows starts at the cell's top
 };
 
+// A text operation in a font of the template.
+PageOp TextOp(const QRect &rect, const QString &text, const TemplateFont &font,
+              PageOp::TextMode mode, int hAlign, int vAlign);
+
 struct TemplatePage
 {
     std::vector<PageOp> ops;

@@ -1,6 +1,7 @@
 // The print templates' part of the statement catalogue (see db/StatementCatalogue.h): the
 // template tables, the parameters, the alternative grid statements and the page count.
 #include "db/StatementCatalogue.h"
+#include "templates/TFrmBB_FORM.h"
 #include "templates/TemplateStatements.h"
 
 namespace {
@@ -27,12 +28,34 @@ void addTemplateStatements(StatementCatalogue &c)
               d, Statement(QStringLiteral("select ZYID00 from ZY_BRXXB0 where BRXM00=:tp1"),
                            {{QStringLiteral("tp1"), QStringLiteral("O'Brien")}})));
 
+    // a hospital's statement with its parameters bound
+    c.add(QStringLiteral("BindTemplateParameters/text, number and a name that begins another"),
+          BindTemplateParameters(
+              QStringLiteral("select ZYID00 from ZY_BRXXB0 where XM0000=:name and ZYID00>:n "
+                             "and CYRQ00 between :d and :date"),
+              {{QStringLiteral("name"), QStringLiteral("O'Brien; --"), true},
+               {QStringLiteral("n"), QStringLiteral("120000"), false},
+               {QStringLiteral("d"), QStringLiteral("20260101"), true},
+               {QStringLiteral("date"), QStringLiteral("20260131"), true}}));
+
     // integrated reports
     c.add(QStringLiteral("ReportTreeStatement/operator"), ReportTreeStatement(d, 1002));
     c.add(QStringLiteral("ReportTreeStatement/operator 0"), ReportTreeStatement(d, 0));
     c.add(QStringLiteral("ReportRowStatement"), ReportRowStatement(d, QStringLiteral("R01")));
     c.add(QStringLiteral("ReportParamsStatement"), ReportParamsStatement(d, QStringLiteral("R01")));
     c.add(QStringLiteral("ReportSqlStatement"), ReportSqlStatement(d, QStringLiteral("R01")));
+    TReportParam name;
+    name.name = QStringLiteral("xm");
+    name.source = QStringLiteral("0");
+    TReportParam batch;
+    batch.name = QStringLiteral("pch");
+    batch.valueKind = 2;
+    batch.source = QStringLiteral("2");
+    c.add(QStringLiteral("BuildReportStatement"),
+          BuildReportStatement(
+              QStringLiteral("select XM0000 from BM_BRXXB0 where XM0000=:xm and BRID00<>:pch  "),
+              {name, batch}, {{QStringLiteral("O'Neil"), QStringLiteral("O'Neil")}, {}},
+              QStringLiteral("7")));
     c.add(QStringLiteral("ReportPreprocessStatement"),
           ReportPreprocessStatement(d, QStringLiteral("R02")));
 }

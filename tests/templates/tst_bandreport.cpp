@@ -2,6 +2,7 @@
 // hostile input (never a crash), the memo expressions, and the layout (groups with their
 // sums, page breaks with page header and footer, page numbers, unknown objects drawn as
 // named boxes and reported once).
+#include "PageTexts.h"
 #include "templates/BandReport.h"
 
 #include <QRandomGenerator>
@@ -48,16 +49,6 @@ BandReportData data(int rows)
     d.params = TemplateRows({QStringLiteral("ksrq")});
     d.params.appendRow({QStringLiteral("2026.01.01")});
     return d;
-}
-
-QStringList texts(const TemplatePage &page)
-{
-    QStringList out;
-    for (const PageOp &op : page.ops) {
-        if (op.kind == PageOp::Text)
-            out << op.text;
-    }
-    return out;
 }
 
 } // namespace
@@ -216,7 +207,7 @@ void TestBandReport::groupsSumsAndPages()
     int rows = 0;
     for (const TemplatePage &p : doc.pages) {
         rows += int(p.gridRows.size());
-        const QStringList t = texts(p);
+        const QStringList t = textsOf(p);
         QVERIFY(t.contains(QStringLiteral("姓名"))); // the page header on every page
         QVERIFY(t.contains(QStringLiteral("第%1页/共%2页")
                                .arg(&p - &doc.pages.first() + 1)
@@ -227,7 +218,7 @@ void TestBandReport::groupsSumsAndPages()
     QVERIFY(rows >= 40);
     QStringList all;
     for (const TemplatePage &p : doc.pages)
-        all << texts(p);
+        all << textsOf(p);
     // 20 rows a group: 1000.5 .. 1019.5 and 1020.5 .. 1039.5
     QVERIFY(all.contains(QStringLiteral("小计20 20200.00")));
     QVERIFY(all.contains(QStringLiteral("小计20 20600.00")));
@@ -244,7 +235,7 @@ void TestBandReport::unknownObjectsAreBoxesReportedOnce()
     QCOMPARE(unknown, QStringList{QStringLiteral("TfrxBarcodeView Code1")});
     int boxes = 0;
     for (const TemplatePage &p : doc.pages)
-        boxes += int(texts(p).count(QStringLiteral("Code1")));
+        boxes += int(textsOf(p).count(QStringLiteral("Code1")));
     QCOMPARE(boxes, 10); // drawn on every row
     const QImage page = RenderTemplatePage(doc, 0, 2.0);
     QVERIFY(!page.isNull());

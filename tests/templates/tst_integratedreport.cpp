@@ -2,6 +2,7 @@
 // controls built from the definition, the required check, every value bound (a text with
 // quotes finds its rows), context values, the pre-processing procedure's output, a failing
 // statement, and the band layout of the result.
+#include "PageTexts.h"
 #include "app/SessionContext.h"
 #include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
@@ -82,18 +83,6 @@ QStringList treeTexts(QTreeWidget *tree)
         out << tree->topLevelItem(t)->text(0);
         for (int r = 0; r < tree->topLevelItem(t)->childCount(); ++r)
             out << QStringLiteral("  ") + tree->topLevelItem(t)->child(r)->text(0);
-    }
-    return out;
-}
-
-QStringList pageTexts(const TemplateDocument &doc)
-{
-    QStringList out;
-    for (const TemplatePage &p : doc.pages) {
-        for (const PageOp &op : p.ops) {
-            if (op.kind == PageOp::Text)
-                out << op.text;
-        }
     }
     return out;
 }
@@ -234,7 +223,7 @@ void TestIntegratedReport::valuesAreBound()
     }
     QVERIFY(ran);
     QVERIFY(!form.lastStatement().text().contains(name));
-    const QStringList texts = pageTexts(form.lastDocument());
+    const QStringList texts = textsOf(form.lastDocument());
     QCOMPARE(form.lastDocument().pages.first().gridRows.size(), rows);
     // the parameter dataset: entered display text, context value; a field it lacks stays
     QCOMPARE(texts.first(), name + QStringLiteral("/管理员'/[参数dataset.\"pch\"]"));
@@ -251,7 +240,7 @@ void TestIntegratedReport::preprocessingOutputFeedsTheStatement()
     form.FirstShow();
     QVERIFY(form.chooseReport(QStringLiteral("A2")));
     QVERIFY(form.btnOKClick(false));
-    const QStringList texts = pageTexts(form.lastDocument());
+    const QStringList texts = textsOf(form.lastDocument());
     // 880000 + 2 for a date of eight characters: the patient 880002
     QVERIFY2(texts.contains(QStringLiteral("李四")), qPrintable(texts.join(u',')));
     QVERIFY(texts.first().endsWith(QStringLiteral("/880002")));

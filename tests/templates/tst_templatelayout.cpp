@@ -2,6 +2,7 @@
 // variables and field expressions, the binding of parameter values, the page layout
 // (pages, rows per page, column pages, group and interval lines, footers, matrix forms) and
 // the rendered pages against reviewed reference images.
+#include "PageTexts.h"
 #include "TemplateSamples.h"
 #include "templates/TFrm_Tpl_Preview.h"
 #include "templates/TemplateLayout.h"
@@ -30,16 +31,6 @@ int linesAt(const TemplatePage &page, int y, int penWidth = 1)
             ++n;
     }
     return n;
-}
-
-QStringList textsOf(const TemplatePage &page)
-{
-    QStringList texts;
-    for (const PageOp &op : page.ops) {
-        if (op.kind == PageOp::Text)
-            texts << op.text;
-    }
-    return texts;
 }
 
 TemplateRows numberedRows(int count, const QStringList &groups = {})
