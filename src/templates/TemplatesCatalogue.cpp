@@ -25,7 +25,7 @@ void addTemplateStatements(StatementCatalogue &c)
     c.add(QStringLiteral("TemplateSqlListStatement"), TemplateSqlListStatement(d, q, 1));
     c.add(QStringLiteral("TemplateRowCountStatement"),
           TemplateRowCountStatement(
-              d, Statement(QStringLiteral("select ZYID00 from ZY_BRXXB0 where BRXM00=:tp1"),
+              d, Statement(QStringLiteral("select ZYID00 from ZY_BRXXB0 where XM0000=:tp1"),
                            {{QStringLiteral("tp1"), QStringLiteral("O'Brien")}})));
 
     // a hospital's statement with its parameters bound

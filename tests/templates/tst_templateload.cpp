@@ -273,7 +273,8 @@ void TestTemplateLoad::dialogControlsByKind()
         params[i].name = QStringLiteral("参数%1").arg(i);
         params[i].editKind = kinds[i];
     }
-    params[2].choiceText = QStringLiteral("select YBLB00, YBMC00 from IC_YBBRLB order by YBLB00");
+    params[2].choiceText = QStringLiteral(
+        "select '01' DM, '市医保' MC from dual union all select '02', '省医保' from dual");
     params[3].choiceText = QStringLiteral("1|2||男|女");
     TSqlParam system;
     system.name = QStringLiteral("XT_YGBM");
@@ -291,7 +292,8 @@ void TestTemplateLoad::dialogControlsByKind()
     dialog.readValues(params);
     QCOMPARE(params[0].value, QStringLiteral("a'b;c"));
     QCOMPARE(params[1].value, QStringLiteral("12.5"));
-    QVERIFY(!params[2].display.isEmpty()); // the first centre chosen
+    QCOMPARE(params[2].display, QStringLiteral("市医保")); // the first entry chosen
+    QCOMPARE(params[2].value, QStringLiteral("01"));
     QCOMPARE(params[3].display, QStringLiteral("女"));
     QCOMPARE(params[3].value, QStringLiteral("2"));
     QCOMPARE(params[4].value, QStringLiteral("20260203"));
