@@ -6,11 +6,13 @@
 #include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/Procedures.h"
+#include "db/WorkerRead.h"
 #include "templates/TFrm_Tpl_ParamValue.h"
 #include "templates/TFrm_Tpl_Preview.h"
 #include "templates/TPrintTemplate.h"
 #include "widgets/ExpandComboBox.h"
 #include "widgets/InputEditBDE.h"
+#include "widgets/ReadProgress.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -155,8 +157,14 @@ TFrmBB_FORM::TFrmBB_FORM(QWidget *parent) : TfrmOperateModel(parent)
     splitter->addWidget(m_tree);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
+    // the report's rows are read on a worker connection: the window keeps painting and Esc
+    // or "取消" on the bar stops the server
+    m_read = new WorkerRead(QStringLiteral("FrmBB_FORM"), MainAlias, this);
+    m_progress = new TReadProgress(this);
+    m_progress->watch(m_read);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+    layout->addWidget(m_progress);
 
     connect(m_tree, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { itemClicked(item); });
@@ -480,7 +488,13 @@ bool TFrmBB_FORM::btnOKClick(bool show)
     m_lastStatement = BuildReportStatement(sql, m_params, readings, output);
     BandReportData data;
     try {
-        query.open(m_lastStatement);
+        // the pre-processing's rows are visible to the main connection only (not committed)
+        if (m_preprocess.isEmpty()) {
+            if (m_read->run(query, m_lastStatement) == WorkerRead::Outcome::Cancelled)
+                return false;
+        } else {
+            query.open(m_lastStatement);
+        }
         data.main = RowsOfDataSet(query);
         query.close();
     } catch (const AppError &e) {

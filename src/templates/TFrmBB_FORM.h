@@ -11,6 +11,8 @@ class QGroupBox;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TReadProgress;
+class WorkerRead;
 
 // One parameter of an integrated report (a BB_CSMX00 row).
 struct TReportParam
@@ -79,6 +81,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QTreeWidget *m_tree;
+    WorkerRead *m_read;
+    TReadProgress *m_progress;
     QGroupBox *m_paramBox;
     QPushButton *m_ok;
     QPushButton *m_cancel;
