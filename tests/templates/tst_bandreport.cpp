@@ -3,6 +3,7 @@
 // sums, page breaks with page header and footer, page numbers, unknown objects drawn as
 // named boxes and reported once).
 #include "PageTexts.h"
+#include "ReferenceImages.h"
 #include "templates/BandReport.h"
 
 #include <QRandomGenerator>
@@ -65,6 +66,7 @@ private slots:
     void memoExpressions();
     void groupsSumsAndPages();
     void unknownObjectsAreBoxesReportedOnce();
+    void referenceImage();
 };
 
 void TestBandReport::readsBandsAndObjects()
@@ -239,6 +241,14 @@ void TestBandReport::unknownObjectsAreBoxesReportedOnce()
     QCOMPARE(boxes, 10); // drawn on every row
     const QImage page = RenderTemplatePage(doc, 0, 2.0);
     QVERIFY(!page.isNull());
+}
+
+void TestBandReport::referenceImage()
+{
+    // the first page: title, page header, a group with its rows and the unknown barcode box
+    const TemplateDocument doc = LayoutBandReport(ReadBandReport(Layout), data(12), nullptr,
+                                                  QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    compareWithReference(RenderTemplatePage(doc, 0, 4.0), QStringLiteral("band"));
 }
 
 QTEST_MAIN(TestBandReport)

@@ -3,6 +3,7 @@
 // (pages, rows per page, column pages, group and interval lines, footers, matrix forms) and
 // the rendered pages against reviewed reference images.
 #include "PageTexts.h"
+#include "ReferenceImages.h"
 #include "TemplateSamples.h"
 #include "templates/TFrm_Tpl_Preview.h"
 #include "templates/TemplateLayout.h"
@@ -606,32 +607,7 @@ void TestTemplateLayout::referenceImages()
     c.operatorName = QStringLiteral("管理员");
     const TemplateDocument doc = isNotice ? LayoutTemplate(d, noticeMain(), noticeGrid(), c)
                                           : LayoutTemplate(d, TemplateRows(), summaryRows(12), c);
-    const QImage image = RenderTemplatePage(doc, page, 4.0).convertToFormat(QImage::Format_RGB32);
-    const QString reference = QStringLiteral(RZ_TEMPLATE_REFERENCES "/%1.png").arg(name);
-    if (qEnvironmentVariableIsSet("RZ_WRITE_REFERENCES")) {
-        QDir().mkpath(QStringLiteral(RZ_TEMPLATE_REFERENCES));
-        QVERIFY(image.save(reference));
-        QSKIP("reference written: review it before committing");
-    }
-    QImage expected(reference);
-    QVERIFY2(!expected.isNull(), qPrintable(reference + QStringLiteral(" is missing")));
-    expected = expected.convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(image.size(), expected.size());
-    // anti-aliasing differs between font renderers: a pixel counts as different only when it
-    // is far off, and a few of those are allowed along the glyph edges
-    qint64 different = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *a = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        const auto *b = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (std::abs(qGray(a[x]) - qGray(b[x])) > 96)
-                ++different;
-        }
-    }
-    const double share = double(different) / (double(image.width()) * image.height());
-    if (share >= 0.002)
-        image.save(QDir::temp().filePath(name + QStringLiteral("-actual.png")));
-    QVERIFY2(share < 0.002, qPrintable(QStringLiteral("%1 pixels differ").arg(different)));
+    compareWithReference(RenderTemplatePage(doc, page, 4.0), name);
 }
 
 QTEST_MAIN(TestTemplateLayout)
