@@ -234,7 +234,7 @@ public:
         painter->translate(paper.topLeft());
         const double scale = w / (m_document.paper.width() * 10.0);
         painter->scale(scale, scale);
-        PaintTemplatePage(*painter, m_document.pages[index.row()]);
+        PaintTemplatePage(*painter, m_document.pages[index.row()], true);
         painter->restore();
         painter->drawText(
             QRect(option.rect.left(), int(paper.bottom()) + 2, option.rect.width(), 18),

@@ -861,7 +861,7 @@ int qtAlign(int hAlign, int vAlign)
 
 } // namespace
 
-void PaintTemplatePage(QPainter &painter, const TemplatePage &page)
+void PaintTemplatePage(QPainter &painter, const TemplatePage &page, bool sketch)
 {
     painter.save();
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -875,6 +875,19 @@ void PaintTemplatePage(QPainter &painter, const TemplatePage &page)
             painter.fillRect(op.rect, op.color);
             break;
         case PageOp::Text: {
+            if (sketch) {
+                const TemplateFontMetrics m =
+                    MeasureTemplateFont(op.fontName, op.fontSize, op.bold);
+                const int width =
+                    std::min(op.rect.width(), int(halfWidthCount(op.text) * m.halfWidth));
+                const int height = std::min(op.rect.height(), int(m.lineHeight * 0.6));
+                const int left = op.hAlign == 1   ? op.rect.right() - width
+                                 : op.hAlign == 2 ? op.rect.left() + (op.rect.width() - width) / 2
+                                                  : op.rect.left();
+                painter.fillRect(QRect(left, op.rect.center().y() - height / 2, width, height),
+                                 op.bold ? QColor(110, 110, 110) : QColor(170, 170, 170));
+                break;
+            }
             const QFont font = pageFont(op.fontName, op.fontSize, op.bold, op.italic);
             painter.setFont(font);
             painter.setPen(op.color);

@@ -125,8 +125,10 @@ FittedText FitCellText(const QString &text, int cellWidth, int cellHeight,
 TemplateDocument LayoutTemplate(const TemplateDefinition &definition, const TemplateRows &main,
                                 const TemplateRows &grid, TemplateContext &context);
 
-// Draws one page on a painter whose units are already tenths of a millimetre.
-void PaintTemplatePage(QPainter &painter, const TemplatePage &page);
+// Draws one page on a painter whose units are already tenths of a millimetre. A sketch
+// (thumbnails) shows each text as a grey bar of its estimated width: glyphs of a few pixels
+// only blot.
+void PaintTemplatePage(QPainter &painter, const TemplatePage &page, bool sketch = false);
 // A page as an image at `dotsPerMm` pixels per millimetre (white paper).
 class QImage;
 QImage RenderTemplatePage(const TemplateDocument &document, int page, double dotsPerMm);
