@@ -260,7 +260,6 @@ void TReportFrame::btnCXClick()
             const StatisticsProcedure procedure =
                 averages ? ReportProcedure(*report, from, to, chosenCentres(), m_rights)
                          : ReportProcedure(*report, from, to);
-            m_lastProcedure = procedure;
             runProcedure(procedure, false);
             return;
         }
@@ -294,6 +293,8 @@ void TReportFrame::runProcedure(const StatisticsProcedure &procedure, bool resor
     if (resort) {
         m_grid->setSortMarker(marked, direction);
     } else {
+        // a title click re-sorts what the grid shows: the inputs of this run
+        m_lastProcedure = procedure;
         fitColumns();
     }
     applyFormats(resort);

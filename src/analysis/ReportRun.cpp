@@ -8,12 +8,18 @@
 
 #include <QSqlQuery>
 
+
+
 void EnsureReportConnection()
 {
-    const QSqlDatabase main = ConnectionOf(MainAlias);
-    const QSqlDatabase report = ConnectionOf(ReportAlias);
-    if (report.isOpen() && ConnectionSignature(report) == ConnectionSignature(main))
-        return;
+    {
+        // the handles go before the connection may be removed
+        const QSqlDatabase main = ConnectionOf(MainAlias);
+        const QSqlDatabase report = ConnectionOf(ReportAlias);
+        if (report.isValid() && ConnectionSignature(report) == ConnectionSignature(main)
+            && (report.isOpen() || IsConnectionLost(report)))
+            return; // a dropped session is opened again by the run's transaction
+    }
     OpenConnectionLike(ReportAlias, MainAlias);
 }
 
@@ -24,8 +30,8 @@ ReportRunOutcome RunStatisticsReport(DataSet &target, const StatisticsProcedure 
     EnsureReportConnection();
     QSqlDatabase db = ConnectionOf(ReportAlias);
     ReportRunOutcome outcome;
-    TransactionGuard guard(db);
     try {
+        TransactionGuard guard(db);
         const QVariantMap out =
             CallProcedure(db, procedure.name, procedure.inputs, StatisticsProcedure::outputs());
         outcome.userMessage = out.value(QStringLiteral("AS_YHMSG0")).toString();
