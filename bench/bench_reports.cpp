@@ -207,8 +207,8 @@ int main(int argc, char **argv)
             c.byYear = QString::fromLatin1(p.name) == QStringLiteral("year");
             const Statement st = SamePeriodStatement(c, PostgresSql());
             bench.report(
-                QString::fromUtf8(inpatient ? "住院科室收入同期对比" : "门诊科室收入同期对比")
-                    + QStringLiteral(" (%1)").arg(QString::fromLatin1(p.name)),
+                QString::fromUtf8(inpatient ? "住院科室收入同期对比" : "门诊科室收入同期对比") +
+                    QStringLiteral(" (%1)").arg(QString::fromLatin1(p.name)),
                 [&] {
                     DataSet same(MainAlias);
                     grid.setDataSet(&same);

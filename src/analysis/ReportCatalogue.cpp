@@ -26,7 +26,8 @@ void addReportStatements(StatementCatalogue &c)
           ReportMainCentreListStatement({}));
     c.add(QStringLiteral("ReportMainCentreListStatement/rights on"),
           ReportMainCentreListStatement(rightsOn()));
-    c.add(QStringLiteral("ReportSubCentreListStatement/all"), ReportSubCentreListStatement({}, QStringLiteral("-2")));
+    c.add(QStringLiteral("ReportSubCentreListStatement/all"),
+          ReportSubCentreListStatement({}, QStringLiteral("-2")));
     c.add(QStringLiteral("ReportSubCentreListStatement/a big centre under rights"),
           ReportSubCentreListStatement(rightsOn(), QStringLiteral("01")));
     c.add(QStringLiteral("ReportSubCentreListStatement/provincial off-site"),
@@ -40,8 +41,8 @@ void addReportStatements(StatementCatalogue &c)
     c.add(QStringLiteral("ReportProcedureStatement/average costs per centre, rights on"),
           ReportProcedureStatement(
               ReportProcedure(StatisticsReport::CentreAverage, QStringLiteral("20240301"),
-                              QStringLiteral("20240331"), {QStringLiteral("01"), QStringLiteral("0101")},
-                              rightsOn()),
+                              QStringLiteral("20240331"),
+                              {QStringLiteral("01"), QStringLiteral("0101")}, rightsOn()),
               d));
     c.add(QStringLiteral("ReportProcedureStatement/rural scheme"),
           ReportProcedureStatement(ReportProcedure(StatisticsReport::RuralOffCatalogue,
@@ -65,7 +66,8 @@ void addReportStatements(StatementCatalogue &c)
               ReportResultStatement(report, 17));
     c.add(QStringLiteral("ReportRunDeleteStatement"), ReportRunDeleteStatement(17));
 
-    c.add(QStringLiteral("SamePeriodStatement/inpatient"), SamePeriodStatement(samePeriod(true), d));
+    c.add(QStringLiteral("SamePeriodStatement/inpatient"),
+          SamePeriodStatement(samePeriod(true), d));
     SamePeriodConditions centres = samePeriod(true);
     centres.centres = {QStringLiteral("01"), QStringLiteral("0101")};
     centres.mainFromList = true;

@@ -1,5 +1,6 @@
 #include "analysis/ReportFrame.h"
 
+#include "analysis/PermissionStatements.h"
 #include "app/SessionContext.h"
 #include "app/ui/Messages.h"
 #include "db/DataSet.h"
@@ -9,7 +10,6 @@
 #include "db/SqlDialect.h"
 #include "db/SystemClock.h"
 #include "db/WorkerRead.h"
-#include "analysis/PermissionStatements.h"
 #include "widgets/ConditionPanel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
@@ -255,8 +255,8 @@ void TReportFrame::btnCXClick()
         if (const auto report = statisticsReport()) {
             const QString from = m_from->date().toString(QStringLiteral("yyyyMMdd"));
             const QString to = (m_to ? m_to : m_from)->date().toString(QStringLiteral("yyyyMMdd"));
-            const bool averages = *report != StatisticsReport::RuralOffCatalogue
-                                  && *report != StatisticsReport::InsuredIncomeShare;
+            const bool averages = *report != StatisticsReport::RuralOffCatalogue &&
+                                  *report != StatisticsReport::InsuredIncomeShare;
             const StatisticsProcedure procedure =
                 averages ? ReportProcedure(*report, from, to, chosenCentres(), m_rights)
                          : ReportProcedure(*report, from, to);
@@ -362,9 +362,9 @@ QString TReportFrame::conditionLine() const
 
 QString TReportFrame::footerLine() const
 {
-    return QStringLiteral("审核人:_________    制表人: ") + Session().OperatorName
-           + QStringLiteral("   制表时间:")
-           + ActiveSystemClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return QStringLiteral("审核人:_________    制表人: ") + Session().OperatorName +
+           QStringLiteral("   制表时间:") +
+           ActiveSystemClock().now().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 void TReportFrame::BtnTSDYClick()

@@ -30,15 +30,15 @@ struct ReportLayout
         int width = 64;
         bool right = false; // right-aligned (otherwise by the value's kind)
     };
-    QString name;            // registered name, also the kind of its worker reads
-    QString caption;         // window caption
-    int reportNumber = -1;   // TJBBID of the report rights; -1: no data rights
-    bool centres = true;     // "医保大中心" (and "医保分中心")
-    bool subCentre = true;   // "医保分中心"
-    bool toDate = true;      // edToDate
-    QString fromLabel;       // "出院日期", "日期", "年月"
-    QString printTitle;      // after the hospital's short name
-    QString errorTitle;      // ShowMessageDetail caption of a procedure problem on query
+    QString name;             // registered name, also the kind of its worker reads
+    QString caption;          // window caption
+    int reportNumber = -1;    // TJBBID of the report rights; -1: no data rights
+    bool centres = true;      // "医保大中心" (and "医保分中心")
+    bool subCentre = true;    // "医保分中心"
+    bool toDate = true;       // edToDate
+    QString fromLabel;        // "出院日期", "日期", "年月"
+    QString printTitle;       // after the hospital's short name
+    QString errorTitle;       // ShowMessageDetail caption of a procedure problem on query
     QString resortErrorTitle; // ... on re-sort
     QList<Column> columns;
 };

@@ -8,16 +8,14 @@
 
 #include <QSqlQuery>
 
-
-
 void EnsureReportConnection()
 {
     {
         // the handles go before the connection may be removed
         const QSqlDatabase main = ConnectionOf(MainAlias);
         const QSqlDatabase report = ConnectionOf(ReportAlias);
-        if (report.isValid() && ConnectionSignature(report) == ConnectionSignature(main)
-            && (report.isOpen() || IsConnectionLost(report)))
+        if (report.isValid() && ConnectionSignature(report) == ConnectionSignature(main) &&
+            (report.isOpen() || IsConnectionLost(report)))
             return; // a dropped session is opened again by the run's transaction
     }
     OpenConnectionLike(ReportAlias, MainAlias);

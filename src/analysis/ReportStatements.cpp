@@ -111,33 +111,33 @@ Statement ReportResultStatement(StatisticsReport report, double run)
     switch (report) {
     case StatisticsReport::InpatientAverage:
         text = QStringLiteral("select BMMC00,SJYSXM,XMHJ00,SFXM01,SFXM02,SFXM03,SFXM04,SFXM06,"
-                              "SFXM07,SFXM08,SFXM09")
-               + where + QStringLiteral("BMBH00");
+                              "SFXM07,SFXM08,SFXM09") +
+               where + QStringLiteral("BMBH00");
         break;
     case StatisticsReport::CentreAverage:
         text = QStringLiteral("select BMMC00,SJYSXM,XMHJ00,SFXM01,SFXM02,SFXM03,SFXM04,SFXM06,"
-                              "SFXM07,SFXM08,SFXM09")
-               + where + QStringLiteral("SJYSXM");
+                              "SFXM07,SFXM08,SFXM09") +
+               where + QStringLiteral("SJYSXM");
         break;
     case StatisticsReport::OutpatientAverage:
         text = QStringLiteral("select BMMC00,XMHJ00,SFXM01,SFXM02,SFXM03,SFXM04,SFXM06,SFXM07,"
-                              "SFXM08,SFXM09,SFXM05,SFXM10,SFXM11,SFXM12\n")
-               + where + QStringLiteral("BMBH00");
+                              "SFXM08,SFXM09,SFXM05,SFXM10,SFXM11,SFXM12\n") +
+               where + QStringLiteral("BMBH00");
         break;
     case StatisticsReport::DoctorAverage:
         text = QStringLiteral("select BMMC00,SJYSXM,XMHJ00,SFXM01,SFXM02,SFXM03,SFXM04,SFXM06,"
-                              "SFXM07,SFXM08,SFXM09,SFXM05,SFXM10,SFXM11,SFXM12\n")
-               + where + QStringLiteral("BMBH00");
+                              "SFXM07,SFXM08,SFXM09,SFXM05,SFXM10,SFXM11,SFXM12\n") +
+               where + QStringLiteral("BMBH00");
         break;
     case StatisticsReport::RuralOffCatalogue:
         text = QStringLiteral("select BMMC00,SJYSXM,SFXM10,SFXM01,SFXM02,SFXM03,SFXM04,SFXM05,"
-                              "SFXM06,SFXM07,SFXM08,SFXM09||'%' SFXM09")
-               + where + QStringLiteral("BMBH00,XMHJ00");
+                              "SFXM06,SFXM07,SFXM08,SFXM09||'%' SFXM09") +
+               where + QStringLiteral("BMBH00,XMHJ00");
         break;
     case StatisticsReport::InsuredIncomeShare:
         text = QStringLiteral("select BMMC00,XMHJ00,SFXM01,SFXM02,SFXM03,SFXM04,SFXM05,SFXM06,"
-                              "SFXM07,SFXM08")
-               + where + QStringLiteral("BMBH00,XMHJ00");
+                              "SFXM07,SFXM08") +
+               where + QStringLiteral("BMBH00,XMHJ00");
         break;
     }
     return Statement(text).bind(QStringLiteral("lvID0000"), run);
@@ -174,8 +174,8 @@ QString oracleNumberText(const QString &expression, const SqlDialect &d)
 {
     if (d.family() == SqlFamily::Oracle)
         return expression;
-    return QStringLiteral("regexp_replace(trim_scale(") + expression
-           + QStringLiteral(")::text,'^(-?)0[.]','\\1.')");
+    return QStringLiteral("regexp_replace(trim_scale(") + expression +
+           QStringLiteral(")::text,'^(-?)0[.]','\\1.')");
 }
 
 } // namespace
@@ -199,24 +199,23 @@ Statement SamePeriodStatement(const SamePeriodConditions &c, const SqlDialect &d
     const QString zero = n("0");
     const QString one = n("1");
 
-    const QString c2 = QStringLiteral("sum(decode(sign(xmbh00-9999999990),") + one
-                       + QStringLiteral(",") + zero
-                       + QStringLiteral(",d.HJJE00))zlfy00,sum(decode(instr(f.XMMC00,'")
-                       + L("检查") + QStringLiteral("'),'0',") + zero
-                       + QStringLiteral(",d.HJJE00))jcfy00, ");
-    const QString c3 = c.inpatient
-                           ? QStringLiteral("sum(decode(e.JSXM00,'2',d.HJJE00,") + zero
-                                 + QStringLiteral("))hcfy00 from zy_fymx00 d,BM_YYSFXM e,"
-                                                  "BM_FPXM00 f,zy_brfy00 g,zy_brxxb0 h ")
-                           : QStringLiteral("sum(decode(e.JSXM00,'2',d.HJJE00,") + zero
-                                 + QStringLiteral("))hcfy00 from sf_fymx00 d,BM_YYSFXM e,"
-                                                  "BM_FPXM00 f,sf_brfy00 g,bm_brxxb0 h ");
+    const QString c2 = QStringLiteral("sum(decode(sign(xmbh00-9999999990),") + one +
+                       QStringLiteral(",") + zero +
+                       QStringLiteral(",d.HJJE00))zlfy00,sum(decode(instr(f.XMMC00,'") + L("检查") +
+                       QStringLiteral("'),'0',") + zero + QStringLiteral(",d.HJJE00))jcfy00, ");
+    const QString c3 = c.inpatient ? QStringLiteral("sum(decode(e.JSXM00,'2',d.HJJE00,") + zero +
+                                         QStringLiteral("))hcfy00 from zy_fymx00 d,BM_YYSFXM e,"
+                                                        "BM_FPXM00 f,zy_brfy00 g,zy_brxxb0 h ")
+                                   : QStringLiteral("sum(decode(e.JSXM00,'2',d.HJJE00,") + zero +
+                                         QStringLiteral("))hcfy00 from sf_fymx00 d,BM_YYSFXM e,"
+                                                        "BM_FPXM00 f,sf_brfy00 g,bm_brxxb0 h ");
     const QString c4 = c.inpatient ? QStringLiteral("where d.djh000=g.djh000 and g.zyid00=h.zyid00 "
                                                     "and d.xmbh00=e.sfxmid and e.zyfpid=f.fpxmid ")
                                    : QStringLiteral("where d.djh000=g.djh000 and g.brid00=h.brid00 "
                                                     "and d.xmbh00=e.sfxmid and e.mzfpid=f.fpxmid ");
-    const QString drugs = QStringLiteral("sum(d.HJJE00)hjje00,sum(decode(sign(xmbh00-9999999990),")
-                          + one + QStringLiteral(",d.HJJE00,") + zero + QStringLiteral("))ypfy00, ");
+    const QString drugs =
+        QStringLiteral("sum(d.HJJE00)hjje00,sum(decode(sign(xmbh00-9999999990),") + one +
+        QStringLiteral(",d.HJJE00,") + zero + QStringLiteral("))ypfy00, ");
 
     const bool subChosen = c.centres.sub != u"-2";
     const bool mainChosen = c.centres.main != u"-2";
@@ -233,8 +232,8 @@ Statement SamePeriodStatement(const SamePeriodConditions &c, const SqlDialect &d
         centre += u')';
     }
     const auto dateClause = [](const ReportPeriod &p) {
-        return QStringLiteral(" and d.czrq00 between '") + p.first + QStringLiteral("' and '")
-               + p.last + QStringLiteral("' ");
+        return QStringLiteral(" and d.czrq00 between '") + p.first + QStringLiteral("' and '") +
+               p.last + QStringLiteral("' ");
     };
     const QString rightsLine =
         !c.rights.on ? QString()
@@ -251,34 +250,34 @@ Statement SamePeriodStatement(const SamePeriodConditions &c, const SqlDialect &d
         const QString s = QString::fromLatin1(stem);
         const QString last = s + QStringLiteral("00");
         const QString now = s + QStringLiteral("01");
-        const QString value = QStringLiteral("round(decode(") + last + u',' + zero
-                              + QStringLiteral(",sign(") + now + u'-' + last + QStringLiteral("),")
-                              + now + u'-' + last + QStringLiteral(")/decode(") + last + u','
-                              + zero + u',' + one + u',' + last + QStringLiteral("),4)*100");
-        return oracleNumberText(value, d) + QStringLiteral("||'%' ") + s + QStringLiteral("zj")
-               + QString::fromLatin1(tail);
+        const QString value = QStringLiteral("round(decode(") + last + u',' + zero +
+                              QStringLiteral(",sign(") + now + u'-' + last + QStringLiteral("),") +
+                              now + u'-' + last + QStringLiteral(")/decode(") + last + u',' + zero +
+                              u',' + one + u',' + last + QStringLiteral("),4)*100");
+        return oracleNumberText(value, d) + QStringLiteral("||'%' ") + s + QStringLiteral("zj") +
+               QString::fromLatin1(tail);
     };
-    const QString flagDecode = QStringLiteral("sum(decode(a.flag00,%1,%2,") + zero
-                               + QStringLiteral("))%3");
+    const QString flagDecode =
+        QStringLiteral("sum(decode(a.flag00,%1,%2,") + zero + QStringLiteral("))%3");
     const auto pivot = [&](const char *flag, const char *column, const char *suffix) {
         return flagDecode.arg(QString::fromLatin1(flag), QString::fromLatin1(column),
                               QString::fromLatin1(column).left(4) + QString::fromLatin1(suffix));
     };
 
     QStringList lines;
-    lines << QStringLiteral("select nvl(bmmc00,'") + L("  合计")
-                 + QStringLiteral("')bmmc00,hjje01,ypfy01,zlfy01,jcfy01,hcfy01,hjje00,ypfy00,"
-                                  "zlfy00,jcfy00,hcfy00,")
+    lines << QStringLiteral("select nvl(bmmc00,'") + L("  合计") +
+                 QStringLiteral("')bmmc00,hjje01,ypfy01,zlfy01,jcfy01,hcfy01,hjje00,ypfy00,"
+                                "zlfy00,jcfy00,hcfy00,")
           << growth("hjje", ", ") << growth("ypfy", ", ") << growth("zlfy", ", ")
           << growth("jcfy", ", ") << growth("hcfy", "  from ( ")
-          << QStringLiteral("select b.bmmc00,") + pivot("1", "hjje00", "01") + u','
-                 + pivot("1", "ypfy00", "01") + QStringLiteral(", ")
-          << pivot("1", "zlfy00", "01") + u',' + pivot("1", "jcfy00", "01") + u','
-                 + pivot("1", "hcfy00", "01") + QStringLiteral(", ")
-          << pivot("-1", "hjje00", "00") + u',' + pivot("-1", "ypfy00", "00") + u','
-                 + pivot("-1", "zlfy00", "00") + QStringLiteral(", ")
-          << pivot("-1", "jcfy00", "00") + u',' + pivot("-1", "hcfy00", "00")
-                 + QStringLiteral(" from ( ");
+          << QStringLiteral("select b.bmmc00,") + pivot("1", "hjje00", "01") + u',' +
+                 pivot("1", "ypfy00", "01") + QStringLiteral(", ")
+          << pivot("1", "zlfy00", "01") + u',' + pivot("1", "jcfy00", "01") + u',' +
+                 pivot("1", "hcfy00", "01") + QStringLiteral(", ")
+          << pivot("-1", "hjje00", "00") + u',' + pivot("-1", "ypfy00", "00") + u',' +
+                 pivot("-1", "zlfy00", "00") + QStringLiteral(", ")
+          << pivot("-1", "jcfy00", "00") + u',' + pivot("-1", "hcfy00", "00") +
+                 QStringLiteral(" from ( ");
     const auto branch = [&](const QString &head, const QString &period) {
         lines << head + drugs << c2 << c3 << c4 << period;
         if (c.rights.on)
@@ -295,8 +294,8 @@ Statement SamePeriodStatement(const SamePeriodConditions &c, const SqlDialect &d
         lines << QStringLiteral(" ) a,bm_bmbm00 b where a.kdks00=b.bmbh00(+) group by b.bmmc00) ");
     else
         lines << QStringLiteral(" ) a left join bm_bmbm00 b on a.kdks00=b.bmbh00 group by "
-                                "b.bmmc00)")
-                     + d.unnamedSubqueryAlias(QStringLiteral("rz_dept")) + u' ';
+                                "b.bmmc00)") +
+                     d.unnamedSubqueryAlias(QStringLiteral("rz_dept")) + u' ';
 
     Statement s(lines.join(u'\n'));
     if (subChosen)
@@ -394,8 +393,8 @@ Statement WrappedReorderedStatement(const Statement &statement,
                                     const QList<GridSortColumn> &columns, const SqlDialect &dialect)
 {
     const Statement base = upperBase(statement);
-    return Statement(QStringLiteral("select * from (") + base.text() + u')'
-                         + dialect.unnamedSubqueryAlias(QStringLiteral("RZ_SORT"))
-                         + GridOrderClause(columns, {}),
+    return Statement(QStringLiteral("select * from (") + base.text() + u')' +
+                         dialect.unnamedSubqueryAlias(QStringLiteral("RZ_SORT")) +
+                         GridOrderClause(columns, {}),
                      base.binds());
 }

@@ -67,8 +67,7 @@ StatisticsProcedure ReportProcedure(StatisticsReport report, const QString &date
                                     const ReportRights &rights = {});
 // The procedure call as the dialect writes it (for the catalogue: the program calls
 // CallProcedure with the same arguments).
-Statement ReportProcedureStatement(const StatisticsProcedure &procedure,
-                                   const SqlDialect &dialect);
+Statement ReportProcedureStatement(const StatisticsProcedure &procedure, const SqlDialect &dialect);
 // The rows of a run ("... from BM_YYSFTJ where ID0000=:lvID0000 order by ...").
 Statement ReportResultStatement(StatisticsReport report, double run);
 // Removes the rows of a run.

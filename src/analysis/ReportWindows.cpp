@@ -45,17 +45,17 @@ ReportLayout averageLayout(const char *name, const char *caption, int report, bo
 
 QList<Column> averageColumns(bool inpatient)
 {
-    QList<Column> columns{inpatient ? col("BMMC00", "住院科室", 114) : col("BMMC00", "门诊科室", 114),
-                          inpatient ? col("XMHJ00", "住院人次", 72) : col("XMHJ00", "门诊人次", 72),
-                          col("SFXM01", "总费用", 67),
-                          col("SFXM02", "药品金额", 71),
-                          col("SFXM06", "药品比例", 71),
-                          col("SFXM03", "检查费用", 71),
-                          col("SFXM07", "检查费用比例", 94),
-                          col("SFXM04", "耗材费用", 67),
-                          col("SFXM08", "耗材费用比例", 91),
-                          inpatient ? col("SFXM09", "住院次均费用", 104)
-                                    : col("SFXM09", "门诊次均费用", 104)};
+    QList<Column> columns{
+        inpatient ? col("BMMC00", "住院科室", 114) : col("BMMC00", "门诊科室", 114),
+        inpatient ? col("XMHJ00", "住院人次", 72) : col("XMHJ00", "门诊人次", 72),
+        col("SFXM01", "总费用", 67),
+        col("SFXM02", "药品金额", 71),
+        col("SFXM06", "药品比例", 71),
+        col("SFXM03", "检查费用", 71),
+        col("SFXM07", "检查费用比例", 94),
+        col("SFXM04", "耗材费用", 67),
+        col("SFXM08", "耗材费用比例", 91),
+        inpatient ? col("SFXM09", "住院次均费用", 104) : col("SFXM09", "门诊次均费用", 104)};
     if (!inpatient)
         columns << col("SFXM10", "费用占比", 70) << col("SFXM11", "人次占比", 70)
                 << col("SFXM05", "非医保药品金额", 120) << col("SFXM12", "非医保药品占比", 120);
@@ -65,7 +65,8 @@ QList<Column> averageColumns(bool inpatient)
 ReportLayout samePeriodLayout(bool inpatient)
 {
     ReportLayout l;
-    l.name = inpatient ? QStringLiteral("frm_BB_ZYKSSRTQDBB") : QStringLiteral("frm_BB_MZKSSRTQDBB");
+    l.name =
+        inpatient ? QStringLiteral("frm_BB_ZYKSSRTQDBB") : QStringLiteral("frm_BB_MZKSSRTQDBB");
     l.caption = inpatient ? QStringLiteral("住院科室收入同期对比表")
                           : QStringLiteral("门诊科室收入同期对比表");
     l.reportNumber = inpatient ? 0 : 4;
@@ -142,8 +143,7 @@ QList<int> Tfrm_BB_MZCJFYBB::formattedPositions(bool afterResort) const
 Tfrm_BB_MZYSCJFYBB::Tfrm_BB_MZYSCJFYBB(QWidget *parent)
     : TReportFrame(
           [] {
-              ReportLayout l =
-                  averageLayout("frm_BB_MZYSCJFYBB", "门诊医生次均费用报表", 3, false);
+              ReportLayout l = averageLayout("frm_BB_MZYSCJFYBB", "门诊医生次均费用报表", 3, false);
               l.columns = averageColumns(false);
               l.columns.insert(1, col("SJYSXM", "就诊医生", 84));
               return l;
@@ -230,9 +230,9 @@ Statement TSamePeriodReport::directStatement() const
 
 QString TSamePeriodReport::conditionLine() const
 {
-    return QStringLiteral("统计年月:") + fromDate()->date().toString(QStringLiteral("yyyy-MM"))
-           + QStringLiteral("  医保大中心:") + mainCentres()->currentText()
-           + QStringLiteral("  医保分中心:") + subCentres()->currentText();
+    return QStringLiteral("统计年月:") + fromDate()->date().toString(QStringLiteral("yyyy-MM")) +
+           QStringLiteral("  医保大中心:") + mainCentres()->currentText() +
+           QStringLiteral("  医保分中心:") + subCentres()->currentText();
 }
 
 Tfrm_BB_ZYKSSRTQDBB::Tfrm_BB_ZYKSSRTQDBB(QWidget *parent)
@@ -289,14 +289,15 @@ void Tfrm_BB_MZKSSRTQDBB::rgTJFLClick()
 Tfrm_BB_XNHMLWYZBTJBB::Tfrm_BB_XNHMLWYZBTJBB(QWidget *parent)
     : TReportFrame(
           [] {
-              ReportLayout l = ratioLayout("frm_BB_XNHMLWYZBTJBB", "住院新农合目录外药占比统计报表",
-                                           "出院日期");
-              l.columns = {col("BMMC00", "开单科室", 84),        col("SJYSXM", "开单医生", 78),
-                           col("SFXM01", "总费用", 70, true),    col("SFXM10", "住院人次", 72, true),
-                           col("SFXM02", "药品金额", 73, true),  col("SFXM05", "完全自付金额", 95, true),
-                           col("SFXM09", "目录外药占比", 98, true), col("SFXM06", "药品比例", 69, true),
-                           col("SFXM03", "检查费用", 66, true),  col("SFXM07", "检查费用比", 86, true),
-                           col("SFXM04", "耗材费用", 77, true),  col("SFXM08", "耗材费用比", 83, true)};
+              ReportLayout l =
+                  ratioLayout("frm_BB_XNHMLWYZBTJBB", "住院新农合目录外药占比统计报表", "出院日期");
+              l.columns = {
+                  col("BMMC00", "开单科室", 84),           col("SJYSXM", "开单医生", 78),
+                  col("SFXM01", "总费用", 70, true),       col("SFXM10", "住院人次", 72, true),
+                  col("SFXM02", "药品金额", 73, true),     col("SFXM05", "完全自付金额", 95, true),
+                  col("SFXM09", "目录外药占比", 98, true), col("SFXM06", "药品比例", 69, true),
+                  col("SFXM03", "检查费用", 66, true),     col("SFXM07", "检查费用比", 86, true),
+                  col("SFXM04", "耗材费用", 77, true),     col("SFXM08", "耗材费用比", 83, true)};
               return l;
           }(),
           parent)
@@ -312,11 +313,11 @@ Tfrm_BB_YBSRZZSRBL::Tfrm_BB_YBSRZZSRBL(QWidget *parent)
           [] {
               ReportLayout l =
                   ratioLayout("frm_BB_YBSRZZSRBL", "门诊/住院医保收入占总收入比例", "日期");
-              l.columns = {col("BMMC00", "  ", 84),        col("SFXM01", "总金额", 65),
-                           col("XMHJ00", "人次", 60),      col("SFXM05", "人次比", 95),
-                           col("SFXM02", "药品金额", 73),  col("SFXM06", "药品比", 69),
-                           col("SFXM03", "检查费", 66),    col("SFXM07", "检查费比", 86),
-                           col("SFXM04", "耗材费", 77),    col("SFXM08", "耗材费比", 83)};
+              l.columns = {col("BMMC00", "  ", 84),       col("SFXM01", "总金额", 65),
+                           col("XMHJ00", "人次", 60),     col("SFXM05", "人次比", 95),
+                           col("SFXM02", "药品金额", 73), col("SFXM06", "药品比", 69),
+                           col("SFXM03", "检查费", 66),   col("SFXM07", "检查费比", 86),
+                           col("SFXM04", "耗材费", 77),   col("SFXM08", "耗材费比", 83)};
               return l;
           }(),
           parent)
@@ -334,8 +335,10 @@ void RegisterReportWindows()
     RegisterChildWindow(QStringLiteral("frm_BB_MZYSCJFYBB"), [] { return new Tfrm_BB_MZYSCJFYBB; });
     RegisterChildWindow(QStringLiteral("frm_BB_GYBDZXCJFYBB"),
                         [] { return new Tfrm_BB_GYBDZXCJFYBB; });
-    RegisterChildWindow(QStringLiteral("frm_BB_ZYKSSRTQDBB"), [] { return new Tfrm_BB_ZYKSSRTQDBB; });
-    RegisterChildWindow(QStringLiteral("frm_BB_MZKSSRTQDBB"), [] { return new Tfrm_BB_MZKSSRTQDBB; });
+    RegisterChildWindow(QStringLiteral("frm_BB_ZYKSSRTQDBB"),
+                        [] { return new Tfrm_BB_ZYKSSRTQDBB; });
+    RegisterChildWindow(QStringLiteral("frm_BB_MZKSSRTQDBB"),
+                        [] { return new Tfrm_BB_MZKSSRTQDBB; });
     RegisterChildWindow(QStringLiteral("frm_BB_XNHMLWYZBTJBB"),
                         [] { return new Tfrm_BB_XNHMLWYZBTJBB; });
     RegisterChildWindow(QStringLiteral("frm_BB_YBSRZZSRBL"), [] { return new Tfrm_BB_YBSRZZSRBL; });

@@ -32,11 +32,10 @@
 
 namespace {
 
-// Departments of the schema: 201 心血管内科, 202 呼吸内科, 203 消化内科, 401 心血管心血管内科门诊 (and
-// 299, which has no department row).
-// Stays (discharge department, centre): Z1 201 / 0101, Z2 202 / 02, Z3 201 / 1001 (provincial
-// off-site) discharged in March 2024; Z4 201 / 0101 and Z5 202 / 02 discharged in March 2023.
-// Inpatient lines, March 2024:
+// Departments of the schema: 201 心血管内科, 202 呼吸内科, 203 消化内科, 401 心血管心血管内科门诊
+// (and 299, which has no department row). Stays (discharge department, centre): Z1 201 / 0101, Z2
+// 202 / 02, Z3 201 / 1001 (provincial off-site) discharged in March 2024; Z4 201 / 0101 and Z5 202
+// / 02 discharged in March 2023. Inpatient lines, March 2024:
 //   Z1: 诊查 100 (201), 心电图 50 (201, 检查), 西药 30 (201, item > 9999999990), 输液器 20 (201,
 //       consumable);  Z2: 诊查 80 (202), 诊查 1000.5 (203);  Z3: 心电图 40 (299)
 // March 2023: Z4: 诊查 100 (201), 西药 60 (201);  Z5: 诊查 100 (202), 诊查 1000 (203)
@@ -46,7 +45,8 @@ namespace {
 //   消化内科 1000.5 against 1000: .05% (as Oracle writes 0.05), 0%, .05%, 0%, 0%
 //   "  合计" the hospital (1320.5 / 1260) plus the lines of 299 (40): 1360.5 / 30 / 1330.5 /
 //   130 / 20 against 1260 / 60 / 1200 / 0 / 0: 7.98%, -50%, 10.88%, 100%, 100%
-// Outpatient: patient P1 (0101) at 401 心血管内科门诊: 诊查 30 on 5 June 2024, 10 on 20 November 2023.
+// Outpatient: patient P1 (0101) at 401 心血管内科门诊: 诊查 30 on 5 June 2024, 10 on 20 November
+// 2023.
 const QStringList &Fixture()
 {
     static const QStringList statements{
@@ -60,13 +60,14 @@ const QStringList &Fixture()
         QStringLiteral("insert into BM_YYSFXM (SFXMID,XMMC00,JSXM00,ZYFPID,MZFPID) values "
                        "(1081,'诊查费','0',6,6),(1011,'心电图','0',8,8),"
                        "(1051,'输液器','2',13,13),(9999999991,'西药费','0',1,1)"),
-        QStringLiteral("insert into ZY_BRXXB0 "
-                       "(ZYID00,ZYH000,BRID00,XM0000,FBBH00,YBLB00,YBZXLB,DQKS00,RYRQ00,CYRQ00) values "
-                       "(1,'Z1',1,'甲',3,'0101','01',201,'20240301','20240320'),"
-                       "(2,'Z2',2,'乙',3,'02','02',202,'20240301','20240320'),"
-                       "(3,'Z3',3,'丙',3,'1001','1',201,'20240301','20240320'),"
-                       "(4,'Z4',1,'甲',3,'0101','01',201,'20230301','20230320'),"
-                       "(5,'Z5',2,'乙',3,'02','02',202,'20230301','20230320')"),
+        QStringLiteral(
+            "insert into ZY_BRXXB0 "
+            "(ZYID00,ZYH000,BRID00,XM0000,FBBH00,YBLB00,YBZXLB,DQKS00,RYRQ00,CYRQ00) values "
+            "(1,'Z1',1,'甲',3,'0101','01',201,'20240301','20240320'),"
+            "(2,'Z2',2,'乙',3,'02','02',202,'20240301','20240320'),"
+            "(3,'Z3',3,'丙',3,'1001','1',201,'20240301','20240320'),"
+            "(4,'Z4',1,'甲',3,'0101','01',201,'20230301','20230320'),"
+            "(5,'Z5',2,'乙',3,'02','02',202,'20230301','20230320')"),
         QStringLiteral("insert into ZY_BRFY00 (DJH000,ZYID00,BRID00,CZRQ00) values "
                        "(1,1,1,'20240310'),(2,2,2,'20240310'),(3,3,3,'20240310'),"
                        "(4,4,1,'20230310'),(5,5,2,'20230310')"),
@@ -81,8 +82,9 @@ const QStringList &Fixture()
                        "(11,'门诊甲',3,'0101','01')"),
         QStringLiteral("insert into SF_BRFY00 (DJH000,BRID00,CZRQ00) values "
                        "(21,11,'20240605'),(22,11,'20231120')"),
-        QStringLiteral("insert into SF_FYMX00 (MXID00,DJH000,BRID00,XMBH00,HJJE00,KDKS00,CZRQ00) "
-                       "values (21,21,11,1081,30,401,'20240605'),(22,22,11,1081,10,401,'20231120')"),
+        QStringLiteral(
+            "insert into SF_FYMX00 (MXID00,DJH000,BRID00,XMBH00,HJJE00,KDKS00,CZRQ00) "
+            "values (21,21,11,1081,30,401,'20240605'),(22,22,11,1081,10,401,'20231120')"),
         QStringLiteral("insert into XT_XTCS00 (NAME00,VALUE0,SYXT00) values "
                        "('YB_BBTJSFQYQXKZ','Y','Q')"),
     };
@@ -252,18 +254,23 @@ void TestReports::samePeriodLive_data()
     QTest::newRow("inpatient March, every centre")
         << true << false << QDate(2024, 3, 9) << "-2" << false
         << QStringList{
-               "  合计|1360.50|30.00|1330.50|130.00|20.00|1260.00|60.00|1200.00|0.00|0.00|7.98%|-50%|"
+               "  "
+               "合计|1360.50|30.00|1330.50|130.00|20.00|1260.00|60.00|1200.00|0.00|0.00|7.98%|-50%|"
                "10.88%|100%|100%",
-               "消化内科|1000.50|0.00|1000.50|0.00|0.00|1000.00|0.00|1000.00|0.00|0.00|.05%|0%|.05%|0%|0%",
-               "心血管内科|200.00|30.00|170.00|50.00|20.00|160.00|60.00|100.00|0.00|0.00|25%|-50%|70%|"
+               "消化内科|1000.50|0.00|1000.50|0.00|0.00|1000.00|0.00|1000.00|0.00|0.00|.05%|0%|.05%"
+               "|0%|0%",
+               "心血管内科|200.00|30.00|170.00|50.00|20.00|160.00|60.00|100.00|0.00|0.00|25%|-50%|"
+               "70%|"
                "100%|100%",
-               "呼吸内科|80.00|0.00|80.00|0.00|0.00|100.00|0.00|100.00|0.00|0.00|-20%|0%|-20%|0%|0%"};
+               "呼吸内科|80.00|0.00|80.00|0.00|0.00|100.00|0.00|100.00|0.00|0.00|-20%|0%|-20%|0%|"
+               "0%"};
     QTest::newRow("inpatient, one big centre")
         << true << false << QDate(2024, 3, 31) << "01" << false
         << QStringList{
                "  合计|200.00|30.00|170.00|50.00|20.00|160.00|60.00|100.00|0.00|0.00|25%|-50%|70%|"
                "100%|100%",
-               "心血管内科|200.00|30.00|170.00|50.00|20.00|160.00|60.00|100.00|0.00|0.00|25%|-50%|70%|"
+               "心血管内科|200.00|30.00|170.00|50.00|20.00|160.00|60.00|100.00|0.00|0.00|25%|-50%|"
+               "70%|"
                "100%|100%"};
     QTest::newRow("inpatient, provincial off-site: the unknown department joins the total")
         << true << false << QDate(2024, 3, 1) << "-1" << false
@@ -274,19 +281,22 @@ void TestReports::samePeriodLive_data()
         << QStringList{
                "  合计|200.00|30.00|170.00|50.00|20.00|160.00|60.00|100.00|0.00|0.00|25%|-50%|70%|"
                "100%|100%",
-               "心血管内科|200.00|30.00|170.00|50.00|20.00|160.00|60.00|100.00|0.00|0.00|25%|-50%|70%|"
+               "心血管内科|200.00|30.00|170.00|50.00|20.00|160.00|60.00|100.00|0.00|0.00|25%|-50%|"
+               "70%|"
                "100%|100%"};
     QTest::newRow("outpatient by month: nothing a year before")
         << false << false << QDate(2024, 6, 30) << "-2" << false
-        << QStringList{"  合计|30.00|0.00|30.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|100%|0%|100%|0%|0%",
-                       "心血管内科门诊|30.00|0.00|30.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|100%|0%|100%|0%|"
-                       "0%"};
+        << QStringList{
+               "  合计|30.00|0.00|30.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|100%|0%|100%|0%|0%",
+               "心血管内科门诊|30.00|0.00|30.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|100%|0%|100%|0%|"
+               "0%"};
     QTest::newRow("outpatient by year")
         << false << true << QDate(2024, 2, 29) << "-2" << false
-        << QStringList{"  合计|30.00|0.00|30.00|0.00|0.00|10.00|0.00|10.00|0.00|0.00|200%|0%|200%|0%|"
-                       "0%",
-                       "心血管内科门诊|30.00|0.00|30.00|0.00|0.00|10.00|0.00|10.00|0.00|0.00|200%|0%|200%|"
-                       "0%|0%"};
+        << QStringList{
+               "  合计|30.00|0.00|30.00|0.00|0.00|10.00|0.00|10.00|0.00|0.00|200%|0%|200%|0%|"
+               "0%",
+               "心血管内科门诊|30.00|0.00|30.00|0.00|0.00|10.00|0.00|10.00|0.00|0.00|200%|0%|200%|"
+               "0%|0%"};
 }
 
 void TestReports::samePeriodLive()
@@ -436,11 +446,13 @@ void TestReports::resortRunsTheProcedureAgain()
     const int stays = g->columnOfField(QStringLiteral("XMHJ00"));
     emit g->horizontalHeader()->sectionClicked(stays);
     QVERIFY(z->result()->sql().endsWith(QStringLiteral(" ORDER BY XMHJ00")));
-    QCOMPARE(reportRows(*z->result(), {"XMHJ00"}), (QStringList{"呼吸内科|1.00", "心血管内科|2.00"}));
+    QCOMPARE(reportRows(*z->result(), {"XMHJ00"}),
+             (QStringList{"呼吸内科|1.00", "心血管内科|2.00"}));
     emit g->horizontalHeader()->sectionClicked(stays);
     QVERIFY(z->result()->sql().startsWith(QStringLiteral("SELECT BMMC00,SJYSXM,XMHJ00")));
     QVERIFY(z->result()->sql().endsWith(QStringLiteral(" ORDER BY XMHJ00 DESC")));
-    QCOMPARE(reportRows(*z->result(), {"XMHJ00"}), (QStringList{"心血管内科|2.00", "呼吸内科|1.00"}));
+    QCOMPARE(reportRows(*z->result(), {"XMHJ00"}),
+             (QStringList{"心血管内科|2.00", "呼吸内科|1.00"}));
     QCOMPARE(g->sortColumn(), stays);
     QCOMPARE(z->result()->displayFormat(3), QStringLiteral("#,##0.00"));
     QCOMPARE(runRows(), 0);
@@ -465,11 +477,14 @@ void TestReports::insuredIncomeLeavesOtherWorkAlone()
     QCOMPARE(reportRows(*w->result(), {"XMHJ00", "SFXM01"}).value(3),
              QStringLiteral("住院医保收入|3.00|1320.50"));
     DataSet pending;
-    pending.open(Statement(QStringLiteral("select count(*) n from XT_XTCS00 where NAME00='RZ_PENDING'")));
+    pending.open(
+        Statement(QStringLiteral("select count(*) n from XT_XTCS00 where NAME00='RZ_PENDING'")));
     QCOMPARE(pending.text(QStringLiteral("n")), QStringLiteral("1"));
     ExecSql(QStringLiteral("Commit"));
-    QCOMPARE(m_database.scalar(QStringLiteral(
-                 "select count(*) from vm_hospital.XT_XTCS00 where NAME00='RZ_PENDING'")).toInt(),
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral(
+                     "select count(*) from vm_hospital.XT_XTCS00 where NAME00='RZ_PENDING'"))
+                 .toInt(),
              1);
     QVERIFY(m_database.exec(QStringLiteral("delete from vm_hospital.XT_XTCS00 where "
                                            "NAME00='RZ_PENDING'")));
@@ -479,9 +494,8 @@ void TestReports::insuredIncomeLeavesOtherWorkAlone()
 // own rows, which nobody else sees before they are gone.
 void TestReports::runsOfTwoWorkstationsStayApart()
 {
-    const StatisticsProcedure p = ReportProcedure(StatisticsReport::InpatientAverage,
-                                                  QStringLiteral("20240301"),
-                                                  QStringLiteral("20240331"));
+    const StatisticsProcedure p = ReportProcedure(
+        StatisticsReport::InpatientAverage, QStringLiteral("20240301"), QStringLiteral("20240331"));
     EnsureReportConnection();
     OpenConnectionLike(QStringLiteral("second_station"), MainAlias);
     QSqlDatabase first = ConnectionOf(ReportAlias);
@@ -491,17 +505,21 @@ void TestReports::runsOfTwoWorkstationsStayApart()
     QSqlQuery a(first);
     QSqlQuery b(second);
     QVERIFY2(a.exec(QStringLiteral("select * from SP_YB_MZCJFY_BB0000('20240301','20240331','-2',"
-                                   "'-2','3',null,null)")) && a.next(),
+                                   "'-2','3',null,null)")) &&
+                 a.next(),
              qPrintable(a.lastError().text()));
     QVERIFY2(b.exec(QStringLiteral("select * from SP_YB_MZCJFY_BB0000('20240301','20240331','-2',"
-                                   "'-2','3',null,null)")) && b.next(),
+                                   "'-2','3',null,null)")) &&
+                 b.next(),
              qPrintable(b.lastError().text()));
     const QString runA = a.value(0).toString();
     const QString runB = b.value(0).toString();
     QVERIFY(runA != runB);
-    QVERIFY(b.exec(QStringLiteral("select count(*) from BM_YYSFTJ where ID0000=") + runA) && b.next());
+    QVERIFY(b.exec(QStringLiteral("select count(*) from BM_YYSFTJ where ID0000=") + runA) &&
+            b.next());
     QCOMPARE(b.value(0).toInt(), 0);
-    QVERIFY(a.exec(QStringLiteral("select count(*) from BM_YYSFTJ where ID0000=") + runA) && a.next());
+    QVERIFY(a.exec(QStringLiteral("select count(*) from BM_YYSFTJ where ID0000=") + runA) &&
+            a.next());
     QCOMPARE(a.value(0).toInt(), 2);
     a.finish();
     b.finish();
@@ -516,8 +534,8 @@ void TestReports::runsOfTwoWorkstationsStayApart()
     w->toDate()->setDate(QDate(2024, 3, 31));
     w->btnCXClick();
     QCOMPARE(w->result()->recordCount(), 2);
-    QVERIFY(w->result()->statement().boundValue(QStringLiteral("lvID0000")).toDouble()
-            > std::max(runA.toDouble(), runB.toDouble()));
+    QVERIFY(w->result()->statement().boundValue(QStringLiteral("lvID0000")).toDouble() >
+            std::max(runA.toDouble(), runB.toDouble()));
 }
 
 void TestReports::lostConnectionLeavesTheWindowUsable()
@@ -574,7 +592,8 @@ void TestReports::rightsWithoutRowWarn()
     QCOMPARE(w->subCentres()->count(), 1);
     w->btnCXClick();
     QCOMPARE(shownMessages().size(), 1);
-    QCOMPARE(shownMessages().first().text, QStringLiteral("您当前登录工号没维护统计本报表数据权限！"));
+    QCOMPARE(shownMessages().first().text,
+             QStringLiteral("您当前登录工号没维护统计本报表数据权限！"));
     QVERIFY(!w->result()->isOpen());
     // the ratio reports have no rights
     auto ratio = openWindow<Tfrm_BB_XNHMLWYZBTJBB>();
@@ -584,8 +603,9 @@ void TestReports::rightsWithoutRowWarn()
 
 void TestReports::rightsRowFiltersListsAndFigures()
 {
-    QVERIFY(m_database.exec(QStringLiteral("insert into vm_hospital.YB_DZXQX0 (TJBBID,YGBH00,DZXQX0,"
-                                           "KSQX00) values (2,1002,'01','201')")));
+    QVERIFY(
+        m_database.exec(QStringLiteral("insert into vm_hospital.YB_DZXQX0 (TJBBID,YGBH00,DZXQX0,"
+                                       "KSQX00) values (2,1002,'01','201')")));
     setRights(true);
     auto w = openWindow<Tfrm_BB_ZYCJFYBB>();
     QVERIFY(w);
@@ -624,8 +644,9 @@ void TestReports::printTexts()
     QVERIFY(w);
     w->fromDate()->setDate(QDate(2024, 3, 1));
     w->toDate()->setDate(QDate(2024, 3, 31));
-    QCOMPARE(w->conditionLine(), QStringLiteral("出院日期:2024-03-01 至 2024-03-31  医保大中心:全部  "
-                                                "医保分中心:全部"));
+    QCOMPARE(w->conditionLine(),
+             QStringLiteral("出院日期:2024-03-01 至 2024-03-31  医保大中心:全部  "
+                            "医保分中心:全部"));
     QCOMPARE(w->footerLine(),
              QStringLiteral("审核人:_________    制表人: 审核员   制表时间:2024-04-02"));
     auto s = openWindow<Tfrm_BB_MZKSSRTQDBB>();

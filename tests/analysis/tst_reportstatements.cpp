@@ -36,14 +36,17 @@ void TestReportStatements::periods_data()
     QTest::addColumn<QString>("lastPeriod");
     QTest::newRow("a month") << true << false << QDate(2024, 3, 15) << "20240301-20240331"
                              << "20230301-20230331";
-    QTest::newRow("day 31 for February") << true << false << QDate(2023, 2, 1)
-                                         << "20230201-20230231" << "20220201-20220231";
+    QTest::newRow("day 31 for February")
+        << true << false << QDate(2023, 2, 1) << "20230201-20230231"
+        << "20220201-20220231";
     QTest::newRow("29 February") << false << false << QDate(2024, 2, 29) << "20240201-20240231"
                                  << "20230201-20230231";
-    QTest::newRow("outpatient by year") << false << true << QDate(2024, 2, 29)
-                                        << "20240101-20241231" << "20230101-20231231";
-    QTest::newRow("inpatient has no year mode") << true << true << QDate(2024, 5, 2)
-                                                << "20240501-20240531" << "20230501-20230531";
+    QTest::newRow("outpatient by year")
+        << false << true << QDate(2024, 2, 29) << "20240101-20241231"
+        << "20230101-20231231";
+    QTest::newRow("inpatient has no year mode")
+        << true << true << QDate(2024, 5, 2) << "20240501-20240531"
+        << "20230501-20230531";
 }
 
 void TestReportStatements::periods()
@@ -62,12 +65,14 @@ void TestReportStatements::periods()
     // the clause of each period is in the statement, in both dialects
     for (const SqlDialect *d : {&OracleSql(), &PostgresSql()}) {
         const QString text = SamePeriodStatement(c, *d).text();
-        QCOMPARE(text.count(QStringLiteral(" and d.czrq00 between '%1' and '%2' ")
-                                .arg(now.first, now.last)),
-                 2);
-        QCOMPARE(text.count(QStringLiteral(" and d.czrq00 between '%1' and '%2' ")
-                                .arg(last.first, last.last)),
-                 2);
+        QCOMPARE(
+            text.count(
+                QStringLiteral(" and d.czrq00 between '%1' and '%2' ").arg(now.first, now.last)),
+            2);
+        QCOMPARE(
+            text.count(
+                QStringLiteral(" and d.czrq00 between '%1' and '%2' ").arg(last.first, last.last)),
+            2);
     }
 }
 
@@ -95,8 +100,8 @@ void TestReportStatements::aliases_data()
     QTest::newRow("table star") << "SELECT A.*,B.BMMC00 FROM T A,B" << QStringList{};
     QTest::newRow("line break before from")
         << "SELECT BMMC00,SFXM12\n FROM BM_YYSFTJ" << QStringList{"BMMC00", "SFXM12"};
-    QTest::newRow("nested parentheses") << "SELECT SUM(NVL(A,0)) S1,B FROM T"
-                                        << QStringList{"S1", "B"};
+    QTest::newRow("nested parentheses")
+        << "SELECT SUM(NVL(A,0)) S1,B FROM T" << QStringList{"S1", "B"};
 }
 
 void TestReportStatements::aliases()
@@ -113,8 +118,7 @@ void TestReportStatements::orderClause_data()
     QTest::newRow("no marker") << QList<GridSortColumn>{{"BMMC00", SortMark::None}}
                                << QStringList{"BMMC00"} << QString();
     QTest::newRow("up is descending") << QList<GridSortColumn>{{"XMHJ00", SortMark::Up}}
-                                      << QStringList{"BMMC00", "XMHJ00"}
-                                      << " ORDER BY XMHJ00 DESC";
+                                      << QStringList{"BMMC00", "XMHJ00"} << " ORDER BY XMHJ00 DESC";
     QTest::newRow("down is ascending, in column order")
         << QList<GridSortColumn>{{"BMMC00", SortMark::Down},
                                  {"SFXM01", SortMark::None},
@@ -135,9 +139,8 @@ void TestReportStatements::orderClause()
 void TestReportStatements::reorderKeepsParametersByPosition()
 {
     const Statement result = ReportResultStatement(StatisticsReport::RuralOffCatalogue, 42);
-    const Statement sorted =
-        ReorderedStatement(result, {{QStringLiteral("BMMC00"), SortMark::None},
-                                    {QStringLiteral("SFXM09"), SortMark::Up}});
+    const Statement sorted = ReorderedStatement(result, {{QStringLiteral("BMMC00"), SortMark::None},
+                                                         {QStringLiteral("SFXM09"), SortMark::Up}});
     QCOMPARE(sorted.text(),
              QStringLiteral("SELECT BMMC00,SJYSXM,SFXM10,SFXM01,SFXM02,SFXM03,SFXM04,SFXM05,"
                             "SFXM06,SFXM07,SFXM08,SFXM09||'%' SFXM09 FROM BM_YYSFTJ WHERE "
@@ -146,7 +149,8 @@ void TestReportStatements::reorderKeepsParametersByPosition()
     QCOMPARE(sorted.binds().first().first, QStringLiteral("LVID0000"));
     QCOMPARE(sorted.binds().first().second.toDouble(), 42.0);
     // a second click starts from the re-sorted text: the old order goes
-    const Statement again = ReorderedStatement(sorted, {{QStringLiteral("BMMC00"), SortMark::Down}});
+    const Statement again =
+        ReorderedStatement(sorted, {{QStringLiteral("BMMC00"), SortMark::Down}});
     QVERIFY(again.text().endsWith(QStringLiteral(" ORDER BY BMMC00")));
     QCOMPARE(again.text().count(QStringLiteral("ORDER")), 1);
     // no marker: re-sent without an order
@@ -173,9 +177,9 @@ void TestReportStatements::wrappedReorderWrapsOnceMorePerClick()
     QVERIFY(twice.text().startsWith(QStringLiteral("select * from (SELECT * FROM (SELECT NVL(")));
     QVERIFY(twice.text().endsWith(QStringLiteral(") ) ORDER BY BMMC00")));
     // PostgreSQL names each wrapped subquery
-    const Statement pg = WrappedReorderedStatement(SamePeriodStatement(c, PostgresSql()),
-                                                   {{QStringLiteral("BMMC00"), SortMark::Down}},
-                                                   PostgresSql());
+    const Statement pg =
+        WrappedReorderedStatement(SamePeriodStatement(c, PostgresSql()),
+                                  {{QStringLiteral("BMMC00"), SortMark::Down}}, PostgresSql());
     QVERIFY(pg.text().endsWith(QStringLiteral(") RZ_SORT ORDER BY BMMC00")));
 }
 
@@ -205,11 +209,15 @@ void TestReportStatements::averageInputs_data()
     QTest::addColumn<bool>("rightsOn");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("sub");
-    QTest::newRow("outpatient") << int(StatisticsReport::OutpatientAverage) << false << "1" << "0101";
-    QTest::newRow("doctor") << int(StatisticsReport::DoctorAverage) << true << "2" << "0101";
-    QTest::newRow("inpatient") << int(StatisticsReport::InpatientAverage) << true << "3" << "0101";
-    QTest::newRow("centre: sub-centre always all") << int(StatisticsReport::CentreAverage) << false
-                                                   << "4" << "-2";
+    QTest::newRow("outpatient") << int(StatisticsReport::OutpatientAverage) << false << "1"
+                                << "0101";
+    QTest::newRow("doctor") << int(StatisticsReport::DoctorAverage) << true << "2"
+                            << "0101";
+    QTest::newRow("inpatient") << int(StatisticsReport::InpatientAverage) << true << "3"
+                               << "0101";
+    QTest::newRow("centre: sub-centre always all")
+        << int(StatisticsReport::CentreAverage) << false << "4"
+        << "-2";
 }
 
 void TestReportStatements::averageInputs()
@@ -219,10 +227,9 @@ void TestReportStatements::averageInputs()
     ReportRights rights;
     if (rightsOn)
         rights = {true, QStringLiteral("01"), QStringLiteral("201")};
-    const StatisticsProcedure p =
-        ReportProcedure(StatisticsReport(report), QStringLiteral("20240301"),
-                        QStringLiteral("20240331"), {QStringLiteral("-1"), QStringLiteral("0101")},
-                        rights);
+    const StatisticsProcedure p = ReportProcedure(
+        StatisticsReport(report), QStringLiteral("20240301"), QStringLiteral("20240331"),
+        {QStringLiteral("-1"), QStringLiteral("0101")}, rights);
     QCOMPARE(p.name, QStringLiteral("SP_YB_MZCJFY_BB0000"));
     QStringList names;
     for (const auto &a : p.inputs)
@@ -245,10 +252,14 @@ void TestReportStatements::rightsMissing_data()
     QTest::addColumn<QString>("centres");
     QTest::addColumn<QString>("departments");
     QTest::addColumn<bool>("missing");
-    QTest::newRow("switch off") << false << "" << "" << false;
-    QTest::newRow("both lists") << true << "01" << "201" << false;
-    QTest::newRow("no centres") << true << "无" << "201" << true;
-    QTest::newRow("no departments") << true << "01" << "无" << true;
+    QTest::newRow("switch off") << false << ""
+                                << "" << false;
+    QTest::newRow("both lists") << true << "01"
+                                << "201" << false;
+    QTest::newRow("no centres") << true << "无"
+                                << "201" << true;
+    QTest::newRow("no departments") << true << "01"
+                                    << "无" << true;
 }
 
 void TestReportStatements::rightsMissing()
