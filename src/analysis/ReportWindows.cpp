@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace {
 
@@ -156,11 +157,15 @@ QList<int> Tfrm_BB_MZYSCJFYBB::formattedPositions(bool afterResort) const
     return afterResort ? range(3, 14) : range(3, 10);
 }
 
+// Widens the number columns to their widest value. The values are measured as the cells
+// show them ("#,##0.00") with the cell's margins: measured as "0.00" without a margin, a
+// value with thousands separators would not fit its column.
 void Tfrm_BB_MZYSCJFYBB::fitColumns()
 {
     DataSet *r = result();
     TDBGridEh *g = grid();
     const QFontMetrics metrics(g->font());
+    const int margin = 2 * g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 6;
     for (int i = 0; i < g->columnCount(); ++i) {
         const int field = r->fieldIndex(g->column(i).fieldName);
         if (field < 0)
@@ -172,10 +177,10 @@ void Tfrm_BB_MZYSCJFYBB::fitColumns()
             if (v.metaType() != QMetaType::fromType<Decimal>() && v.typeId() != QMetaType::Double)
                 continue;
             floating = true;
-            QString text = FormatValue(v, QStringLiteral("0.00"));
+            QString text = FormatValue(v, MoneyFormat);
             if (text.isEmpty())
                 text = v.toString();
-            width = std::max(width, metrics.horizontalAdvance(text));
+            width = std::max(width, metrics.horizontalAdvance(text) + margin);
         }
         if (floating)
             g->setColumnWidth(i, width);

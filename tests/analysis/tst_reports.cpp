@@ -85,6 +85,13 @@ const QStringList &Fixture()
         QStringLiteral(
             "insert into SF_FYMX00 (MXID00,DJH000,BRID00,XMBH00,HJJE00,KDKS00,CZRQ00) "
             "values (21,21,11,1081,30,401,'20240605'),(22,22,11,1081,10,401,'20231120')"),
+        // a visit of January 2022 with a large amount, for the doctor report's column widths
+        QStringLiteral("insert into SF_BRXXB0 (GHID00,GHH000,BRID00,XM0000,YBLB00,GHKS00,GHRQ00) "
+                       "values (31,'G31',11,'门诊甲','0101',401,'20220105')"),
+        QStringLiteral("insert into SF_BRFY00 (DJH000,GHID00,BRID00,CZRQ00) values "
+                       "(31,31,11,'20220105')"),
+        QStringLiteral("insert into SF_FYMX00 (MXID00,DJH000,GHID00,BRID00,XMBH00,HJJE00,KDKS00,"
+                       "CZRQ00) values (31,31,31,11,1011,1234567.5,401,'20220105')"),
         QStringLiteral("insert into XT_XTCS00 (NAME00,VALUE0,SYXT00) values "
                        "('YB_BBTJSFQYQXKZ','Y','Q')"),
     };
@@ -152,6 +159,7 @@ private slots:
     void outpatientCaptionsFollowTheMode();
 
     void averageCostsThroughTheWindow();
+    void doctorReportFitsItsValues();
     void procedureProblemKeepsTheGrid();
     void resortRunsTheProcedureAgain();
     void insuredIncomeLeavesOtherWorkAlone();
@@ -400,6 +408,27 @@ void TestReports::averageCostsThroughTheWindow()
     QCOMPARE(r->displayFormat(10), QStringLiteral("#,##0.00"));
     QCOMPARE(r->displayFormat(2), QString()); // the stays stay plain
     QCOMPARE(runRows(), 0);
+}
+
+// The doctor report widens its number columns to the values as the cells show them.
+void TestReports::doctorReportFitsItsValues()
+{
+    auto w = openWindow<Tfrm_BB_MZYSCJFYBB>();
+    QVERIFY(w);
+    w->fromDate()->setDate(QDate(2022, 1, 1));
+    w->toDate()->setDate(QDate(2022, 1, 31));
+    w->btnCXClick();
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().value(0).text));
+    DataSet *r = w->result();
+    QCOMPARE(r->recordCount(), 1);
+    TDBGridEh *g = w->grid();
+    const int total = g->columnOfField(QStringLiteral("SFXM01"));
+    const QString shown = g->model()->data(g->model()->index(0, total)).toString();
+    QCOMPARE(shown, QStringLiteral("1,234,567.50"));
+    QVERIFY(g->columnWidth(total) > g->fontMetrics().horizontalAdvance(shown));
+    // the text column keeps its width; the current row is the last
+    QCOMPARE(g->columnWidth(g->columnOfField(QStringLiteral("SJYSXM"))), 84);
+    QCOMPARE(r->currentPosition(), r->recordCount() - 1);
 }
 
 void TestReports::procedureProblemKeepsTheGrid()
