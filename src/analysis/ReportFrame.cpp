@@ -19,12 +19,14 @@
 #include "widgets/ReadProgress.h"
 #include "widgets/Sheet.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -278,6 +280,10 @@ void TReportFrame::runProcedure(const StatisticsProcedure &procedure, bool resor
     const QList<GridSortColumn> order = sortColumns();
     const int marked = m_grid->sortColumn();
     const Qt::SortOrder direction = m_grid->sortOrder();
+    // the run is one transaction of the report connection, waited for here: a busy cursor
+    // until it is over, also when it fails
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const ReportRunOutcome outcome = RunStatisticsReport(
         *m_result, procedure,
         [&](double run) {
@@ -285,6 +291,8 @@ void TReportFrame::runProcedure(const StatisticsProcedure &procedure, bool resor
             return resort ? ReorderedStatement(result, order) : result;
         },
         cleanup());
+    QApplication::restoreOverrideCursor();
+    restore.dismiss();
     if (!outcome.ok) {
         ShowMessageDetail(resort ? m_layout.resortErrorTitle : m_layout.errorTitle,
                           outcome.userMessage, outcome.systemMessage, 0);
