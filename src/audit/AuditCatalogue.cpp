@@ -150,9 +150,9 @@ void addOutpatientStatements(StatementCatalogue &c)
     c.add(QStringLiteral("VisitItemHistoryStatement"), VisitItemHistoryStatement(880001, 2001));
     c.add(QStringLiteral("MarkedRegistrationsStatement"),
           MarkedRegistrationsStatement(VisitFilter(everyVisitCondition(), d), 880001, d));
-    c.add(QStringLiteral("VisitSaveStatements/every registration of the query"),
-          VisitSaveStatements(visitLines(), {VisitFilter(everyVisitCondition(), d), 880001, {}},
-                              d));
+    c.add(
+        QStringLiteral("VisitSaveStatements/every registration of the query"),
+        VisitSaveStatements(visitLines(), {VisitFilter(everyVisitCondition(), d), 880001, {}}, d));
     c.add(QStringLiteral("VisitSaveStatements/the visit on screen only"),
           VisitSaveStatements(visitLines().mid(0, 1),
                               {VisitFilter(visitsInPeriod(), d), 880001, 5000001}, d));
