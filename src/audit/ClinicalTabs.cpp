@@ -28,18 +28,13 @@ QString JoinText(const QStringList &parts, const SqlDialect &dialect)
     return QStringLiteral("concat(") + parts.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-Statement Lines(const QStringList &lines)
-{
-    return Statement(lines.join(QLatin1Char('\n')));
-}
+Statement Lines(const QStringList &lines) { return Statement(lines.join(QLatin1Char('\n'))); }
 
 // Draws one column's text in a colour of its own.
 class TextColorDelegate : public QStyledItemDelegate
 {
 public:
-    TextColorDelegate(const QColor &color, QObject *parent)
-        : QStyledItemDelegate(parent), m_color(color)
-    {}
+    TextColorDelegate(const QColor &color, QObject *parent) : QStyledItemDelegate(parent), m_color(color) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -69,35 +64,27 @@ TDBGridEh *NewGrid(const QString &name, DataSet *dataSet, QWidget *parent)
 
 Statement OrdersStatement(qint64 zyid, const SqlDialect &)
 {
-    Statement s = Lines(
-        {QStringLiteral("SELECT  *"), QStringLiteral("        "),
-         QStringLiteral("FROM VW_YB_YZLL00 WHERE ZYID00=:ZYID00 order by XMBZ00,YZID00,YZMXID")});
+    Statement s = Lines({QStringLiteral("SELECT  *"), QStringLiteral("        "),
+                         QStringLiteral("FROM VW_YB_YZLL00 WHERE ZYID00=:ZYID00 order by XMBZ00,YZID00,YZMXID")});
     s.bind(QStringLiteral("ZYID00"), zyid);
     return s;
 }
 
 Statement DiagnosesStatement(qint64 zyid, const SqlDialect &)
 {
-    Statement s =
-        Lines({QStringLiteral(
-                   "select ZDLBMC,ZDM000,ZDMC00,ZDRQ00,ZDSJ00,ZLXGMC,SFYZMC from VW_BQ_BRZDXX "),
-               QStringLiteral("where zyid00=:zyid00")});
+    Statement s = Lines({QStringLiteral("select ZDLBMC,ZDM000,ZDMC00,ZDRQ00,ZDSJ00,ZLXGMC,SFYZMC from VW_BQ_BRZDXX "),
+                         QStringLiteral("where zyid00=:zyid00")});
     s.bind(QStringLiteral("zyid00"), zyid);
     return s;
 }
 
 Statement OperationsStatement(qint64 zyid, const SqlDialect &dialect)
 {
-    const QString date = JoinText(
-        {QStringLiteral("a.SSQSRQ"), QStringLiteral("' '"), QStringLiteral("a.SSQSSJ")}, dialect);
+    const QString date = JoinText({QStringLiteral("a.SSQSRQ"), QStringLiteral("' '"), QStringLiteral("a.SSQSSJ")}, dialect);
     Statement s = Lines(
-        {QStringLiteral(
-             " select "
-             "a.ssztmc,a.SQZD00,a.SHZD00,a.ssmc00,a.mzmc00,a.MZYSXM,a.SSTBH0,a.sstc00,a.SSDJMC,") +
-             date + QStringLiteral(" ssrq00,"),
-         QStringLiteral("        "
-                        "a.ssysxm,a.sqksmc,a.SQRQ00,a.sslxmc,a.SSSLMC,a.QXSM00,a.SSFY00,a.GLDJMC,a."
-                        "MZFY00,a.BZ0000 from vw_ss_yw0000 a,zy_brxxb0 b"),
+        {QStringLiteral(" select a.ssztmc,a.SQZD00,a.SHZD00,a.ssmc00,a.mzmc00,a.MZYSXM,a.SSTBH0,a.sstc00,a.SSDJMC,")
+             + date + QStringLiteral(" ssrq00,"),
+         QStringLiteral("        a.ssysxm,a.sqksmc,a.SQRQ00,a.sslxmc,a.SSSLMC,a.QXSM00,a.SSFY00,a.GLDJMC,a.MZFY00,a.BZ0000 from vw_ss_yw0000 a,zy_brxxb0 b"),
          QStringLiteral("where a.brid00=b.brid00 and a.mzzybz=1 and b.zyid00=:zyid00")});
     s.bind(QStringLiteral("zyid00"), zyid);
     return s;
@@ -105,10 +92,9 @@ Statement OperationsStatement(qint64 zyid, const SqlDialect &dialect)
 
 Statement LabRequestsStatement(qint64 zyid, const SqlDialect &)
 {
-    Statement s =
-        Lines({QStringLiteral(" select jyywid,zlxmjc,sqrq00,sqsj00,ybh000 "),
-               QStringLiteral("from vw_jy_yw0000 where brlx00='住院' and JGZT00 in('6','8')"),
-               QStringLiteral("and zyghid=:zyid00")});
+    Statement s = Lines({QStringLiteral(" select jyywid,zlxmjc,sqrq00,sqsj00,ybh000 "),
+                         QStringLiteral("from vw_jy_yw0000 where brlx00='住院' and JGZT00 in('6','8')"),
+                         QStringLiteral("and zyghid=:zyid00")});
     s.bind(QStringLiteral("zyid00"), zyid);
     return s;
 }
@@ -119,21 +105,18 @@ Statement LabReportHeaderStatement(qint64 jyywid, const SqlDialect &dialect)
                                         QStringLiteral("SUBSTR(sqrq00,5,2)"), QStringLiteral("'.'"),
                                         QStringLiteral("SUBSTR(sqrq00,7,2)")},
                                        dialect);
-    const QString sampled = JoinText(
-        {QStringLiteral("cyrq00"), QStringLiteral("' '"), QStringLiteral("bbcysj")}, dialect);
-    Statement s =
-        Lines({QStringLiteral("select YBH000,brxm00,xbmc00,nl0000,zyhghh,sqksmc,ch0000,bbmc00,") +
-                   requested + QStringLiteral(" SQ0000"),
-               QLatin1Char(',') + sampled + QStringLiteral(" cyrq00,zdmc00,BZDWMC"),
-               QStringLiteral("from vw_jy_yw0000 where brlx00='住院' and jyywid=:jyywid")});
+    const QString sampled = JoinText({QStringLiteral("cyrq00"), QStringLiteral("' '"), QStringLiteral("bbcysj")}, dialect);
+    Statement s = Lines({QStringLiteral("select YBH000,brxm00,xbmc00,nl0000,zyhghh,sqksmc,ch0000,bbmc00,") + requested
+                             + QStringLiteral(" SQ0000"),
+                         QLatin1Char(',') + sampled + QStringLiteral(" cyrq00,zdmc00,BZDWMC"),
+                         QStringLiteral("from vw_jy_yw0000 where brlx00='住院' and jyywid=:jyywid")});
     s.bind(QStringLiteral("jyywid"), jyywid);
     return s;
 }
 
 Statement LabResultLinesStatement(qint64 jyywid, const QString &ybh000, const SqlDialect &)
 {
-    Statement s(QStringLiteral("select bgxmmc,zwmc00,JYJG00,jgzcbz,jgdw00,ckfw00 from VW_JY_JYJG00 "
-                               "where jyywid=:jyywid and ybh000=:ybh000"));
+    Statement s(QStringLiteral("select bgxmmc,zwmc00,JYJG00,jgzcbz,jgdw00,ckfw00 from VW_JY_JYJG00 where jyywid=:jyywid and ybh000=:ybh000"));
     s.bind(QStringLiteral("jyywid"), jyywid);
     s.bind(QStringLiteral("ybh000"), ybh000);
     return s;
@@ -171,10 +154,7 @@ TClinicalTabs::~TClinicalTabs()
     disconnect(&m_header, nullptr, this, nullptr);
 }
 
-void TClinicalTabs::setCurrentStay(std::optional<qint64> zyid)
-{
-    m_stay = zyid;
-}
+void TClinicalTabs::setCurrentStay(std::optional<qint64> zyid) { m_stay = zyid; }
 
 void TClinicalTabs::showStay(std::optional<qint64> zyid)
 {
@@ -257,20 +237,11 @@ void TClinicalTabs::buildOrders()
     QPalette titles = m_ordersGrid->horizontalHeader()->palette();
     titles.setColor(QPalette::ButtonText, QColor(0, 0, 128)); // navy
     m_ordersGrid->horizontalHeader()->setPalette(titles);
-    const struct
-    {
-        const char *field;
-        QString title;
-        int width;
-    } columns[] = {
-        {"CLBZ00", QStringLiteral("长/短嘱标志"), 91},
-        {"YZNR00", QStringLiteral("医嘱信息"), 328},
-        {"YZNR01", QStringLiteral("      "), 88},
-        {"QYRQ00", QStringLiteral("启用日期"), 74},
-        {"ZXRQ00", QStringLiteral("执行日期"), 64},
-        {"TZRQ00", QStringLiteral("停止日期"), 69},
-        {"QYYSHS", QStringLiteral("医生/录入/核对"), 154},
-        {"TYYSHS", QStringLiteral("停医生/停操作"), 96},
+    const struct { const char *field; QString title; int width; } columns[] = {
+        {"CLBZ00", QStringLiteral("长/短嘱标志"), 91}, {"YZNR00", QStringLiteral("医嘱信息"), 328},
+        {"YZNR01", QStringLiteral("      "), 88},       {"QYRQ00", QStringLiteral("启用日期"), 74},
+        {"ZXRQ00", QStringLiteral("执行日期"), 64},    {"TZRQ00", QStringLiteral("停止日期"), 69},
+        {"QYYSHS", QStringLiteral("医生/录入/核对"), 154}, {"TYYSHS", QStringLiteral("停医生/停操作"), 96},
     };
     for (const auto &c : columns)
         m_ordersGrid->addColumn(QString::fromLatin1(c.field), c.title, c.width);
@@ -286,15 +257,10 @@ void TClinicalTabs::buildDiagnoses()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     m_diagnosesGrid = NewGrid(QStringLiteral("DBGridEh5"), &m_diagnoses, page);
-    const struct
-    {
-        const char *field;
-        QString title;
-        int width;
-    } columns[] = {
-        {"ZDLBMC", QStringLiteral("诊断类别"), 80},  {"ZDM000", QStringLiteral("诊断码"), 80},
+    const struct { const char *field; QString title; int width; } columns[] = {
+        {"ZDLBMC", QStringLiteral("诊断类别"), 80}, {"ZDM000", QStringLiteral("诊断码"), 80},
         {"ZDMC00", QStringLiteral("诊断名称"), 240}, {"ZDRQ00", QStringLiteral("诊断日期"), 74},
-        {"ZDSJ00", QStringLiteral("诊断时间"), 70},  {"ZLXGMC", QStringLiteral("治疗效果"), 70},
+        {"ZDSJ00", QStringLiteral("诊断时间"), 70}, {"ZLXGMC", QStringLiteral("治疗效果"), 70},
         {"SFYZMC", QStringLiteral("是否疑诊"), 64},
     };
     for (const auto &c : columns)
@@ -309,21 +275,16 @@ void TClinicalTabs::buildOperations()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     m_operationsGrid = NewGrid(QStringLiteral("DBGridEh6"), &m_operations, page);
-    const struct
-    {
-        const char *field;
-        QString title;
-        int width;
-    } columns[] = {
-        {"SSZTMC", QStringLiteral("状态"), 40},      {"SQZD00", QStringLiteral("术前诊断"), 120},
+    const struct { const char *field; QString title; int width; } columns[] = {
+        {"SSZTMC", QStringLiteral("状态"), 40},     {"SQZD00", QStringLiteral("术前诊断"), 120},
         {"SHZD00", QStringLiteral("术后诊断"), 120}, {"SSMC00", QStringLiteral("手术名称"), 140},
-        {"MZMC00", QStringLiteral("麻醉方法"), 90},  {"MZYSXM", QStringLiteral("麻醉医生"), 64},
-        {"SSTBH0", QStringLiteral("手术台"), 50},    {"SSTC00", QStringLiteral("台次"), 40},
-        {"SSDJMC", QStringLiteral("等级"), 50},      {"SSRQ00", QStringLiteral("手术日期"), 120},
-        {"SSYSXM", QStringLiteral("手术医生"), 64},  {"SQKSMC", QStringLiteral("申请部门"), 80},
-        {"SSLXMC", QStringLiteral("类型"), 50},      {"SSSLMC", QStringLiteral("顺利"), 50},
-        {"QXSM00", QStringLiteral("取消缘由"), 90},  {"SSFY00", QStringLiteral("手术费用"), 60},
-        {"GLDJMC", QStringLiteral("隔离"), 64},      {"MZFY00", QStringLiteral("麻醉费用"), 60},
+        {"MZMC00", QStringLiteral("麻醉方法"), 90}, {"MZYSXM", QStringLiteral("麻醉医生"), 64},
+        {"SSTBH0", QStringLiteral("手术台"), 50},   {"SSTC00", QStringLiteral("台次"), 40},
+        {"SSDJMC", QStringLiteral("等级"), 50},     {"SSRQ00", QStringLiteral("手术日期"), 120},
+        {"SSYSXM", QStringLiteral("手术医生"), 64}, {"SQKSMC", QStringLiteral("申请部门"), 80},
+        {"SSLXMC", QStringLiteral("类型"), 50},     {"SSSLMC", QStringLiteral("顺利"), 50},
+        {"QXSM00", QStringLiteral("取消缘由"), 90}, {"SSFY00", QStringLiteral("手术费用"), 60},
+        {"GLDJMC", QStringLiteral("隔离"), 64},     {"MZFY00", QStringLiteral("麻醉费用"), 60},
         {"BZ0000", QStringLiteral("备注"), 90},
     };
     for (const auto &c : columns)
@@ -351,11 +312,7 @@ void TClinicalTabs::buildLab()
     auto *header = new QGroupBox(QStringLiteral("检验结果数据"), right);
     header->setObjectName(QStringLiteral("pnlJyjgTitle"));
     auto *grid = new QGridLayout(header);
-    const struct
-    {
-        const char *field;
-        QString label;
-    } fields[] = {
+    const struct { const char *field; QString label; } fields[] = {
         {"BRXM00", QStringLiteral("姓    名")}, {"XBMC00", QStringLiteral("性    别")},
         {"NL0000", QStringLiteral("年    龄")}, {"ZYHGHH", QStringLiteral("住 院 号")},
         {"SQKSMC", QStringLiteral("申请科室")}, {"YBH000", QStringLiteral("样 本 号")},
@@ -385,12 +342,7 @@ void TClinicalTabs::buildLab()
     rightLayout->addWidget(header);
 
     m_linesGrid = NewGrid(QStringLiteral("DBGridEh7"), &m_lines, right);
-    const struct
-    {
-        const char *field;
-        QString title;
-        int width;
-    } columns[] = {
+    const struct { const char *field; QString title; int width; } columns[] = {
         {"BGXMMC", QStringLiteral("编号"), 70}, {"ZWMC00", QStringLiteral("项目名称"), 160},
         {"JYJG00", QStringLiteral("结果"), 80}, {"JGZCBZ", QStringLiteral("标志"), 40},
         {"JGDW00", QStringLiteral("单位"), 70}, {"CKFW00", QStringLiteral("参考值"), 110},

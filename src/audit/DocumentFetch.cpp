@@ -38,8 +38,7 @@ QString SafeLocalFileName(const QString &name)
     QString safe;
     safe.reserve(name.size());
     for (const QChar c : name.trimmed())
-        safe.append(c.category() == QChar::Other_Control || forbidden.contains(c) ? QLatin1Char('_')
-                                                                                  : c);
+        safe.append(c.category() == QChar::Other_Control || forbidden.contains(c) ? QLatin1Char('_') : c);
     bool dotsOnly = true;
     for (const QChar c : std::as_const(safe))
         dotsOnly = dotsOnly && c == QLatin1Char('.');
@@ -51,8 +50,7 @@ QString FtpDirectory(const QString &instance, const QString &admissionDate)
     return QLatin1Char('/') + instance + QLatin1Char('/') + admissionDate;
 }
 
-QString ShareDirectory(const QString &sharePath, const QString &instance,
-                       const QString &admissionDate)
+QString ShareDirectory(const QString &sharePath, const QString &instance, const QString &admissionDate)
 {
     return sharePath + QLatin1Char('\\') + instance + QLatin1Char('\\') + admissionDate;
 }
@@ -145,11 +143,10 @@ FetchResult FetchFromFtp(const DocumentSource &source, const QString &remoteDire
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']'); // IPv6 literal
     // "ftp://host:port/%2Finstance/date/file": one change of directory, then the file.
-    const QByteArray url =
-        (QStringLiteral("ftp://") + host + QLatin1Char(':') + QString::number(source.port) +
-         QLatin1Char('/') + EncodedPath(remoteDirectory) + QLatin1Char('/') +
-         QString::fromLatin1(QUrl::toPercentEncoding(fileName)))
-            .toUtf8();
+    const QByteArray url = (QStringLiteral("ftp://") + host + QLatin1Char(':') + QString::number(source.port)
+                            + QLatin1Char('/') + EncodedPath(remoteDirectory) + QLatin1Char('/')
+                            + QString::fromLatin1(QUrl::toPercentEncoding(fileName)))
+                               .toUtf8();
     const QByteArray user = source.user.toUtf8();
     const QByteArray password = source.password.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -186,8 +183,7 @@ FetchResult FetchFromFtp(const DocumentSource &source, const QString &remoteDire
 
 QString ShareMountRoot()
 {
-    return ReadLoginIniKey(QStringLiteral("LOCAL"), QStringLiteral("SHAREROOT"), QString())
-        .trimmed();
+    return ReadLoginIniKey(QStringLiteral("LOCAL"), QStringLiteral("SHAREROOT"), QString()).trimmed();
 }
 
 std::unique_ptr<ShareAccess> DefaultShareAccess()
@@ -215,11 +211,10 @@ void CopyText(char *target, int size, const QByteArray &text)
     target[n] = 0;
 }
 
-void SmbCredentials(SMBCCTX *context, const char *, const char *, char *, int, char *user,
-                    int userSize, char *password, int passwordSize)
+void SmbCredentials(SMBCCTX *context, const char *, const char *, char *, int, char *user, int userSize,
+                    char *password, int passwordSize)
 {
-    const auto *data =
-        static_cast<const std::pair<QByteArray, QByteArray> *>(smbc_getOptionUserData(context));
+    const auto *data = static_cast<const std::pair<QByteArray, QByteArray> *>(smbc_getOptionUserData(context));
     if (!data)
         return;
     CopyText(user, userSize, data->first);
@@ -230,10 +225,7 @@ void SmbCredentials(SMBCCTX *context, const char *, const char *, char *, int, c
 
 SmbShare::SmbShare(int port) : m_port(port) {}
 
-SmbShare::~SmbShare()
-{
-    disconnectShare(QString());
-}
+SmbShare::~SmbShare() { disconnectShare(QString()); }
 
 QByteArray SmbShare::urlOf(const QString &uncPath)
 {
@@ -285,8 +277,7 @@ bool SmbShare::exists(const QString &remotePath)
         return false;
     SMBCCTX *c = m_context->context;
     struct stat st = {};
-    return smbc_getFunctionStat(c)(c, urlOf(remotePath).constData(), &st) == 0 &&
-           S_ISREG(st.st_mode);
+    return smbc_getFunctionStat(c)(c, urlOf(remotePath).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool SmbShare::copyTo(const QString &remotePath, const QString &localPath)

@@ -1,8 +1,8 @@
 #include "audit/MedicalRecords.h"
 
+#include "app/ui/Messages.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
-#include "app/ui/Messages.h"
 #include "db/SqlDialect.h"
 
 #include <QAction>
@@ -19,15 +19,11 @@ namespace {
 
 constexpr int InfoRole = Qt::UserRole + 1;
 
-Statement Lines(const QStringList &lines)
-{
-    return Statement(lines.join(QLatin1Char('\n')));
-}
+Statement Lines(const QStringList &lines) { return Statement(lines.join(QLatin1Char('\n'))); }
 
 QString Today(const SqlDialect &dialect)
 {
-    const QString now = dialect.family() == SqlFamily::Oracle ? QStringLiteral("sysdate")
-                                                              : dialect.currentDateTime();
+    const QString now = dialect.family() == SqlFamily::Oracle ? QStringLiteral("sysdate") : dialect.currentDateTime();
     return QStringLiteral("to_char(") + now + QStringLiteral(",'YYYYMMDD') TODATE0");
 }
 
@@ -43,43 +39,35 @@ int Depth(const QTreeWidgetItem *node)
 
 Statement FtpSourceStatement(const SqlDialect &dialect)
 {
-    return Statement(QStringLiteral("SELECT a.*, ") + Today(dialect) +
-                     QStringLiteral(" FROM ZS_FTPXX0 a"));
+    return Statement(QStringLiteral("SELECT a.*, ") + Today(dialect) + QStringLiteral(" FROM ZS_FTPXX0 a"));
 }
 
 Statement ShareSourceStatement(const SqlDialect &dialect)
 {
-    return Statement(QStringLiteral("SELECT a.*, ") + Today(dialect) +
-                     QStringLiteral(" FROM ZS_BLLJMS a"));
+    return Statement(QStringLiteral("SELECT a.*, ") + Today(dialect) + QStringLiteral(" FROM ZS_BLLJMS a"));
 }
 
 Statement RecordItemsStatement(const SqlDialect &)
 {
-    return Statement(
-        QStringLiteral("SELECT BLXMID,BLXMMC,FZDYMC FROM VW_ZS_BLZC00 ORDER BY XSXH00"));
+    return Statement(QStringLiteral("SELECT BLXMID,BLXMMC,FZDYMC FROM VW_ZS_BLZC00 ORDER BY XSXH00"));
 }
 
 Statement StayDocumentsStatement(qint64 zyid, const SqlDialect &dialect)
 {
-    const QString caption = dialect.family() == SqlFamily::Oracle
-                                ? QStringLiteral("WJMC00||'-'||CJYSMC")
-                                : QStringLiteral("concat(WJMC00,'-',CJYSMC)");
-    Statement s =
-        Lines({QStringLiteral(" SELECT BLXMID,XH0000,WJMC00,CJYSMC,") + caption +
-                   QStringLiteral(" XSMC00"),
-               QStringLiteral(" FROM VW_ZS_BLJL00"), QStringLiteral(" WHERE LSH000=:LSH000"),
-               QStringLiteral(" ORDER BY BLXMID,XH0000")});
+    const QString caption = dialect.family() == SqlFamily::Oracle ? QStringLiteral("WJMC00||'-'||CJYSMC")
+                                                                  : QStringLiteral("concat(WJMC00,'-',CJYSMC)");
+    Statement s = Lines({QStringLiteral(" SELECT BLXMID,XH0000,WJMC00,CJYSMC,") + caption + QStringLiteral(" XSMC00"),
+                         QStringLiteral(" FROM VW_ZS_BLJL00"), QStringLiteral(" WHERE LSH000=:LSH000"),
+                         QStringLiteral(" ORDER BY BLXMID,XH0000")});
     s.bind(QStringLiteral("LSH000"), zyid);
     return s;
 }
 
 Statement DocumentRowStatement(qint64 zyid, qint64 blxmid, qint64 xh0000, const SqlDialect &)
 {
-    Statement s =
-        Lines({QStringLiteral(" SELECT LSH000,BLXMID,XH0000,WJMC00,JLNR00"),
-               QStringLiteral(" FROM VW_ZS_BLJL00"), QStringLiteral(" WHERE LSH000=:LSH000 AND"),
-               QStringLiteral(" BLXMID=:BLXMID AND"), QStringLiteral(" XH0000>=:XH0000"),
-               QStringLiteral(" ORDER BY XH0000")});
+    Statement s = Lines({QStringLiteral(" SELECT LSH000,BLXMID,XH0000,WJMC00,JLNR00"), QStringLiteral(" FROM VW_ZS_BLJL00"),
+                         QStringLiteral(" WHERE LSH000=:LSH000 AND"), QStringLiteral(" BLXMID=:BLXMID AND"),
+                         QStringLiteral(" XH0000>=:XH0000"), QStringLiteral(" ORDER BY XH0000")});
     s.bind(QStringLiteral("LSH000"), zyid);
     s.bind(QStringLiteral("BLXMID"), blxmid);
     s.bind(QStringLiteral("XH0000"), xh0000);
@@ -110,8 +98,8 @@ DocumentSource LoadDocumentSource(const QString &connectionAlias)
         if (query.isEmpty())
             return source;
         source.mode = DocumentSource::Mode::Share;
-        source.sharePath = QStringLiteral("\\\\") + query.text(QStringLiteral("FWQIP0")).trimmed() +
-                           QLatin1Char('\\') + query.text(QStringLiteral("GXM000")).trimmed();
+        source.sharePath = QStringLiteral("\\\\") + query.text(QStringLiteral("FWQIP0")).trimmed() + QLatin1Char('\\')
+                           + query.text(QStringLiteral("GXM000")).trimmed();
     }
     source.user = query.text(QStringLiteral("ZDYHM0")).trimmed();
     source.password = query.text(QStringLiteral("ZDMM00")).trimmed();
@@ -143,9 +131,7 @@ TMedicalRecordPanel::TMedicalRecordPanel(QWidget *parent) : QWidget(parent)
             m_tree->setCurrentItem(node);
         m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
     });
-    m_opener = [](const QString &path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    m_opener = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     m_share = DefaultShareAccess();
 }
 
@@ -158,8 +144,7 @@ QString TMedicalRecordPanel::workDirectory() const
 
 QString TMedicalRecordPanel::fallbackFile() const
 {
-    return m_fallbackFile.isEmpty() ? QDir::current().filePath(QStringLiteral("DZBL00.DOC"))
-                                    : m_fallbackFile;
+    return m_fallbackFile.isEmpty() ? QDir::current().filePath(QStringLiteral("DZBL00.DOC")) : m_fallbackFile;
 }
 
 QString TMedicalRecordPanel::instanceName() const
@@ -172,8 +157,7 @@ TBLInfo TMedicalRecordPanel::infoOf(const QTreeWidgetItem *node)
     return node ? node->data(0, InfoRole).value<TBLInfo>() : TBLInfo();
 }
 
-QTreeWidgetItem *TMedicalRecordPanel::addNode(QTreeWidgetItem *parent, const QString &caption,
-                                              const TBLInfo &info)
+QTreeWidgetItem *TMedicalRecordPanel::addNode(QTreeWidgetItem *parent, const QString &caption, const TBLInfo &info)
 {
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     node->setText(0, caption);
@@ -193,11 +177,8 @@ void TMedicalRecordPanel::showStay(const std::optional<RecordStay> &stay)
         return;
     m_stay = stay;
     m_tree->clear();
-    QTreeWidgetItem *root =
-        addNode(nullptr,
-                stay->name + QStringLiteral("：") + stay->admissionDate + QLatin1Char('-') +
-                    stay->dischargeDate,
-                {QStringLiteral("0"), QStringLiteral("0"), stay->dischargeDate, QString()});
+    QTreeWidgetItem *root = addNode(nullptr, stay->name + QStringLiteral("：") + stay->admissionDate + QLatin1Char('-') + stay->dischargeDate,
+                                    {QStringLiteral("0"), QStringLiteral("0"), stay->dischargeDate, QString()});
 
     m_documents.close();
     m_documents.setStatement(StayDocumentsStatement(stay->zyid, m_documents.dialect()));
@@ -205,8 +186,7 @@ void TMedicalRecordPanel::showStay(const std::optional<RecordStay> &stay)
     QHash<QString, QList<TBLInfo>> byItem;
     for (m_documents.first(); !m_documents.eof(); m_documents.next()) {
         const QString item = m_documents.text(QStringLiteral("BLXMID"));
-        byItem[item].append({item, m_documents.text(QStringLiteral("XH0000")),
-                             m_documents.text(QStringLiteral("XSMC00")), QString()});
+        byItem[item].append({item, m_documents.text(QStringLiteral("XH0000")), m_documents.text(QStringLiteral("XSMC00")), QString()});
     }
     m_documents.close();
 
@@ -217,8 +197,7 @@ void TMedicalRecordPanel::showStay(const std::optional<RecordStay> &stay)
         const QString itemId = m_items.text(QStringLiteral("BLXMID"));
         const QString itemName = m_items.text(QStringLiteral("BLXMMC"));
         const QString formName = m_items.text(QStringLiteral("FZDYMC"));
-        QTreeWidgetItem *itemNode =
-            addNode(root, itemName, {itemId, QStringLiteral("0"), itemName, formName});
+        QTreeWidgetItem *itemNode = addNode(root, itemName, {itemId, QStringLiteral("0"), itemName, formName});
         for (TBLInfo document : byItem.value(itemId)) {
             document.formName = formName;
             addNode(itemNode, document.caption, document);
@@ -228,10 +207,7 @@ void TMedicalRecordPanel::showStay(const std::optional<RecordStay> &stay)
     root->setExpanded(true);
 }
 
-QString TMedicalRecordPanel::showSelectedDocument()
-{
-    return showDocument(m_tree->currentItem());
-}
+QString TMedicalRecordPanel::showSelectedDocument() { return showDocument(m_tree->currentItem()); }
 
 QString TMedicalRecordPanel::showDocument(QTreeWidgetItem *node)
 {
@@ -239,8 +215,7 @@ QString TMedicalRecordPanel::showDocument(QTreeWidgetItem *node)
         return QString();
     const TBLInfo info = infoOf(node);
     DataSet row(m_documentAlias);
-    row.setStatement(DocumentRowStatement(m_stay->zyid, info.itemId.toLongLong(),
-                                          info.sequence.toLongLong(), row.dialect()));
+    row.setStatement(DocumentRowStatement(m_stay->zyid, info.itemId.toLongLong(), info.sequence.toLongLong(), row.dialect()));
     row.open();
     if (row.isEmpty())
         return QString();
@@ -252,9 +227,9 @@ QString TMedicalRecordPanel::showDocument(QTreeWidgetItem *node)
     const FetchOutcome outcome = fetch(remoteName, localPath);
     if (outcome == FetchOutcome::Failed)
         return QString();
-    if (outcome == FetchOutcome::Unavailable &&
-        !SaveDocumentContents(row.value(QStringLiteral("JLNR00")).toByteArray(), localPath) &&
-        !CopyFallbackDocument(fallbackFile(), localPath)) {
+    if (outcome == FetchOutcome::Unavailable
+        && !SaveDocumentContents(row.value(QStringLiteral("JLNR00")).toByteArray(), localPath)
+        && !CopyFallbackDocument(fallbackFile(), localPath)) {
         // neither the source, the database nor the stand-by document gave a file
         ShowWarning(QStringLiteral("没有找到病历文件：") + remoteName);
         return QString();
@@ -277,11 +252,9 @@ FetchOutcome TMedicalRecordPanel::fetch(const QString &remoteName, const QString
     };
     FetchResult result;
     if (m_source.mode == DocumentSource::Mode::Ftp) {
-        result = FetchFromFtp(m_source, FtpDirectory(instanceName(), admissionDate()), remoteName,
-                              localPath);
+        result = FetchFromFtp(m_source, FtpDirectory(instanceName(), admissionDate()), remoteName, localPath);
     } else {
-        result = FetchFromShare(*m_share, m_source,
-                                ShareDirectory(m_source.sharePath, instanceName(), admissionDate()),
+        result = FetchFromShare(*m_share, m_source, ShareDirectory(m_source.sharePath, instanceName(), admissionDate()),
                                 remoteName, localPath);
     }
     for (const QString &warning : std::as_const(result.warnings))

@@ -1,18 +1,18 @@
 #include "audit/TFrmYB_ZYFYSH.h"
 
-#include "app/SessionContext.h"
-#include "app/Startup.h"
 #include "app/ui/Messages.h"
+#include "app/Startup.h"
+#include "app/SessionContext.h"
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
+#include "db/DisplayFormat.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
-#include "db/DisplayFormat.h"
-#include "db/Parameters.h"
 #include "db/SqlExec.h"
+#include "db/Parameters.h"
 #include "db/SystemClock.h"
 #include "db/WorkerRead.h"
 #include "widgets/ConditionPanel.h"
@@ -29,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,7 +40,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -111,8 +111,7 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_detailAgent->setSource(m_detailGrid);
     m_detailAgent->AgentCreate();
     m_ordersAgent = new TDBgridEhAgent(this);
-    m_ordersAgent->setSource(
-        m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3")));
+    m_ordersAgent->setSource(m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3")));
     m_ordersAgent->AgentCreate();
     try {
         LoadGridLayouts(SystemName, this);
@@ -421,7 +420,7 @@ void TFrmYB_ZYFYSH::showEvent(QShowEvent *event)
 {
     TfrmOperateModel::showEvent(event);
     if (!m_shown)
-        FormShow();     // shown without being opened by name (as the tests do)
+        FormShow(); // shown without being opened by name (as the tests do)
     if (!m_maximised) { // also when the set-up ran before the window was shown
         m_maximised = true;
         // after the frame has taken the window's size
@@ -752,8 +751,8 @@ void TFrmYB_ZYFYSH::LoadCostItems()
     }
     openSummaryOnly();
     m_drugs->close();
-    m_drugs->setStatement(
-        DrugCostStatement(m_stays->value(QStringLiteral("ZYID00")), MainDialect()));
+    m_drugs->setStatement(DrugCostStatement(m_stays->value(QStringLiteral("ZYID00")),
+                                            MainDialect()));
     m_drugs->open();
     const QStringList names = {"XYF000", "CYF000", "CAOYF0", "ZYF000"};
     double v[4] = {0, 0, 0, 0};
@@ -913,10 +912,10 @@ bool TFrmYB_ZYFYSH::saveCurrentStay()
         rows << r;
     }
     try {
-        RunInTransaction(
-            ConnectionOf(MainAlias),
-            AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows, MainDialect()),
-            m_saveHook);
+        RunInTransaction(ConnectionOf(MainAlias),
+                     AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows,
+                                         MainDialect()),
+                     m_saveHook);
     } catch (const AppError &e) {
         const auto *db = dynamic_cast<const DbError *>(&e);
         ShowMessageDetail(QStringLiteral("错误"), e.text(), db ? db->details() : QString(), 0);
