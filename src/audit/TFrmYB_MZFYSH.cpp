@@ -72,11 +72,8 @@ TFrmYB_MZFYSH::TFrmYB_MZFYSH(QWidget *parent) : TfrmOperateModel(parent)
     setupConditions();
 
     connect(m_visits, &DataSet::afterMove, this, [this] {
-        if (m_listReady) {
+        if (m_listReady)
             LoadCostLines();
-            if (m_lines->isOpen())
-                FitColumnWidths(m_lineGrid);
-        }
     });
     // a filter that leaves no visit: nothing of an earlier visit stays
     connect(m_visits, &DataSet::rowsReset, this, [this] {
@@ -184,7 +181,7 @@ void TFrmYB_MZFYSH::buildLayout()
     add(2, m_category = m_conditions->addCombo(QStringLiteral("Com_YBLB")));
     label(2, QStringLiteral("身份证号"));
     add(2, m_idCard = m_conditions->addText(QStringLiteral("EdtBRZJBH")));
-    panel->setColumnStretch(col, 1);
+    panel->setColumnStretch(12, 1); // the fields keep their width; the room is left over
     root->addLayout(panel);
 
     // The visit list (with the panel below it) and the cost lines share the window through a
@@ -613,6 +610,8 @@ void TFrmYB_MZFYSH::LoadCostLines()
         m_lines->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
         m_lines->setDisplayFormat(DeductionField, MoneyFormat);
     }
+    // also after the query: the dates and names of the first visit's lines are read whole
+    FitColumnWidths(m_lineGrid);
 }
 
 void TFrmYB_MZFYSH::showItemHistory()
