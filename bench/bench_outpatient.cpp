@@ -41,8 +41,9 @@ QString withLiterals(const Statement &st)
               [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
     for (const auto &[name, value] : binds) {
         const bool isText = value.typeId() == QMetaType::QString;
-        text.replace(u':' + name, isText ? u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\''
-                                         : value.toString());
+        text.replace(u':' + name,
+                     isText ? u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\''
+                            : value.toString());
     }
     return text;
 }
@@ -56,10 +57,12 @@ double elapsedMs(const QElapsedTimer &t)
 std::pair<double, double> psqlTimes(const ConnectionSettings &s, const QString &database,
                                     const QString &sql)
 {
-    const QStringList common = {QStringLiteral("-h"), s.host,   QStringLiteral("-p"),
-                                QString::number(s.port), QStringLiteral("-U"), s.user,
-                                QStringLiteral("-d"),    database, QStringLiteral("-q"),
-                                QStringLiteral("-o"),    QStringLiteral("/dev/null")};
+    const QStringList common = {QStringLiteral("-h"),       s.host,
+                                QStringLiteral("-p"),       QString::number(s.port),
+                                QStringLiteral("-U"),       s.user,
+                                QStringLiteral("-d"),       database,
+                                QStringLiteral("-q"),       QStringLiteral("-o"),
+                                QStringLiteral("/dev/null")};
     QProcess psql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), s.password);
@@ -70,8 +73,8 @@ std::pair<double, double> psqlTimes(const ConnectionSettings &s, const QString &
     psql.waitForFinished(-1);
     const double statement = elapsedMs(t);
     t.restart();
-    psql.start(QStringLiteral("psql"), common + QStringList{QStringLiteral("-c"),
-                                                            QStringLiteral("select 1")});
+    psql.start(QStringLiteral("psql"),
+               common + QStringList{QStringLiteral("-c"), QStringLiteral("select 1")});
     psql.waitForFinished(-1);
     return {statement, elapsedMs(t)};
 }
@@ -82,8 +85,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString database =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("rz_demo");
+    const QString database = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("rz_demo");
     ConnectionSettings s;
     s.driver = QStringLiteral("QPSQL");
     s.host = qEnvironmentVariable("RZ_TEST_PGHOST");
@@ -163,22 +165,23 @@ int main(int argc, char **argv)
     std::sort(times.begin(), times.end());
     std::printf("cost lines per move: median %.2f ms, 95th percentile %.2f ms, worst %.2f ms, "
                 "first %.2f ms over %d visits (%.1f lines each)\n",
-                times[times.size() / 2], times[times.size() * 95 / 100], times.back(), first,
-                moves, double(lineCount) / moves);
+                times[times.size() / 2], times[times.size() * 95 / 100], times.back(), first, moves,
+                double(lineCount) / moves);
 
     // A 200-line save (lines of the month's visits), rolled back.
-    q.setSql(QStringLiteral(
-        "select MXID00, XMBZ00, HJJE00 from vw_mz_ghfymx where CZRQ00>='%1' and CZRQ00<='%2' "
-        "order by GHID00, XMBZ00, MXID00 limit 200")
-                 .arg(c.dateFrom, c.dateTo));
+    q.setSql(
+        QStringLiteral(
+            "select MXID00, XMBZ00, HJJE00 from vw_mz_ghfymx where CZRQ00>='%1' and CZRQ00<='%2' "
+            "order by GHID00, XMBZ00, MXID00 limit 200")
+            .arg(c.dateFrom, c.dateTo));
     q.open();
     QList<VisitSaveLine> saveLines;
     int n = 0;
     for (q.first(); !q.eof(); q.next(), ++n)
-        saveLines << VisitSaveLine{q.value(QStringLiteral("MXID00")),
-                                   q.value(QStringLiteral("XMBZ00")),
-                                   n % 4 ? QStringLiteral("正常") : QStringLiteral("异常--重复收费"),
-                                   n % 4 ? QVariant(0) : q.value(QStringLiteral("HJJE00"))};
+        saveLines << VisitSaveLine{
+            q.value(QStringLiteral("MXID00")), q.value(QStringLiteral("XMBZ00")),
+            n % 4 ? QStringLiteral("正常") : QStringLiteral("异常--重复收费"),
+            n % 4 ? QVariant(0) : q.value(QStringLiteral("HJJE00"))};
     q.close();
     visits.moveTo(0);
     const VisitMark mark{VisitFilter(c, dialect), visits.value(QStringLiteral("BRID00")),

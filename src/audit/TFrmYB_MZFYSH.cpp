@@ -675,10 +675,20 @@ void TFrmYB_MZFYSH::btnAuditClick()
 {
     if (!m_lines->isOpen() || m_lines->isEmpty())
         return;
+    const QVariant saved = m_visits->value(QStringLiteral("GHID00"));
     if (!saveCurrentVisit())
         return;
     m_auditState->setCurrentIndex(3);
     btnQueryClick();
+    // the auditor sees the saved visit again, with its result and lines as written
+    if (!m_listReady)
+        return;
+    const int field = m_visits->fieldIndex(QStringLiteral("GHID00"));
+    for (int p = 0; p < m_visits->recordCount(); ++p)
+        if (m_visits->valueAt(m_visits->rowAt(p), field) == saved) {
+            m_visits->moveTo(p);
+            break;
+        }
 }
 
 bool TFrmYB_MZFYSH::saveCurrentVisit()

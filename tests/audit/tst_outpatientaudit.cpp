@@ -825,7 +825,7 @@ void TestOutpatientAudit::saveWritesEveryTable()
     QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(),
              QStringLiteral("3-全部"));
     QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
-    moveToVisit(*w, QStringLiteral("G001"));
+    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("GHID00")), QStringLiteral("1"));
     QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("SHJG00")), QStringLiteral("异常"));
     QCOMPARE(w->Qry_fydmx0()->text(QStringLiteral("SHJG00")), QStringLiteral("正常 "));
 }
