@@ -3,6 +3,7 @@
 #include "app/SessionContext.h"
 #include "app/Startup.h"
 #include "app/ui/Messages.h"
+#include "audit/AuditWindowParts.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/OutpatientAuditStatements.h"
 #include "db/Connections.h"
@@ -254,15 +255,8 @@ void TFrmYB_MZFYSH::buildLayout()
         m_lineGrid->addColumn(QString::fromLatin1(f), t, w);
     for (int i = 0; i < ResultColumn; ++i)
         m_lineGrid->changeColumn(i, [](GridColumn &c) { c.readOnly = true; });
-    m_lineGrid->changeColumn(ResultColumn, [](GridColumn &c) {
-        c.pickList = {QStringLiteral("正常"),
-                      QStringLiteral("异常--"),
-                      QStringLiteral("异常--错帐剔除"),
-                      QStringLiteral("异常--使用数量超标"),
-                      QStringLiteral("异常--超治疗范围"),
-                      QStringLiteral("异常--重复收费"),
-                      QStringLiteral("异常--非医保对应成医保")};
-    });
+    m_lineGrid->changeColumn(ResultColumn,
+                             [](GridColumn &c) { c.pickList = AuditResultPickList(); });
     m_lineGrid->setFooterRowCount(1);
     m_lineGrid->setFooterText(0, QStringLiteral("合计"));
     m_lineGrid->setFooterSum(5);
@@ -331,14 +325,6 @@ void TFrmYB_MZFYSH::showEvent(QShowEvent *event)
     }
 }
 
-QString TFrmYB_MZFYSH::readRight(const QString &module)
-{
-    m_share->close();
-    m_share->setStatement(ModuleRightStatement(Session().OperatorId, module));
-    m_share->open();
-    return m_share->isEmpty() ? QStringLiteral("N") : QStringLiteral("Y");
-}
-
 void TFrmYB_MZFYSH::FirstShow()
 {
     FormShow();
@@ -357,39 +343,12 @@ void TFrmYB_MZFYSH::FormShow()
         m_btnSize->hide();
         m_btnPrint->hide();
     }
-    m_share->close();
-    m_share->setStatement(OperatorRowStatement(s.OperatorId));
-    m_share->open();
-    m_centreList =
-        m_share->isEmpty() ? QString() : m_share->text(QStringLiteral("YBSHQX")).trimmed();
-    m_detailRight = readRight(QStringLiteral("Q18"));
-    m_deptRight = readRight(QStringLiteral("Q19"));
-    m_allRight = readRight(QStringLiteral("Q20"));
-
-    for (TExpandComboBox *b : {m_centre, m_category, m_bigCentre}) {
-        b->clearEntries();
-        b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    }
-    const bool rightControl =
-        GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
-    const SqlDialect &dialect = MainDialect();
-    DataSet categories(MainAlias);
-    categories.setStatement(FeeCategoryStatement());
-    categories.open();
-    DataSet list(MainAlias);
-    for (categories.first(); !categories.eof(); categories.next()) {
-        m_feeCategory = categories.text(QStringLiteral("FBBH00"));
-        for (bool big : {false, true}) {
-            list.close();
-            list.setStatement(
-                CentreListStatement(m_feeCategory, big, rightControl, m_centreList, dialect));
-            list.open();
-            for (list.first(); !list.eof(); list.next())
-                (big ? m_bigCentre : m_centre)
-                    ->addEntry(list.text(QStringLiteral("YBMC00")),
-                               list.text(QStringLiteral("YBLB00")));
-        }
-    }
+    const AuditRights rights = ReadAuditRights(*m_share, s.OperatorId);
+    m_centreList = rights.centreList;
+    m_detailRight = rights.detail;
+    m_deptRight = rights.dept;
+    m_allRight = rights.all;
+    m_feeCategory = FillCentreLists(m_centre, m_category, m_bigCentre, m_centreList);
     ResetConditions();
     m_lineGrid->setColumnWidth(1, 100);
     m_lineGrid->setColumnWidth(ResultColumn, 100);
@@ -437,35 +396,12 @@ void TFrmYB_MZFYSH::toggleNameMode()
 
 void TFrmYB_MZFYSH::bigCentreChanged()
 {
-    for (TExpandComboBox *b : {m_centre, m_category}) {
-        b->clearEntries();
-        b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    }
-    if (m_bigCentre->currentIndex() > 0) {
-        m_share->close();
-        m_share->setStatement(CentresOfBigCentreStatement(m_bigCentre->currentValue()));
-        m_share->open();
-        for (m_share->first(); !m_share->eof(); m_share->next())
-            m_centre->addEntry(m_share->text(QStringLiteral("YBMC00")),
-                               m_share->text(QStringLiteral("YBLB00")));
-    }
-    m_centre->setCurrentIndex(0);
-    m_category->setCurrentIndex(0);
+    BigCentreChosen(*m_share, m_bigCentre, m_centre, m_category);
 }
 
 void TFrmYB_MZFYSH::centreChanged()
 {
-    m_category->clearEntries();
-    m_category->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    if (m_centre->currentIndex() > 0) {
-        m_share->close();
-        m_share->setStatement(CategoriesOfCentreStatement(m_centre->currentValue()));
-        m_share->open();
-        for (m_share->first(); !m_share->eof(); m_share->next())
-            m_category->addEntry(m_share->text(QStringLiteral("BRLBMC")),
-                                 m_share->text(QStringLiteral("YBBRLB")));
-    }
-    m_category->setCurrentIndex(0);
+    CentreChosen(*m_share, m_centre, m_category);
 }
 
 void TFrmYB_MZFYSH::leaveRecordNumber()
@@ -796,9 +732,7 @@ void TFrmYB_MZFYSH::btnFilterClick()
 void TFrmYB_MZFYSH::btnSizeClick()
 {
     m_sizeAdjust = !m_sizeAdjust;
-    const QCursor cursor = m_sizeAdjust ? QCursor(Qt::SizeVerCursor) : QCursor(Qt::ArrowCursor);
-    m_visitGrid->setCursor(cursor);
-    m_lineGrid->setCursor(cursor);
+    SetSizeModeCursor(m_sizeAdjust, m_visitGrid, m_lineGrid);
 }
 
 void TFrmYB_MZFYSH::btnColumnsClick()
@@ -844,42 +778,14 @@ bool TFrmYB_MZFYSH::eventFilter(QObject *watched, QEvent *event)
                 query->setFocus();
             return true;
         }
-        if (watched == m_lineGrid) {
-            if (enter) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QCoreApplication::sendEvent(m_lineGrid, &tab);
-                return true;
-            }
-            if (key->key() == Qt::Key_Space && m_lineGrid->currentColumnIndex() == ResultColumn &&
-                m_lines->isOpen() && !m_lines->isEmpty()) {
-                m_reason->setSelectedValues({});
-                PlaceEditOverCell(m_reason, m_lineGrid, QString());
-                m_reason->setActAsEdit(false);
-                return true;
-            }
+        if (AuditGridKey(watched, key, m_lineGrid, m_reason, ResultColumn,
+                         m_lines->isOpen() && !m_lines->isEmpty()))
+            return true;
+        if (watched == m_lineGrid)
             return false;
-        }
-        if (watched == m_reason) {
-            m_reason->setActAsEdit(key->key() != Qt::Key_Space);
-            if (enter && (!m_reason->popup() || !m_reason->popup()->isVisible())) {
-                m_lineGrid->setFocus();
-                return true;
-            }
-        }
     } else if (event->type() == QEvent::MouseButtonRelease && m_sizeAdjust) {
-        // the divider moves by 40 pixels, as long as the shrinking side keeps 80
-        QList<int> sizes = m_split->sizes();
-        int change = 0;
-        if (watched == m_visitGrid->viewport() && m_detail->height() >= 80)
-            change = 40;
-        else if (watched == m_lineGrid->viewport() && m_visitGrid->height() >= 80)
-            change = -40;
-        if (change != 0 && sizes.size() == 2) {
-            sizes[0] += change;
-            sizes[1] -= change;
-            m_split->setSizes(sizes);
+        if (MoveDividerBySizeMode(watched, m_split, m_visitGrid, m_detail, m_lineGrid))
             m_splitMoved = true;
-        }
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == m_lineGrid->viewport()) {
         showItemHistory();
         return true;

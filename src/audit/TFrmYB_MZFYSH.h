@@ -92,7 +92,6 @@ private:
     // on (saved, discarded, or nothing to save), false to stay where it is.
     bool settleUnsavedResults();
     void focusDeduction();
-    QString readRight(const QString &module);
 
     DataSet *m_visits;
     DataSet *m_lines;

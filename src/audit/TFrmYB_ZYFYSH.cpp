@@ -3,6 +3,7 @@
 #include "app/ui/Messages.h"
 #include "app/Startup.h"
 #include "app/SessionContext.h"
+#include "audit/AuditWindowParts.h"
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
@@ -298,15 +299,7 @@ void TFrmYB_ZYFYSH::buildLayout()
     m_itemGrid->setFooterRowCount(1);
     m_itemGrid->setFooterText(0, QStringLiteral("合计"));
     m_itemGrid->setFooterSum(4);
-    m_itemGrid->changeColumn(6, [](GridColumn &c) {
-        c.pickList = {QStringLiteral("正常"),
-                      QStringLiteral("异常--"),
-                      QStringLiteral("异常--错帐剔除"),
-                      QStringLiteral("异常--使用数量超标"),
-                      QStringLiteral("异常--超治疗范围"),
-                      QStringLiteral("异常--重复收费"),
-                      QStringLiteral("异常--非医保对应成医保")};
-    });
+    m_itemGrid->changeColumn(6, [](GridColumn &c) { c.pickList = AuditResultPickList(); });
     m_itemGrid->setReadOnly(false);
     fitTitles(m_itemGrid, fontMetrics());
     m_itemGrid->setToolTip(
@@ -431,14 +424,6 @@ void TFrmYB_ZYFYSH::showEvent(QShowEvent *event)
     }
 }
 
-QString TFrmYB_ZYFYSH::readRight(const QString &module)
-{
-    m_share->close();
-    m_share->setStatement(ModuleRightStatement(Session().OperatorId, module));
-    m_share->open();
-    return m_share->isEmpty() ? QStringLiteral("N") : QStringLiteral("Y");
-}
-
 // A clinical page or the record tab loads the stay that is current when it is shown.
 void TFrmYB_ZYFYSH::clinicalPageShown(int index)
 {
@@ -509,39 +494,12 @@ void TFrmYB_ZYFYSH::FormShow()
     }
     openDocumentConnection();
     const SessionContext &s = Session();
-    m_share->close();
-    m_share->setStatement(OperatorRowStatement(s.OperatorId));
-    m_share->open();
-    m_centreList =
-        m_share->isEmpty() ? QString() : m_share->text(QStringLiteral("YBSHQX")).trimmed();
-    m_detailRight = readRight(QStringLiteral("Q18"));
-    m_deptRight = readRight(QStringLiteral("Q19"));
-    m_allRight = readRight(QStringLiteral("Q20"));
-
-    for (TExpandComboBox *b : {m_centre, m_category, m_bigCentre}) {
-        b->clearEntries();
-        b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    }
-    const bool rightControl =
-        GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
-    const SqlDialect &dialect = MainDialect();
-    DataSet categories(MainAlias);
-    categories.setStatement(FeeCategoryStatement());
-    categories.open();
-    DataSet list(MainAlias);
-    for (categories.first(); !categories.eof(); categories.next()) {
-        m_feeCategory = categories.text(QStringLiteral("FBBH00"));
-        for (bool big : {false, true}) {
-            list.close();
-            list.setStatement(
-                CentreListStatement(m_feeCategory, big, rightControl, m_centreList, dialect));
-            list.open();
-            for (list.first(); !list.eof(); list.next())
-                (big ? m_bigCentre : m_centre)
-                    ->addEntry(list.text(QStringLiteral("YBMC00")),
-                               list.text(QStringLiteral("YBLB00")));
-        }
-    }
+    const AuditRights rights = ReadAuditRights(*m_share, s.OperatorId);
+    m_centreList = rights.centreList;
+    m_detailRight = rights.detail;
+    m_deptRight = rights.dept;
+    m_allRight = rights.all;
+    m_feeCategory = FillCentreLists(m_centre, m_category, m_bigCentre, m_centreList);
     ResetConditions();
     m_pages->setCurrentIndex(0);
     m_itemGrid->setColumnWidth(1, 80);
@@ -587,35 +545,12 @@ void TFrmYB_ZYFYSH::ResetConditions()
 
 void TFrmYB_ZYFYSH::bigCentreChanged()
 {
-    for (TExpandComboBox *b : {m_centre, m_category}) {
-        b->clearEntries();
-        b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    }
-    if (m_bigCentre->currentIndex() > 0) {
-        m_share->close();
-        m_share->setStatement(CentresOfBigCentreStatement(m_bigCentre->currentValue()));
-        m_share->open();
-        for (m_share->first(); !m_share->eof(); m_share->next())
-            m_centre->addEntry(m_share->text(QStringLiteral("YBMC00")),
-                               m_share->text(QStringLiteral("YBLB00")));
-    }
-    m_centre->setCurrentIndex(0);
-    m_category->setCurrentIndex(0);
+    BigCentreChosen(*m_share, m_bigCentre, m_centre, m_category);
 }
 
 void TFrmYB_ZYFYSH::centreChanged()
 {
-    m_category->clearEntries();
-    m_category->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    if (m_centre->currentIndex() > 0) {
-        m_share->close();
-        m_share->setStatement(CategoriesOfCentreStatement(m_centre->currentValue()));
-        m_share->open();
-        for (m_share->first(); !m_share->eof(); m_share->next())
-            m_category->addEntry(m_share->text(QStringLiteral("BRLBMC")),
-                                 m_share->text(QStringLiteral("YBBRLB")));
-    }
-    m_category->setCurrentIndex(0);
+    CentreChosen(*m_share, m_centre, m_category);
 }
 
 void TFrmYB_ZYFYSH::btnQueryClick()
@@ -978,9 +913,7 @@ void TFrmYB_ZYFYSH::btnFilterClick()
 void TFrmYB_ZYFYSH::btnSizeClick()
 {
     m_sizeAdjust = !m_sizeAdjust;
-    const QCursor cursor = m_sizeAdjust ? QCursor(Qt::SizeVerCursor) : QCursor(Qt::ArrowCursor);
-    m_stayGrid->setCursor(cursor);
-    m_itemGrid->setCursor(cursor);
+    SetSizeModeCursor(m_sizeAdjust, m_stayGrid, m_itemGrid);
 }
 
 TDBGridEh *TFrmYB_ZYFYSH::activeTabGrid(QString *title) const
@@ -1041,43 +974,15 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
         leaveReason();
     } else if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (watched == m_itemGrid) {
-            if (enter) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QCoreApplication::sendEvent(m_itemGrid, &tab);
-                return true;
-            }
-            if (key->key() == Qt::Key_Space && m_itemGrid->currentColumnIndex() == 6 &&
-                m_items->isOpen() && !m_items->isEmpty()) {
-                m_reason->setSelectedValues({});
-                PlaceEditOverCell(m_reason, m_itemGrid, QString());
-                m_reason->setActAsEdit(false);
-                return true;
-            }
+        if (AuditGridKey(watched, key, m_itemGrid, m_reason, 6,
+                         m_items->isOpen() && !m_items->isEmpty()))
+            return true;
+        if (watched == m_itemGrid)
             return false;
-        }
-        if (watched == m_reason) {
-            m_reason->setActAsEdit(key->key() != Qt::Key_Space);
-            if (enter && (!m_reason->popup() || !m_reason->popup()->isVisible())) {
-                m_itemGrid->setFocus();
-                return true;
-            }
-        }
     } else if (event->type() == QEvent::MouseButtonRelease && m_sizeAdjust) {
         // the divider moves by 40 pixels, as long as the shrinking side keeps 80
-        QList<int> sizes = m_split->sizes();
-        int change = 0;
-        if (watched == m_stayGrid->viewport() && m_summary->height() >= 80)
-            change = 40;
-        else if (watched == m_itemGrid->viewport() && m_stayGrid->height() >= 80)
-            change = -40;
-        if (change != 0 && sizes.size() == 2) {
-            sizes[0] += change;
-            sizes[1] -= change;
-            m_split->setSizes(sizes);
+        if (MoveDividerBySizeMode(watched, m_split, m_stayGrid, m_summary, m_itemGrid))
             m_splitMoved = true;
-        }
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == m_itemGrid->viewport()) {
         showItemHistory();
         return true;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DataSet;
+class QEvent;
+class QKeyEvent;
+class QObject;
+class QSplitter;
+class QWidget;
+class TDBGridEh;
+class TExpandComboBox;
+class TInputEditBDE;
+
+// What the inpatient and the outpatient audit windows do alike: the operator's rights and
+// centre lists, the centre boxes, the entry of results over the cost grid, the size mode.
+
+// The operator's audit centre list (YBSHQX, big-centre codes) and the rights of the modules
+// Q18 (cost details), Q19 (own department) and Q20 (all), each "Y" or "N".
+struct AuditRights
+{
+    QString centreList;
+    QString detail = QStringLiteral("N");
+    QString dept = QStringLiteral("N");
+    QString all = QStringLiteral("N");
+};
+AuditRights ReadAuditRights(DataSet &share, qint64 operatorId);
+
+// Empties the three centre boxes to "全部" and fills 医保中心 and 大中心 with the centres of
+// every insured fee category (within the centre list under right control). Returns the fee
+// category the lists are queried with: the last one.
+QString FillCentreLists(TExpandComboBox *centre, TExpandComboBox *category,
+                        TExpandComboBox *bigCentre, const QString &centreList);
+// A big centre chosen: 医保中心 holds every centre of it, 医保类别 is emptied.
+void BigCentreChosen(DataSet &share, TExpandComboBox *bigCentre, TExpandComboBox *centre,
+                     TExpandComboBox *category);
+// A centre chosen: 医保类别 holds its insured categories.
+void CentreChosen(DataSet &share, TExpandComboBox *centre, TExpandComboBox *category);
+
+// The results offered by the result column's pick list.
+QStringList AuditResultPickList();
+
+// Entering results in a cost grid: Enter moves on as Tab does, Space on the result column
+// places the reason list over the cell, Space in the reason list opens it and Enter goes back
+// to the grid. True when the key was taken.
+bool AuditGridKey(QObject *watched, QKeyEvent *key, TDBGridEh *grid, TInputEditBDE *reason,
+                  int resultColumn, bool hasLines);
+
+// The size mode's cursor on both grids.
+void SetSizeModeCursor(bool on, TDBGridEh *upper, TDBGridEh *lower);
+// In size mode a mouse button released over the upper grid moves the divider 40 pixels down,
+// over the lower grid 40 pixels up, as long as the shrinking side keeps 80. True when moved.
+bool MoveDividerBySizeMode(QObject *watched, QSplitter *split, TDBGridEh *upper, QWidget *lowerPane,
+                           TDBGridEh *lower);
