@@ -1,5 +1,7 @@
 #include "audit/AuditWindowParts.h"
 
+#include "app/SessionContext.h"
+#include "app/ui/Messages.h"
 #include "audit/InpatientAuditStatements.h"
 #include "db/Connections.h"
 #include "db/DataSet.h"
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSplitter>
 
 namespace {
@@ -101,6 +104,56 @@ void CentreChosen(DataSet &share, TExpandComboBox *centre, TExpandComboBox *cate
                                share.text(QStringLiteral("YBBRLB")));
     }
     category->setCurrentIndex(0);
+}
+
+bool CheckCurrentAuditLine(DataSet &lines, TDBGridEh *grid)
+{
+    if (!lines.isOpen() || lines.currentPosition() < 0)
+        return true;
+    if (!IsValidAuditResult(lines.text(QStringLiteral("SHJG00")))) {
+        ShowInfo(QStringLiteral("审核结果格式不对!"));
+        return false;
+    }
+    const QVariant deducted = lines.value(QStringLiteral("TCJE00"));
+    const QVariant amount = lines.value(QStringLiteral("HJJE00"));
+    if (IsValidDeduction(deducted, amount))
+        return true;
+    ShowInfo(DeductionOutOfRangeText(lines.text(QStringLiteral("XMMC00")), deducted, amount));
+    // after the grid has put its cursor back on the row
+    QMetaObject::invokeMethod(
+        grid,
+        [grid = QPointer<TDBGridEh>(grid), set = QPointer<DataSet>(&lines)] {
+            if (grid && set)
+                FocusDeduction(*set, grid);
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
+void FocusDeduction(DataSet &lines, TDBGridEh *grid)
+{
+    const int column = grid->columnOfField(QStringLiteral("TCJE00"));
+    if (column >= 0 && lines.isOpen() && lines.currentPosition() >= 0) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->gridModel()->index(lines.currentPosition(), column));
+    }
+}
+
+bool SettleUnsavedAuditResults(DataSet &lines, const std::function<bool()> &save)
+{
+    if (!lines.isOpen() || !lines.isModified())
+        return true;
+    switch (AskYesNoCancel(QStringLiteral("当前病人的审核结果尚未保存，是否保存？"),
+                           ApplicationTitle)) {
+    case Answer::Yes:
+        return save();
+    case Answer::No:
+        lines.cancelEdits();
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 QStringList AuditResultPickList()

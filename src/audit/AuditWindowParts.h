@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DataSet;
 class QEvent;
 class QKeyEvent;
@@ -37,6 +39,16 @@ void BigCentreChosen(DataSet &share, TExpandComboBox *bigCentre, TExpandComboBox
                      TExpandComboBox *category);
 // A centre chosen: 医保类别 holds its insured categories.
 void CentreChosen(DataSet &share, TExpandComboBox *centre, TExpandComboBox *category);
+
+// The check of the current cost line before the cursor leaves it: a result of the valid form
+// ("审核结果格式不对!") and a deduction within 0 … the line's amount (the item named; the
+// cursor goes to the amount once the grid has settled). False when the line must not be left.
+bool CheckCurrentAuditLine(DataSet &lines, TDBGridEh *grid);
+// The cursor on the current line's deducted amount.
+void FocusDeduction(DataSet &lines, TDBGridEh *grid);
+// Results typed but not saved: asks whether to save them (`save`), drops them, or keeps the
+// window where it is (false).
+bool SettleUnsavedAuditResults(DataSet &lines, const std::function<bool()> &save);
 
 // The results offered by the result column's pick list.
 QStringList AuditResultPickList();

@@ -48,7 +48,6 @@ const QString ResultField = QStringLiteral("SHJG00");
 const QString DeductionField = QStringLiteral("TCJE00");
 const QString RecordNumberCaption = QStringLiteral("病 历 号");
 const QString NameCaption = QStringLiteral("姓   名");
-const QString UnsavedResultsQuestion = QStringLiteral("当前病人的审核结果尚未保存，是否保存？");
 constexpr int ResultColumn = 8;
 
 template <typename W> W *named(W *w, const QString &name)
@@ -565,46 +564,17 @@ void TFrmYB_MZFYSH::showItemHistory()
 
 bool TFrmYB_MZFYSH::rowCheck()
 {
-    if (!m_lines->isOpen() || m_lines->currentPosition() < 0)
-        return true;
-    if (!IsValidAuditResult(m_lines->text(ResultField))) {
-        ShowInfo(QStringLiteral("审核结果格式不对!"));
-        return false;
-    }
-    const QVariant deducted = m_lines->value(DeductionField);
-    const QVariant amount = m_lines->value(QStringLiteral("HJJE00"));
-    if (IsValidDeduction(deducted, amount))
-        return true;
-    ShowInfo(DeductionOutOfRangeText(m_lines->text(QStringLiteral("XMMC00")), deducted, amount));
-    // after the grid has put its cursor back on the row
-    QMetaObject::invokeMethod(this, &TFrmYB_MZFYSH::focusDeduction, Qt::QueuedConnection);
-    return false;
+    return CheckCurrentAuditLine(*m_lines, m_lineGrid);
 }
 
 void TFrmYB_MZFYSH::focusDeduction()
 {
-    const int column = m_lineGrid->columnOfField(DeductionField);
-    if (column >= 0 && m_lines->isOpen() && m_lines->currentPosition() >= 0) {
-        m_lineGrid->setFocus();
-        m_lineGrid->setCurrentIndex(
-            m_lineGrid->gridModel()->index(m_lines->currentPosition(), column));
-    }
+    FocusDeduction(*m_lines, m_lineGrid);
 }
 
 bool TFrmYB_MZFYSH::settleUnsavedResults()
 {
-    if (m_saving || !m_lines->isOpen() || !m_lines->isModified())
-        return true;
-    switch (AskYesNoCancel(UnsavedResultsQuestion, ApplicationTitle)) {
-    case Answer::Yes:
-        return saveCurrentVisit();
-    case Answer::No:
-        m_lines->cancelEdits();
-        return true;
-    case Answer::Cancel:
-        break;
-    }
-    return false;
+    return m_saving || SettleUnsavedAuditResults(*m_lines, [this] { return saveCurrentVisit(); });
 }
 
 void TFrmYB_MZFYSH::btnAuditClick()

@@ -51,7 +51,6 @@ namespace {
 const QString SystemName = QStringLiteral("rarizirovu");
 const QString ResultField = QStringLiteral("SHJG00");
 const QString DeductionField = QStringLiteral("TCJE00");
-const QString UnsavedResultsQuestion = QStringLiteral("当前病人的审核结果尚未保存，是否保存？");
 
 template <typename W> W *named(W *w, const QString &name)
 {
@@ -754,48 +753,20 @@ void TFrmYB_ZYFYSH::showItemHistory()
 
 bool TFrmYB_ZYFYSH::rowCheck()
 {
-    if (!m_items->isOpen() || m_items->currentPosition() < 0)
+    if (m_items->isOpen() && m_items->currentPosition() >= 0 &&
+        m_items->text(QStringLiteral("XMMC00")).trimmed().isEmpty())
         return true;
-    if (m_items->text(QStringLiteral("XMMC00")).trimmed().isEmpty())
-        return true;
-    if (!IsValidAuditResult(m_items->text(ResultField))) {
-        ShowInfo(QStringLiteral("审核结果格式不对!"));
-        return false;
-    }
-    const QVariant deducted = m_items->value(DeductionField);
-    const QVariant amount = m_items->value(QStringLiteral("HJJE00"));
-    if (IsValidDeduction(deducted, amount))
-        return true;
-    ShowInfo(DeductionOutOfRangeText(m_items->text(QStringLiteral("XMMC00")), deducted, amount));
-    // after the grid has put its cursor back on the row
-    QMetaObject::invokeMethod(this, &TFrmYB_ZYFYSH::focusDeduction, Qt::QueuedConnection);
-    return false;
+    return CheckCurrentAuditLine(*m_items, m_itemGrid);
 }
 
 void TFrmYB_ZYFYSH::focusDeduction()
 {
-    const int column = m_itemGrid->columnOfField(DeductionField);
-    if (column >= 0 && m_items->isOpen() && m_items->currentPosition() >= 0) {
-        m_itemGrid->setFocus();
-        m_itemGrid->setCurrentIndex(
-            m_itemGrid->gridModel()->index(m_items->currentPosition(), column));
-    }
+    FocusDeduction(*m_items, m_itemGrid);
 }
 
 bool TFrmYB_ZYFYSH::settleUnsavedResults()
 {
-    if (m_saving || !m_items->isOpen() || !m_items->isModified())
-        return true;
-    switch (AskYesNoCancel(UnsavedResultsQuestion, ApplicationTitle)) {
-    case Answer::Yes:
-        return saveCurrentStay();
-    case Answer::No:
-        m_items->cancelEdits();
-        return true;
-    case Answer::Cancel:
-        break;
-    }
-    return false;
+    return m_saving || SettleUnsavedAuditResults(*m_items, [this] { return saveCurrentStay(); });
 }
 
 void TFrmYB_ZYFYSH::btnAuditClick()
