@@ -8,11 +8,14 @@
 #include "db/Parameters.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
+#include "widgets/GridLayouts.h"
 #include "widgets/InputEditBDE.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSplitter>
 
 namespace {
@@ -32,6 +35,38 @@ void resetToAll(TExpandComboBox *box)
 }
 
 } // namespace
+
+AuditToolbar MakeAuditToolbar(QWidget *window, QHBoxLayout *bar)
+{
+    const auto button = [&](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, window);
+        b->setObjectName(QString::fromLatin1(name));
+        bar->addWidget(b);
+        return b;
+    };
+    AuditToolbar t{button("btnQuery", QStringLiteral("查询(&C)")),
+                   button("btnFilter", QStringLiteral("过滤(&G)")),
+                   button("btnSize", QStringLiteral("大小调整")),
+                   button("btnColumns", QStringLiteral("列选项")),
+                   button("btnPrint", QStringLiteral("打印"))};
+    QObject::connect(button("btnExit", QStringLiteral("退出(&T)")), &QPushButton::clicked, window,
+                     &QWidget::close);
+    return t;
+}
+
+std::optional<DbError> LoadAuditGridLayouts(QWidget *window)
+{
+    try {
+        LoadGridLayouts(QStringLiteral("rarizirovu"), window);
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            return e;
+        // otherwise no stored layouts: the built-in ones stay
+    } catch (const AppError &) {
+        // no stored layouts: the built-in ones stay
+    }
+    return std::nullopt;
+}
 
 AuditRights ReadAuditRights(DataSet &share, qint64 operatorId)
 {

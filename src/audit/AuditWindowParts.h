@@ -1,12 +1,17 @@
 #pragma once
 
+#include "db/DbError.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class DataSet;
 class QEvent;
+class QHBoxLayout;
+class QPushButton;
 class QKeyEvent;
 class QObject;
 class QSplitter;
@@ -17,6 +22,18 @@ class TInputEditBDE;
 
 // What the inpatient and the outpatient audit windows do alike: the operator's rights and
 // centre lists, the centre boxes, the entry of results over the cost grid, the size mode.
+
+// The toolbar of an audit window, its buttons added to `bar` and named as the tests find
+// them; "退出(&T)" closes the window, the others are the window's to connect.
+struct AuditToolbar
+{
+    QPushButton *query, *filter, *size, *columns, *print;
+};
+AuditToolbar MakeAuditToolbar(QWidget *window, QHBoxLayout *bar);
+
+// The window's stored grid layouts. A lost connection is handed back for the set-up to fail
+// with; without stored layouts the built-in ones stay.
+std::optional<DbError> LoadAuditGridLayouts(QWidget *window);
 
 // The operator's audit centre list (YBSHQX, big-centre codes) and the rights of the modules
 // Q18 (cost details), Q19 (own department) and Q20 (all), each "Y" or "N".

@@ -86,15 +86,7 @@ TFrmYB_MZFYSH::TFrmYB_MZFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_lineAgent = new TDBgridEhAgent(this);
     m_lineAgent->setSource(m_lineGrid);
     m_lineAgent->AgentCreate();
-    try {
-        LoadGridLayouts(SystemName, this);
-    } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            m_lostAtCreation = e;
-        // otherwise no stored layouts: the built-in ones stay
-    } catch (const AppError &) {
-        // no stored layouts: the built-in ones stay
-    }
+    m_lostAtCreation = LoadAuditGridLayouts(this);
 }
 
 TFrmYB_MZFYSH::~TFrmYB_MZFYSH() = default;
@@ -103,24 +95,14 @@ void TFrmYB_MZFYSH::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    const auto button = [&](const QString &name, const QString &caption,
-                            void (TFrmYB_MZFYSH::*slot)()) {
-        auto *b = named(new QPushButton(caption, this), name);
-        connect(b, &QPushButton::clicked, this, slot);
-        bar->addWidget(b);
-        return b;
-    };
-    button(QStringLiteral("btnQuery"), QStringLiteral("查询(&C)"), &TFrmYB_MZFYSH::btnQueryClick);
-    button(QStringLiteral("btnFilter"), QStringLiteral("过滤(&G)"), &TFrmYB_MZFYSH::btnFilterClick);
-    m_btnSize =
-        button(QStringLiteral("btnSize"), QStringLiteral("大小调整"), &TFrmYB_MZFYSH::btnSizeClick);
-    button(QStringLiteral("btnColumns"), QStringLiteral("列选项"), &TFrmYB_MZFYSH::btnColumnsClick);
-    m_btnPrint =
-        button(QStringLiteral("btnPrint"), QStringLiteral("打印"), &TFrmYB_MZFYSH::btnPrintClick);
-    auto *exit =
-        named(new QPushButton(QStringLiteral("退出(&T)"), this), QStringLiteral("btnExit"));
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
-    bar->addWidget(exit);
+    const AuditToolbar tools = MakeAuditToolbar(this, bar);
+    connect(tools.query, &QPushButton::clicked, this, &TFrmYB_MZFYSH::btnQueryClick);
+    connect(tools.filter, &QPushButton::clicked, this, &TFrmYB_MZFYSH::btnFilterClick);
+    connect(tools.size, &QPushButton::clicked, this, &TFrmYB_MZFYSH::btnSizeClick);
+    connect(tools.columns, &QPushButton::clicked, this, &TFrmYB_MZFYSH::btnColumnsClick);
+    connect(tools.print, &QPushButton::clicked, this, &TFrmYB_MZFYSH::btnPrintClick);
+    m_btnSize = tools.size;
+    m_btnPrint = tools.print;
     m_info = named(new QLabel(this), QStringLiteral("lblInfo"));
     m_info->setStyleSheet(QStringLiteral("color: blue"));
     bar->addWidget(m_info, 1);

@@ -113,15 +113,7 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_ordersAgent = new TDBgridEhAgent(this);
     m_ordersAgent->setSource(m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3")));
     m_ordersAgent->AgentCreate();
-    try {
-        LoadGridLayouts(SystemName, this);
-    } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            m_lostAtCreation = e;
-        // otherwise no stored layouts: the built-in ones stay
-    } catch (const AppError &) {
-        // no stored layouts: the built-in ones stay
-    }
+    m_lostAtCreation = LoadAuditGridLayouts(this);
 }
 
 TFrmYB_ZYFYSH::~TFrmYB_ZYFYSH() = default;
@@ -130,24 +122,14 @@ void TFrmYB_ZYFYSH::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    const auto button = [&](const QString &name, const QString &caption,
-                            void (TFrmYB_ZYFYSH::*slot)()) {
-        auto *b = named(new QPushButton(caption, this), name);
-        connect(b, &QPushButton::clicked, this, slot);
-        bar->addWidget(b);
-        return b;
-    };
-    button(QStringLiteral("btnQuery"), QStringLiteral("查询(&C)"), &TFrmYB_ZYFYSH::btnQueryClick);
-    button(QStringLiteral("btnFilter"), QStringLiteral("过滤(&G)"), &TFrmYB_ZYFYSH::btnFilterClick);
-    m_btnSize =
-        button(QStringLiteral("btnSize"), QStringLiteral("大小调整"), &TFrmYB_ZYFYSH::btnSizeClick);
-    button(QStringLiteral("btnColumns"), QStringLiteral("列选项"), &TFrmYB_ZYFYSH::btnColumnsClick);
-    m_btnPrint =
-        button(QStringLiteral("btnPrint"), QStringLiteral("打印"), &TFrmYB_ZYFYSH::btnPrintClick);
-    auto *exit =
-        named(new QPushButton(QStringLiteral("退出(&T)"), this), QStringLiteral("btnExit"));
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
-    bar->addWidget(exit);
+    const AuditToolbar tools = MakeAuditToolbar(this, bar);
+    connect(tools.query, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnQueryClick);
+    connect(tools.filter, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnFilterClick);
+    connect(tools.size, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnSizeClick);
+    connect(tools.columns, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnColumnsClick);
+    connect(tools.print, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnPrintClick);
+    m_btnSize = tools.size;
+    m_btnPrint = tools.print;
     bar->addStretch();
     root->addLayout(bar);
     m_info = named(new QLabel(this), QStringLiteral("lblInfo"));
