@@ -88,6 +88,7 @@ private slots:
     void manyLinesInFewStatements();
     void failingStatementWritesNothing();
     void terminatedServerWritesNothing();
+    void overlongResultWritesNothing();
     void unsavedResults_data();
     void unsavedResults();
     void itemHistoryOfThePatient();
@@ -960,6 +961,25 @@ void TestOutpatientAudit::terminatedServerWritesNothing()
     QCOMPARE(messageTexts(), QStringList{"保存成功！"});
     QCOMPARE(scalar("select SHJG00 from vm_hospital.SF_BRXXB0 where GHID00=2").toString(),
              QStringLiteral("异常"));
+}
+
+// A reason longer than the line tables hold fails the whole save; nothing is written.
+void TestOutpatientAudit::overlongResultWritesNothing()
+{
+    auto w = openWindow(1001, 102);
+    queryMarch(*w);
+    moveToVisit(*w, QStringLiteral("G002"));
+    setAll(*w, QStringLiteral("正常"));
+    setResult(*w, 1, QStringLiteral("异常--") + QString(300, u'长'));
+    w->btnAuditClick();
+    QCOMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().caption, QStringLiteral("保存失败！"));
+    QCOMPARE(
+        scalar("select count(*) from vm_hospital.vw_mz_ghfymx where SHJG00 is not null").toInt(),
+        0);
+    QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHJGYY").toInt(), 0);
+    QCOMPARE(scalar("select SHJG00 from vm_hospital.SF_BRXXB0 where GHID00=2").toString(),
+             QStringLiteral("正常"));
 }
 
 void TestOutpatientAudit::unsavedResults_data()
