@@ -89,6 +89,7 @@ private slots:
     void failingStatementWritesNothing();
     void terminatedServerWritesNothing();
     void overlongResultWritesNothing();
+    void idleWindowHoldsNoLocks();
     void unsavedResults_data();
     void unsavedResults();
     void itemHistoryOfThePatient();
@@ -980,6 +981,33 @@ void TestOutpatientAudit::overlongResultWritesNothing()
     QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHJGYY").toInt(), 0);
     QCOMPARE(scalar("select SHJG00 from vm_hospital.SF_BRXXB0 where GHID00=2").toString(),
              QStringLiteral("正常"));
+}
+
+// Between the auditor's steps the main session holds no locks and no open transaction: other
+// programs of the suite are never kept waiting by a window left open.
+void TestOutpatientAudit::idleWindowHoldsNoLocks()
+{
+    auto w = openWindow(1001, 102);
+    DataSet pid(MainAlias);
+    pid.setSql(QStringLiteral("select pg_backend_pid() as PID"));
+    pid.open();
+    const QString backend = pid.text(QStringLiteral("PID"));
+    pid.close();
+    const auto locks = [&] {
+        return scalar("select count(*) from pg_locks where pid=" + backend).toInt();
+    };
+    const auto state = [&] {
+        return scalar("select state from pg_stat_activity where pid=" + backend).toString();
+    };
+    queryMarch(*w);
+    moveToVisit(*w, QStringLiteral("G002"));
+    QCOMPARE(locks(), 0);
+    QCOMPARE(state(), QStringLiteral("idle"));
+    setAll(*w, QStringLiteral("正常"), 0);
+    w->btnAuditClick();
+    QCOMPARE(messageTexts(), QStringList{"保存成功！"});
+    QCOMPARE(locks(), 0);
+    QCOMPARE(state(), QStringLiteral("idle"));
 }
 
 void TestOutpatientAudit::unsavedResults_data()
