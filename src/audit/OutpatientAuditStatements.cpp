@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Oracle takes at most 1000 values in one IN list.
@@ -231,7 +233,24 @@ QList<Statement> VisitSaveStatements(const QList<VisitSaveLine> &lines, const Vi
     QList<const VisitSaveLine *> charges, drugs;
     for (const VisitSaveLine &line : lines)
         (AuditNumberValue(line.kind).toLongLong() == 1 ? charges : drugs) << &line;
+    const bool visitOnly = mark.registrationId.isValid() && !mark.registrationId.isNull();
     QList<Statement> out;
+    // Two auditors saving the same visit, or visits of one patient marking the same
+    // registrations, would reach the same rows in any order: the save takes the registrations
+    // it marks first, in the order of their ids, so that the second waits for the first
+    // instead of deadlocking with it.
+    if (visitOnly) {
+        out << Statement(QStringLiteral("select GHID00 from SF_BRXXB0 where GHID00=") +
+                         dialect.typed(QStringLiteral(":VGHID0"), SqlType::Decimal) +
+                         QStringLiteral(" for update"))
+                   .bind(QStringLiteral("VGHID0"), AuditNumberValue(mark.registrationId));
+    } else {
+        Statement st(QStringLiteral("select GHID00 from SF_BRXXB0 where GHID00 in(") +
+                         markedRegistrations(mark.filter, dialect) +
+                         QStringLiteral(") order by GHID00 for update"),
+                     mark.filter.binds());
+        out << st.bind(QStringLiteral("VBRID0"), AuditNumberValue(mark.patientId));
+    }
     if (!charges.isEmpty())
         out << lineTableUpdate(QStringLiteral("SF_FYMX00"), QStringLiteral("MXID00"),
                                QStringLiteral("F"), charges, dialect);
@@ -239,16 +258,20 @@ QList<Statement> VisitSaveStatements(const QList<VisitSaveLine> &lines, const Vi
         out << lineTableUpdate(QStringLiteral("YF_MZCFMX"), QStringLiteral("CFID00"),
                                QStringLiteral("C"), drugs, dialect);
 
-    // the abnormal reasons, each line's in the order of the lines, in one call statement
+    // the abnormal reasons, one for each line, in one call statement; in the order of their
+    // texts, so that saves naming the same reasons take their rows in one order
     const bool pg = dialect.family() == SqlFamily::PostgreSQL;
-    Statement reasons;
-    QStringList parts;
-    QStringList results;
+    QStringList results, abnormal;
     for (const VisitSaveLine &line : lines) {
         results << line.result;
-        const QString t = line.result.trimmed();
-        if (!t.contains(QStringLiteral("异常")))
-            continue;
+        if (line.result.trimmed().contains(QStringLiteral("异常")))
+            abnormal << line.result.trimmed();
+    }
+    std::stable_sort(abnormal.begin(), abnormal.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    Statement reasons;
+    QStringList parts;
+    for (const QString &t : std::as_const(abnormal)) {
         const QString k = QString::number(parts.size());
         reasons.bind(QStringLiteral("Y") + k, t);
         parts << (pg ? QStringLiteral("(%1,:Y%1::text)").arg(k)
@@ -262,7 +285,7 @@ QList<Statement> VisitSaveStatements(const QList<VisitSaveLine> &lines, const Vi
                          reasons.binds());
 
     const QString visitResult = StayAuditResult(results);
-    if (mark.registrationId.isValid() && !mark.registrationId.isNull()) {
+    if (visitOnly) {
         out << Statement(QStringLiteral(" Update SF_BRXXB0 set SHJG00=:VSHJG0 Where GHID00=") +
                          dialect.typed(QStringLiteral(":VGHID0"), SqlType::Decimal))
                    .bind(QStringLiteral("VSHJG0"), visitResult)

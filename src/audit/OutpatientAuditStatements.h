@@ -81,8 +81,9 @@ struct VisitMark
     QVariant registrationId;
 };
 
-// The write statements of a visit's save, in their order: the charge lines, the prescription
-// lines (one statement per table for all lines; a table without lines of its kind gets no
-// statement), the abnormal reasons (one call statement) and the visit-level result.
+// The statements of a visit's save, in their order: the registrations it marks locked (in
+// the order of their ids), the charge lines, the prescription lines (one statement per table
+// for all lines; a table without lines of its kind gets no statement), the abnormal reasons
+// (one call statement, in the order of their texts) and the visit-level result.
 QList<Statement> VisitSaveStatements(const QList<VisitSaveLine> &lines, const VisitMark &mark,
                                      const SqlDialect &dialect);

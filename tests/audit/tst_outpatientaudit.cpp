@@ -863,7 +863,7 @@ void TestOutpatientAudit::saveRefusesInvalidResult()
         0);
 }
 
-// 200 lines are written in four statements with the result of one statement per line.
+// 200 lines are written in five statements with the result of one statement per line.
 void TestOutpatientAudit::manyLinesInFewStatements()
 {
     QVERIFY(m_database.exec(QStringLiteral(
@@ -882,7 +882,7 @@ void TestOutpatientAudit::manyLinesInFewStatements()
         lines.append({200000 + i, 2, QStringLiteral("正常 "), QVariant()});
     const QList<Statement> save =
         VisitSaveStatements(lines, {StatementPart(), 1, 3}, PostgresSql());
-    QCOMPARE(save.size(), 4);
+    QCOMPARE(save.size(), 5);
     RunInTransaction(ConnectionOf(MainAlias), save);
     QCOMPARE(scalar("select count(*) from vm_hospital.SF_FYMX00 where MXID00>100000 and "
                     "SHJG00=case when (MXID00-100000)%7=0 then '异常--重复收费' else '正常' end "
