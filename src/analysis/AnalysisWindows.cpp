@@ -1,6 +1,7 @@
 #include "analysis/AnalysisWindows.h"
 
 #include "analysis/CostAnalysisWindows.h"
+#include "analysis/ReportWindows.h"
 
 #include "shell/ChildWindows.h"
 
@@ -19,4 +20,7 @@ void RegisterAnalysisWindows()
 
     // Cost analysis: by visit, by doctor, by stay, by ward
     RegisterCostAnalysisWindows();
+
+    // Statistical reports: average costs, same-period comparisons, ratios
+    RegisterReportWindows();
 }

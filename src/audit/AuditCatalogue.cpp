@@ -3,6 +3,7 @@
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
+#include "audit/OutpatientAuditStatements.h"
 #include "db/StatementCatalogue.h"
 
 namespace {
@@ -62,6 +63,102 @@ QList<AuditSaveRow> moreItemsThanOneInList()
     for (int i = 0; i < 1001; ++i)
         rows.append({120001, 10000 + i, 1, QStringLiteral("正常"), 0});
     return rows;
+}
+
+VisitListConditions visitsInPeriod()
+{
+    VisitListConditions c;
+    c.feeCategory = QStringLiteral("3");
+    c.dateFrom = QStringLiteral("20240101");
+    c.dateTo = QStringLiteral("20240131");
+    return c;
+}
+
+// Every condition of the outpatient panel at once, with the right control of an operator who
+// may see his department's visits.
+VisitListConditions everyVisitCondition()
+{
+    VisitListConditions c = visitsInPeriod();
+    c.registrationId = 5000001;
+    c.patientId = 880001;
+    c.feeFrom = -2.5;
+    c.feeTo = 99999;
+    c.namePrefix = QStringLiteral("王'小;明");
+    c.itemId = 2001;
+    c.drugId = 5001;
+    c.auditState = QStringLiteral("未审");
+    c.bigCentre = QStringLiteral("01");
+    c.centre = QStringLiteral("0101");
+    c.category = QStringLiteral("11");
+    c.deptId = 401;
+    c.doctorId = 2011;
+    c.rightControl = true;
+    c.deptRight = true;
+    c.operatorDeptId = 401;
+    c.operatorId = 1002;
+    c.auditCentreList = QStringLiteral("01,02");
+    c.idCardNo = QStringLiteral("35020019800101001X");
+    return c;
+}
+
+QList<VisitSaveLine> visitLines()
+{
+    return {
+        {50000011, 1, QStringLiteral("正常 "), 0},
+        {50000012, 1, QStringLiteral("异常--O'Neil;重复收费"), 12.5},
+        {500000111, 2, QStringLiteral("异常--超治疗范围"), QVariant()},
+        {500000112, 3, QStringLiteral("正常"), 0},
+    };
+}
+
+// One charge line more than Oracle takes in one IN list.
+QList<VisitSaveLine> moreLinesThanOneInList()
+{
+    QList<VisitSaveLine> lines;
+    for (int i = 0; i < 1001; ++i)
+        lines.append({100000 + i, 1, QStringLiteral("正常"), 0});
+    return lines;
+}
+
+void addOutpatientStatements(StatementCatalogue &c)
+{
+    const SqlDialect &d = c.dialect();
+    c.add(QStringLiteral("VisitListStatement/visits in a period"),
+          VisitListStatement(visitsInPeriod(), d));
+    c.add(QStringLiteral("VisitListStatement/every condition, department right"),
+          VisitListStatement(everyVisitCondition(), d));
+    VisitListConditions own = everyVisitCondition();
+    own.deptRight = false;
+    own.bigCentre.clear();
+    c.add(QStringLiteral("VisitListStatement/own patients right, centre only"),
+          VisitListStatement(own, d));
+    VisitListConditions all = everyVisitCondition();
+    all.allRight = true;
+    all.centre.clear();
+    c.add(QStringLiteral("VisitListStatement/all visits right, big centre only"),
+          VisitListStatement(all, d));
+    VisitListConditions named = visitsInPeriod();
+    named.namePrefix = QStringLiteral("O'Neil");
+    named.idCardNo = QStringLiteral("35020019800101001X");
+    c.add(QStringLiteral("VisitListStatement/name mode, identity card"),
+          VisitListStatement(named, d));
+    c.add(QStringLiteral("PatientByRecordNumberStatement"),
+          PatientByRecordNumberStatement(QStringLiteral("B0001'23")));
+    c.add(QStringLiteral("RegistrationByNumberStatement"),
+          RegistrationByNumberStatement(QStringLiteral("G000000123")));
+    c.add(QStringLiteral("VisitCostLinesStatement"), VisitCostLinesStatement(880001, 5000001));
+    c.add(QStringLiteral("VisitItemHistoryStatement"), VisitItemHistoryStatement(880001, 2001));
+    c.add(QStringLiteral("MarkedRegistrationsStatement"),
+          MarkedRegistrationsStatement(VisitFilter(everyVisitCondition(), d), 880001, d));
+    c.add(
+        QStringLiteral("VisitSaveStatements/every registration of the query"),
+        VisitSaveStatements(visitLines(), {VisitFilter(everyVisitCondition(), d), 880001, {}}, d));
+    c.add(QStringLiteral("VisitSaveStatements/the visit on screen only"),
+          VisitSaveStatements(visitLines().mid(0, 1),
+                              {VisitFilter(visitsInPeriod(), d), 880001, 5000001}, d));
+    c.add(QStringLiteral("VisitSaveStatements/more lines than one IN list takes"),
+          VisitSaveStatements(moreLinesThanOneInList(),
+                              {VisitFilter(visitsInPeriod(), d), 880001, 5000001}, d));
 }
 
 void addAuditStatements(StatementCatalogue &c)
@@ -127,6 +224,8 @@ void addAuditStatements(StatementCatalogue &c)
     c.add(QStringLiteral("StayDocumentsStatement"), StayDocumentsStatement(120001, d));
     c.add(QStringLiteral("DocumentRowStatement"), DocumentRowStatement(120001, 3, 2, d));
     c.add(QStringLiteral("AdmissionDateStatement"), AdmissionDateStatement(120001, d));
+
+    addOutpatientStatements(c);
 }
 
 const bool registered = RegisterCatalogueSection("audit", addAuditStatements);

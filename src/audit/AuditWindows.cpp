@@ -1,5 +1,6 @@
 #include "audit/AuditWindows.h"
 
+#include "audit/TFrmYB_MZFYSH.h"
 #include "audit/TFrmYB_ZYFYSH.h"
 #include "shell/ChildWindows.h"
 
@@ -8,4 +9,5 @@ void RegisterAuditWindows()
     // The window reads its rights and lists in its first show, before it is shown: one whose
     // set-up failed is never shown half-built.
     RegisterChildWindow(QStringLiteral("FrmYB_ZYFYSH"), [] { return new TFrmYB_ZYFYSH(); });
+    RegisterChildWindow(QStringLiteral("FrmYB_MZFYSH"), [] { return new TFrmYB_MZFYSH(); });
 }

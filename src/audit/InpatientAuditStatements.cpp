@@ -23,8 +23,14 @@ QString num(SqlType type, const QString &bind, const SqlDialect &dialect)
     return dialect.typed(bind, type);
 }
 
-// A number read back from the database as a bindable value: integral values as integers.
 QVariant numberValue(const QVariant &value)
+{
+    return AuditNumberValue(value);
+}
+
+} // namespace
+
+QVariant AuditNumberValue(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QVariant(QMetaType(QMetaType::Double));
@@ -36,8 +42,6 @@ QVariant numberValue(const QVariant &value)
     const double real = text.toDouble(&ok);
     return ok ? QVariant(real) : value;
 }
-
-} // namespace
 
 Statement StayListStatement(const StayListConditions &c, const SqlDialect &dialect)
 {

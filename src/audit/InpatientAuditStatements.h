@@ -13,6 +13,10 @@ class SqlDialect;
 // The statements of the inpatient audit window, built from plain inputs. Every value the
 // operator typed or the program read back from the database is bound.
 
+// A number read back from the database as a bindable value: integral values as integers, a
+// missing value as a NULL number.
+QVariant AuditNumberValue(const QVariant &value);
+
 // Conditions of the stay list as the condition panel holds them.
 struct StayListConditions
 {

@@ -3,6 +3,7 @@
 #include "app/ui/Messages.h"
 #include "app/Startup.h"
 #include "app/SessionContext.h"
+#include "audit/AuditWindowParts.h"
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
@@ -50,7 +51,6 @@ namespace {
 const QString SystemName = QStringLiteral("rarizirovu");
 const QString ResultField = QStringLiteral("SHJG00");
 const QString DeductionField = QStringLiteral("TCJE00");
-const QString UnsavedResultsQuestion = QStringLiteral("当前病人的审核结果尚未保存，是否保存？");
 
 template <typename W> W *named(W *w, const QString &name)
 {
@@ -113,15 +113,7 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_ordersAgent = new TDBgridEhAgent(this);
     m_ordersAgent->setSource(m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3")));
     m_ordersAgent->AgentCreate();
-    try {
-        LoadGridLayouts(SystemName, this);
-    } catch (const DbError &e) {
-        if (e.isConnectionLost())
-            m_lostAtCreation = e;
-        // otherwise no stored layouts: the built-in ones stay
-    } catch (const AppError &) {
-        // no stored layouts: the built-in ones stay
-    }
+    m_lostAtCreation = LoadAuditGridLayouts(this);
 }
 
 TFrmYB_ZYFYSH::~TFrmYB_ZYFYSH() = default;
@@ -130,24 +122,14 @@ void TFrmYB_ZYFYSH::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    const auto button = [&](const QString &name, const QString &caption,
-                            void (TFrmYB_ZYFYSH::*slot)()) {
-        auto *b = named(new QPushButton(caption, this), name);
-        connect(b, &QPushButton::clicked, this, slot);
-        bar->addWidget(b);
-        return b;
-    };
-    button(QStringLiteral("btnQuery"), QStringLiteral("查询(&C)"), &TFrmYB_ZYFYSH::btnQueryClick);
-    button(QStringLiteral("btnFilter"), QStringLiteral("过滤(&G)"), &TFrmYB_ZYFYSH::btnFilterClick);
-    m_btnSize =
-        button(QStringLiteral("btnSize"), QStringLiteral("大小调整"), &TFrmYB_ZYFYSH::btnSizeClick);
-    button(QStringLiteral("btnColumns"), QStringLiteral("列选项"), &TFrmYB_ZYFYSH::btnColumnsClick);
-    m_btnPrint =
-        button(QStringLiteral("btnPrint"), QStringLiteral("打印"), &TFrmYB_ZYFYSH::btnPrintClick);
-    auto *exit =
-        named(new QPushButton(QStringLiteral("退出(&T)"), this), QStringLiteral("btnExit"));
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
-    bar->addWidget(exit);
+    const AuditToolbar tools = MakeAuditToolbar(this, bar);
+    connect(tools.query, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnQueryClick);
+    connect(tools.filter, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnFilterClick);
+    connect(tools.size, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnSizeClick);
+    connect(tools.columns, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnColumnsClick);
+    connect(tools.print, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnPrintClick);
+    m_btnSize = tools.size;
+    m_btnPrint = tools.print;
     bar->addStretch();
     root->addLayout(bar);
     m_info = named(new QLabel(this), QStringLiteral("lblInfo"));
@@ -298,15 +280,7 @@ void TFrmYB_ZYFYSH::buildLayout()
     m_itemGrid->setFooterRowCount(1);
     m_itemGrid->setFooterText(0, QStringLiteral("合计"));
     m_itemGrid->setFooterSum(4);
-    m_itemGrid->changeColumn(6, [](GridColumn &c) {
-        c.pickList = {QStringLiteral("正常"),
-                      QStringLiteral("异常--"),
-                      QStringLiteral("异常--错帐剔除"),
-                      QStringLiteral("异常--使用数量超标"),
-                      QStringLiteral("异常--超治疗范围"),
-                      QStringLiteral("异常--重复收费"),
-                      QStringLiteral("异常--非医保对应成医保")};
-    });
+    m_itemGrid->changeColumn(6, [](GridColumn &c) { c.pickList = AuditResultPickList(); });
     m_itemGrid->setReadOnly(false);
     fitTitles(m_itemGrid, fontMetrics());
     m_itemGrid->setToolTip(
@@ -431,14 +405,6 @@ void TFrmYB_ZYFYSH::showEvent(QShowEvent *event)
     }
 }
 
-QString TFrmYB_ZYFYSH::readRight(const QString &module)
-{
-    m_share->close();
-    m_share->setStatement(ModuleRightStatement(Session().OperatorId, module));
-    m_share->open();
-    return m_share->isEmpty() ? QStringLiteral("N") : QStringLiteral("Y");
-}
-
 // A clinical page or the record tab loads the stay that is current when it is shown.
 void TFrmYB_ZYFYSH::clinicalPageShown(int index)
 {
@@ -509,39 +475,12 @@ void TFrmYB_ZYFYSH::FormShow()
     }
     openDocumentConnection();
     const SessionContext &s = Session();
-    m_share->close();
-    m_share->setStatement(OperatorRowStatement(s.OperatorId));
-    m_share->open();
-    m_centreList =
-        m_share->isEmpty() ? QString() : m_share->text(QStringLiteral("YBSHQX")).trimmed();
-    m_detailRight = readRight(QStringLiteral("Q18"));
-    m_deptRight = readRight(QStringLiteral("Q19"));
-    m_allRight = readRight(QStringLiteral("Q20"));
-
-    for (TExpandComboBox *b : {m_centre, m_category, m_bigCentre}) {
-        b->clearEntries();
-        b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    }
-    const bool rightControl =
-        GetCS(QStringLiteral("YB_FYSHJMSFQYQXKZ"), QStringLiteral("N")) == QStringLiteral("Y");
-    const SqlDialect &dialect = MainDialect();
-    DataSet categories(MainAlias);
-    categories.setStatement(FeeCategoryStatement());
-    categories.open();
-    DataSet list(MainAlias);
-    for (categories.first(); !categories.eof(); categories.next()) {
-        m_feeCategory = categories.text(QStringLiteral("FBBH00"));
-        for (bool big : {false, true}) {
-            list.close();
-            list.setStatement(
-                CentreListStatement(m_feeCategory, big, rightControl, m_centreList, dialect));
-            list.open();
-            for (list.first(); !list.eof(); list.next())
-                (big ? m_bigCentre : m_centre)
-                    ->addEntry(list.text(QStringLiteral("YBMC00")),
-                               list.text(QStringLiteral("YBLB00")));
-        }
-    }
+    const AuditRights rights = ReadAuditRights(*m_share, s.OperatorId);
+    m_centreList = rights.centreList;
+    m_detailRight = rights.detail;
+    m_deptRight = rights.dept;
+    m_allRight = rights.all;
+    m_feeCategory = FillCentreLists(m_centre, m_category, m_bigCentre, m_centreList);
     ResetConditions();
     m_pages->setCurrentIndex(0);
     m_itemGrid->setColumnWidth(1, 80);
@@ -587,35 +526,12 @@ void TFrmYB_ZYFYSH::ResetConditions()
 
 void TFrmYB_ZYFYSH::bigCentreChanged()
 {
-    for (TExpandComboBox *b : {m_centre, m_category}) {
-        b->clearEntries();
-        b->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    }
-    if (m_bigCentre->currentIndex() > 0) {
-        m_share->close();
-        m_share->setStatement(CentresOfBigCentreStatement(m_bigCentre->currentValue()));
-        m_share->open();
-        for (m_share->first(); !m_share->eof(); m_share->next())
-            m_centre->addEntry(m_share->text(QStringLiteral("YBMC00")),
-                               m_share->text(QStringLiteral("YBLB00")));
-    }
-    m_centre->setCurrentIndex(0);
-    m_category->setCurrentIndex(0);
+    BigCentreChosen(*m_share, m_bigCentre, m_centre, m_category);
 }
 
 void TFrmYB_ZYFYSH::centreChanged()
 {
-    m_category->clearEntries();
-    m_category->addEntry(QStringLiteral("全部"), QStringLiteral("0"));
-    if (m_centre->currentIndex() > 0) {
-        m_share->close();
-        m_share->setStatement(CategoriesOfCentreStatement(m_centre->currentValue()));
-        m_share->open();
-        for (m_share->first(); !m_share->eof(); m_share->next())
-            m_category->addEntry(m_share->text(QStringLiteral("BRLBMC")),
-                                 m_share->text(QStringLiteral("YBBRLB")));
-    }
-    m_category->setCurrentIndex(0);
+    CentreChosen(*m_share, m_centre, m_category);
 }
 
 void TFrmYB_ZYFYSH::btnQueryClick()
@@ -819,48 +735,20 @@ void TFrmYB_ZYFYSH::showItemHistory()
 
 bool TFrmYB_ZYFYSH::rowCheck()
 {
-    if (!m_items->isOpen() || m_items->currentPosition() < 0)
+    if (m_items->isOpen() && m_items->currentPosition() >= 0 &&
+        m_items->text(QStringLiteral("XMMC00")).trimmed().isEmpty())
         return true;
-    if (m_items->text(QStringLiteral("XMMC00")).trimmed().isEmpty())
-        return true;
-    if (!IsValidAuditResult(m_items->text(ResultField))) {
-        ShowInfo(QStringLiteral("审核结果格式不对!"));
-        return false;
-    }
-    const QVariant deducted = m_items->value(DeductionField);
-    const QVariant amount = m_items->value(QStringLiteral("HJJE00"));
-    if (IsValidDeduction(deducted, amount))
-        return true;
-    ShowInfo(DeductionOutOfRangeText(m_items->text(QStringLiteral("XMMC00")), deducted, amount));
-    // after the grid has put its cursor back on the row
-    QMetaObject::invokeMethod(this, &TFrmYB_ZYFYSH::focusDeduction, Qt::QueuedConnection);
-    return false;
+    return CheckCurrentAuditLine(*m_items, m_itemGrid);
 }
 
 void TFrmYB_ZYFYSH::focusDeduction()
 {
-    const int column = m_itemGrid->columnOfField(DeductionField);
-    if (column >= 0 && m_items->isOpen() && m_items->currentPosition() >= 0) {
-        m_itemGrid->setFocus();
-        m_itemGrid->setCurrentIndex(
-            m_itemGrid->gridModel()->index(m_items->currentPosition(), column));
-    }
+    FocusDeduction(*m_items, m_itemGrid);
 }
 
 bool TFrmYB_ZYFYSH::settleUnsavedResults()
 {
-    if (m_saving || !m_items->isOpen() || !m_items->isModified())
-        return true;
-    switch (AskYesNoCancel(UnsavedResultsQuestion, ApplicationTitle)) {
-    case Answer::Yes:
-        return saveCurrentStay();
-    case Answer::No:
-        m_items->cancelEdits();
-        return true;
-    case Answer::Cancel:
-        break;
-    }
-    return false;
+    return m_saving || SettleUnsavedAuditResults(*m_items, [this] { return saveCurrentStay(); });
 }
 
 void TFrmYB_ZYFYSH::btnAuditClick()
@@ -978,9 +866,7 @@ void TFrmYB_ZYFYSH::btnFilterClick()
 void TFrmYB_ZYFYSH::btnSizeClick()
 {
     m_sizeAdjust = !m_sizeAdjust;
-    const QCursor cursor = m_sizeAdjust ? QCursor(Qt::SizeVerCursor) : QCursor(Qt::ArrowCursor);
-    m_stayGrid->setCursor(cursor);
-    m_itemGrid->setCursor(cursor);
+    SetSizeModeCursor(m_sizeAdjust, m_stayGrid, m_itemGrid);
 }
 
 TDBGridEh *TFrmYB_ZYFYSH::activeTabGrid(QString *title) const
@@ -1041,43 +927,15 @@ bool TFrmYB_ZYFYSH::eventFilter(QObject *watched, QEvent *event)
         leaveReason();
     } else if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (watched == m_itemGrid) {
-            if (enter) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QCoreApplication::sendEvent(m_itemGrid, &tab);
-                return true;
-            }
-            if (key->key() == Qt::Key_Space && m_itemGrid->currentColumnIndex() == 6 &&
-                m_items->isOpen() && !m_items->isEmpty()) {
-                m_reason->setSelectedValues({});
-                PlaceEditOverCell(m_reason, m_itemGrid, QString());
-                m_reason->setActAsEdit(false);
-                return true;
-            }
+        if (AuditGridKey(watched, key, m_itemGrid, m_reason, 6,
+                         m_items->isOpen() && !m_items->isEmpty()))
+            return true;
+        if (watched == m_itemGrid)
             return false;
-        }
-        if (watched == m_reason) {
-            m_reason->setActAsEdit(key->key() != Qt::Key_Space);
-            if (enter && (!m_reason->popup() || !m_reason->popup()->isVisible())) {
-                m_itemGrid->setFocus();
-                return true;
-            }
-        }
     } else if (event->type() == QEvent::MouseButtonRelease && m_sizeAdjust) {
         // the divider moves by 40 pixels, as long as the shrinking side keeps 80
-        QList<int> sizes = m_split->sizes();
-        int change = 0;
-        if (watched == m_stayGrid->viewport() && m_summary->height() >= 80)
-            change = 40;
-        else if (watched == m_itemGrid->viewport() && m_stayGrid->height() >= 80)
-            change = -40;
-        if (change != 0 && sizes.size() == 2) {
-            sizes[0] += change;
-            sizes[1] -= change;
-            m_split->setSizes(sizes);
+        if (MoveDividerBySizeMode(watched, m_split, m_stayGrid, m_summary, m_itemGrid))
             m_splitMoved = true;
-        }
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == m_itemGrid->viewport()) {
         showItemHistory();
         return true;

@@ -99,7 +99,6 @@ private:
     // The cursor on the current item's deducted amount.
     void focusDeduction();
     TDBGridEh *activeTabGrid(QString *title) const;
-    QString readRight(const QString &module);
     void clinicalPageShown(int index);
     void openDocumentConnection();
 

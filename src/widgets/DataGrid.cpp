@@ -246,6 +246,11 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         }
         return QVariant();
     case Qt::ForegroundRole: {
+        if (m_grid->negativeRed() && dataSet()) {
+            const QVariant v = DataSetModel::data(index, Qt::DisplayRole);
+            if (v.toString().startsWith(u'-'))
+                return QColor(Qt::red);
+        }
         if (m_grid->rowColorField().isEmpty() || !dataSet())
             return QVariant();
         const int field = dataSet()->fieldIndex(m_grid->rowColorField());
@@ -756,7 +761,19 @@ void TDBGridEh::titleClicked(int section)
         return;
     const Qt::SortOrder order = m_sortColumn == section && m_sortOrder == Qt::AscendingOrder
         ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (m_sortByQuery) {
+        setSortMarker(section, order);
+        emit sortMarkingChanged();
+        return;
+    }
     sortByColumn(section, order);
+}
+
+void TDBGridEh::setSortMarker(int index, Qt::SortOrder order)
+{
+    m_sortColumn = index >= 0 && index < columnCount() ? index : -1;
+    m_sortOrder = order;
+    m_header->viewport()->update();
 }
 
 void TDBGridEh::sortByColumn(int index, Qt::SortOrder order)

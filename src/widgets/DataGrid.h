@@ -143,6 +143,15 @@ public:
     bool titleButtons() const { return m_titleButtons; }
     void sortByColumn(int index, Qt::SortOrder order);
     void clearSort();
+    // Title clicks only move the sort marker and raise sortMarkingChanged; whoever listens
+    // brings the rows in that order (a report asks the database again).
+    void setSortByQuery(bool on) { m_sortByQuery = on; }
+    bool sortByQuery() const { return m_sortByQuery; }
+    // Sets the marker without touching the rows (-1: no marker).
+    void setSortMarker(int index, Qt::SortOrder order);
+    // Cells whose value as text starts with "-" are drawn in red.
+    void setNegativeRed(bool on) { m_negativeRed = on; }
+    bool negativeRed() const { return m_negativeRed; }
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     QFont titleFont() const;
@@ -187,6 +196,8 @@ public:
 signals:
     void columnsRearranged();
     void footerChanged();
+    // A title click changed the sort marker (setSortByQuery).
+    void sortMarkingChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -219,6 +230,8 @@ private:
     mutable std::vector<std::optional<Decimal>> m_sums;
     mutable bool m_sumsValid = false;
     bool m_titleButtons = false;
+    bool m_sortByQuery = false;
+    bool m_negativeRed = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_readOnly = true;

@@ -3,6 +3,7 @@
 #include "app/ui/Messages.h"
 #include "db/DataSet.h"
 #include "db/DbRoutines.h"
+#include "db/DisplayFormat.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FitColumnWidths.h"
@@ -167,6 +168,7 @@ PrintSheetResult BuildPrintSheet(Sheet &sheet, const TGridData &data, PrintSheet
         int column;
         int field;
         int numberFormat; // the format of the column's numbers
+        QString datePattern; // a date column: its dates as the grid shows them
     };
     std::vector<Source> sources;
     std::vector<int> numberFormats(std::size_t(n), rightFormat);
@@ -177,18 +179,29 @@ PrintSheetResult BuildPrintSheet(Sheet &sheet, const TGridData &data, PrintSheet
         QString pattern = grid->column(c).displayFormat;
         if (pattern.isEmpty() && field >= 0)
             pattern = ds->displayFormat(field);
+        if (IsDatePattern(pattern)) {
+            // business dates are texts of digits: no number format may take them
+            sources.push_back({c + 1, field, leftFormat, pattern});
+            continue;
+        }
         if (!pattern.isEmpty()) {
             CellFormat f = textFormat(cellSize, HAlignRight, false, false);
             f.numberFormat = pattern;
             numberFormats[std::size_t(c)] = sheet.addFormat(f);
         }
-        sources.push_back({c + 1, field, numberFormats[std::size_t(c)]});
+        sources.push_back({c + 1, field, numberFormats[std::size_t(c)], QString()});
     }
     const int records = ds->recordCount();
     for (int p = 0; p < records; ++p) {
         const int row = ds->rowAt(p);
         const int sheetRow = first + p;
         for (const Source &s : sources) {
+            if (!s.datePattern.isEmpty()) {
+                const QString date =
+                    s.field >= 0 ? FormatValue(ds->valueAt(row, s.field), s.datePattern) : QString();
+                sheet.setCell(sheetRow, s.column, date.trimmed(), leftFormat);
+                continue;
+            }
             const QString text = s.field >= 0 ? rawText(ds->valueAt(row, s.field)).trimmed() : QString();
             const int format = !IsNumericText(text)   ? leftFormat
                                : Decimal::parse(text) ? s.numberFormat

@@ -1,3 +1,4 @@
+#include "AuditTestSupport.h"
 #include "InpatientFixture.h"
 
 #include "app/ui/Messages.h"
@@ -44,41 +45,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QStringList messageTexts()
-{
-    QStringList out;
-    for (const ShownMessage &m : shownMessages())
-        out << m.text;
-    return out;
-}
-
-class FixedClock : public SystemClock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2024, 3, 31), QTime(9, 0)); }
-    bool set(const QDateTime &) override { return false; }
-};
-
-// The answer to the questions with a Cancel button; recorded with the other messages.
-Answer nextAnswer = Answer::No;
-Answer answerQuestion(const ShownMessage &message)
-{
-    shownMessages().append(message);
-    return nextAnswer;
-}
-
-QStringList column(DataSet &q, const QString &field)
-{
-    QStringList out;
-    for (int p = 0; p < q.recordCount(); ++p)
-        out << q.valueAt(q.rowAt(p), q.fieldIndex(field)).toString();
-    return out;
-}
-
-} // namespace
 
 class TestInpatientAudit : public QObject
 {

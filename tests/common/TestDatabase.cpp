@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <libpq-fe.h>
+
 namespace {
 
 const QString SetupConnection = QStringLiteral("rz_test_setup");
@@ -20,6 +22,41 @@ QString quoted(const QString &identifier)
 QString literal(const QString &text)
 {
     return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// Runs each text of `statements` on a short-lived libpq connection. A text may hold several
+// statements (a fixture joined with ";"): libpq's simple query stops at the first that fails
+// and reports it, where Qt's driver reports only how the first statement went.
+bool runScripts(const QString &host, int port, const QString &user, const QString &password,
+                const QString &database, const QStringList &statements, QString *error)
+{
+    const QByteArray h = host.toUtf8(), p = QByteArray::number(port), u = user.toUtf8(),
+                     w = password.toUtf8(), d = database.toUtf8();
+    const char *keys[] = {"host", "port", "user", "password", "dbname", nullptr};
+    const char *values[] = {h.constData(), p.constData(), u.constData(), w.constData(),
+                            d.constData(), nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    bool ok = PQstatus(conn) == CONNECTION_OK;
+    if (!ok && error)
+        *error = QStringLiteral("cannot connect to %1: %2")
+                     .arg(database, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    // NOTICEs ("already exists, skipping") are no news to a test.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    for (const QString &sql : statements) {
+        if (!ok)
+            break;
+        PGresult *result = PQexec(conn, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
+            if (error)
+                *error = QStringLiteral("%1\n  in: %2")
+                             .arg(QString::fromUtf8(PQresultErrorMessage(result)).trimmed(), sql);
+            ok = false;
+        }
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return ok;
 }
 
 // Runs `sql` on its own short-lived connection.
@@ -190,7 +227,7 @@ ConnectionSettings TestDatabase::as(const QString &user, const QString &password
 
 bool TestDatabase::exec(const QStringList &statements, QString *error) const
 {
-    return runOn(m_host, m_port, m_user, m_password, m_name, statements, error);
+    return runScripts(m_host, m_port, m_user, m_password, m_name, statements, error);
 }
 
 QVariant TestDatabase::scalar(const QString &query) const

@@ -5,6 +5,17 @@
 // not load in node as they are).
 const { PLSQL } = require('dt-sql-parser');
 
+// The grammar's lexer takes a lone E, G, H, K, M, P or T for a size unit of DDL, so that a
+// table alias such as "BM_YYSFXM e" fails to parse although Oracle accepts it. Outside
+// quoted literals and identifiers, such a one-letter word is renamed before parsing (the
+// structure of the statement stays as it is).
+function renameUnitLetters(text) {
+  return text
+    .split(/('(?:[^']|'')*'|"[^"]*")/)
+    .map((part, i) => (i % 2 ? part : part.replace(/\b([eghkmptEGHKMPT])\b(?![(])/g, '$1_')))
+    .join('');
+}
+
 const chunks = [];
 process.stdin.on('data', (chunk) => chunks.push(chunk));
 process.stdin.on('end', () => {
@@ -13,7 +24,7 @@ process.stdin.on('end', () => {
   const results = statements.map(({ name, text }) => ({
     name,
     errors: parser
-      .validate(text)
+      .validate(renameUnitLetters(text))
       .map((e) => `line ${e.startLine}, column ${e.startColumn}: ${e.message}`),
   }));
   process.stdout.write(JSON.stringify(results));

@@ -99,6 +99,7 @@ private slots:
     void openFailureChangesNothing();
     void printsToPdf();
     void numbersInTheirColumnsFormat();
+    void businessDatesAsTheGridShowsThem();
     void wideSheetFitsThePageWidth();
     void fileDialogDatesInTheProgramsLocale();
 
@@ -657,6 +658,31 @@ void TestPrintGrid::numbersInTheirColumnsFormat()
     BuildPrintSheet(other, f.data());
     QCOMPARE(other.displayText(5, 4), QStringLiteral("1234.5"));
     QCOMPARE(other.displayText(7, 4), QStringLiteral("1234.6"));
+}
+
+// A business date (a text of eight digits) under a date format prints as the grid shows it,
+// not as a number under a number format made of the date pattern.
+void TestPrintGrid::businessDatesAsTheGridShowsThem()
+{
+    QWidget window;
+    DataSet q{MainAlias, &window};
+    auto *grid = new TDBGridEh(&window);
+    grid->setDataSet(&q);
+    grid->addColumn(QStringLiteral("CZRQ00"), QStringLiteral("发生日期"), 80);
+    grid->addColumn(QStringLiteral("JE0000"), QStringLiteral("金额"), 80);
+    q.setSql(QStringLiteral("select '20261122'::varchar(8) as CZRQ00, 2.5 as JE0000 union all "
+                            "select null, 1"));
+    q.open();
+    q.setDisplayFormat(QStringLiteral("CZRQ00"), QStringLiteral("yyyy.MM.dd"));
+    TGridData d;
+    d.grid = grid;
+    d.title = QStringLiteral("门诊病人医保审核情况");
+    d.conditionLine = QStringLiteral("病历号:1");
+    Sheet s;
+    QCOMPARE(BuildPrintSheet(s, d), PrintSheetResult::Built);
+    QCOMPARE(s.displayText(4, 1), QStringLiteral("2026.11.22"));
+    QCOMPARE(s.displayText(5, 1), QString());
+    QCOMPARE(s.displayText(4, 2), QStringLiteral("2.5"));
 }
 
 // A table wider than the page is scaled to the page width: one page across, no column and
