@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 
+#include <tuple>
+
 namespace {
 
 const QString NumberAlphabet = QStringLiteral("0123456789.-+ e9");
@@ -21,6 +23,41 @@ const QString TextAlphabet = QStringLiteral("aAbZ \t中文ÄäİıßǅŉΣς");
 const FilterFieldKind NumberKinds[] = {FilterFieldKind::SmallInt, FilterFieldKind::Integer,
                                        FilterFieldKind::Word,     FilterFieldKind::Float,
                                        FilterFieldKind::Currency, FilterFieldKind::LargeInt};
+
+// The order of two decimals worked out on their digits, as a reference.
+int referenceCompare(const Decimal &a, const Decimal &b)
+{
+    const auto parts = [](const Decimal &d) {
+        QString t = d.toString();
+        const bool negative = t.startsWith(u'-');
+        if (negative)
+            t.remove(0, 1);
+        QString whole = t.section(u'.', 0, 0), fraction = t.section(u'.', 1);
+        while (whole.size() > 1 && whole.front() == u'0')
+            whole.remove(0, 1);
+        while (fraction.endsWith(u'0'))
+            fraction.chop(1);
+        const bool zero = whole == u"0" && fraction.isEmpty();
+        return std::tuple{negative && !zero, whole, fraction};
+    };
+    const auto [na, wa, fa] = parts(a);
+    const auto [nb, wb, fb] = parts(b);
+    if (na != nb)
+        return na ? -1 : 1;
+    int magnitude = 0;
+    if (wa.size() != wb.size())
+        magnitude = wa.size() < wb.size() ? -1 : 1;
+    else if (wa != wb)
+        magnitude = wa < wb ? -1 : 1;
+    else if (fa != fb)
+        magnitude = fa < fb ? -1 : 1; // digit strings without trailing zeros
+    return na ? -magnitude : magnitude;
+}
+
+int sign(std::strong_ordering o)
+{
+    return o < 0 ? -1 : (o > 0 ? 1 : 0);
+}
 
 bool passes(FilterFieldKind kind, const QString &low, const QString &high, const QVariant &v)
 {
@@ -46,6 +83,7 @@ void numbers(FuzzInput &input)
         }
     }
     if (low && value) {
+        FUZZ_CHECK(sign(*low <=> *value) == referenceCompare(*low, *value));
         FUZZ_CHECK((*low < *value) == (*value > *low));
         FUZZ_CHECK((*low == *value) == (*value == *low));
     }

@@ -5,6 +5,7 @@
 // would on Oracle.
 #include "audit/InpatientFixture.h"
 
+#include "analysis/PermissionRights.h"
 #include "audit/InpatientAuditStatements.h"
 #include "common/FaultInjection.h"
 #include "common/TestDatabase.h"
@@ -85,6 +86,8 @@ private slots:
     void inpatientSave();
     void skinChoice_data();
     void skinChoice();
+    void rights_data();
+    void rights();
 
 private:
     // Runs `save` with a fault at every step in `mode`; every run must fail and leave
@@ -167,9 +170,10 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
         bool lost = false;
         try {
             save();
-        } catch (const DbError &e) {
+        } catch (const AppError &e) {
             failed = true;
-            lost = e.isConnectionLost();
+            const auto *db = dynamic_cast<const DbError *>(&e);
+            lost = db && db->isConnectionLost();
         }
         if (!failed)
             break; // past the last step: the save went through
@@ -308,6 +312,51 @@ void TestFaultInjection::skinChoice()
     });
     QCOMPARE(steps, expected);
     QCOMPARE(steps, 4); // two statements, one row each
+    QVERIFY2(faults.remove(&error), qPrintable(error));
+}
+
+void TestFaultInjection::rights_data()
+{
+    QTest::addColumn<FaultInjection::Mode>("mode");
+    QTest::addColumn<int>("change");
+    const char *changes[] = {"grant centre", "revoke centre", "grant departments, new row",
+                             "grant centres, row there", "revoke department"};
+    for (int c = 0; c < 5; ++c) {
+        QTest::addRow("%s, fail", changes[c]) << FaultInjection::Mode::Fail << c;
+        QTest::addRow("%s, kill", changes[c]) << FaultInjection::Mode::Kill << c;
+    }
+}
+
+void TestFaultInjection::rights()
+{
+    QFETCH(FaultInjection::Mode, mode);
+    QFETCH(int, change);
+    QString error;
+    QVERIFY2(m_database.exec({QStringLiteral("update vm_hospital.BM_YGBM00 set YBSHQX='01' where "
+                                             "YGBH00 in (1001,1002)"),
+                              QStringLiteral("delete from vm_hospital.YB_DZXQX0 where TJBBID=2"),
+                              QStringLiteral("insert into vm_hospital.YB_DZXQX0 (TJBBID,YGBH00,"
+                                             "DZXQX0,KSQX00) values (2,1002,'01','101,102')")},
+                             &error),
+             qPrintable(error));
+    FaultInjection faults(m_database, {QStringLiteral("vm_hospital.BM_YGBM00"),
+                                       QStringLiteral("vm_hospital.YB_DZXQX0")});
+    QVERIFY2(faults.install(&error), qPrintable(error));
+    QSqlDatabase db = ConnectionOf(MainAlias);
+    const std::function<void()> saves[] = {
+        [&] { GrantAuditCentres(db, 1002, {QStringLiteral("02"), QStringLiteral("03")}); },
+        [&] { RevokeAuditCentre(db, 1002, QStringLiteral("01")); },
+        [&] {
+            GrantReportRights(db, ReportRightColumn::Departments, 2, 1001,
+                              {QStringLiteral("101")});
+        },
+        [&] {
+            GrantReportRights(db, ReportRightColumn::Centres, 2, 1002, {QStringLiteral("02")});
+        },
+        [&] { RevokeReportRight(db, ReportRightColumn::Departments, 2, 1002, QStringLiteral("101")); },
+    };
+    const int steps = everyStep(faults, mode, saves[change]);
+    QVERIFY2(steps >= 2, qPrintable(QString::number(steps))); // a statement and its row at least
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
