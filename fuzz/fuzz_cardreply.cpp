@@ -32,8 +32,9 @@ void checkLine(const QString &line)
         FUZZ_CHECK(id18.left(6) == id.left(6) && id18.mid(8, 9) == id.mid(6));
         FUZZ_CHECK(QStringLiteral("0123456789X").contains(id18.back()));
     }
-    // the check character of any text of 17 characters is one of the set
-    FUZZ_CHECK(QStringLiteral("0123456789X").contains(IdentityCheckCharacter(value.left(17))));
+    // the check character of any text: one of the set, or none for what is not 17 digits
+    const QChar check = IdentityCheckCharacter(value.left(17));
+    FUZZ_CHECK(check.isNull() || QStringLiteral("0123456789X").contains(check));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "FuzzInput.h"
 
 #include "db/Decimal.h"
+#include "widgets/DataGrid.h"
 #include "widgets/GridFilter.h"
 
 #include <QDateTime>

@@ -84,7 +84,10 @@ QByteArray readAll(const QString &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
+    // in memory where there is such a folder: the writer replaces the file at every input
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/rz-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/rz-fuzz-XXXXXX"));
     FuzzInput input(data, size);
     const QString section = input.from(NameAlphabet, 6);
     const QString key = input.from(NameAlphabet, 6);
