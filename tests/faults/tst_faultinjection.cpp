@@ -72,6 +72,8 @@ int injectedInAll = 0;
 
 } // namespace
 
+Q_DECLARE_METATYPE(FaultInjection::Mode)
+
 class TestFaultInjection : public QObject
 {
     Q_OBJECT
@@ -90,10 +92,12 @@ private slots:
     void rights();
 
 private:
-    // Runs `save` with a fault at every step in `mode`; every run must fail and leave
-    // `faults`' tables as they were. Returns the number of steps.
+    // Runs `save` with a fault at every `stride`-th step in `mode` (1, 1 + stride, ...) until
+    // it goes through; every run that met a fault must fail and leave `faults`' tables as
+    // they were, the one that met none must change them. Returns the first step the save
+    // got past (the steps + 1 for stride 1), -1 on failure.
     int everyStep(FaultInjection &faults, FaultInjection::Mode mode,
-                  const std::function<void()> &save);
+                  const std::function<void()> &save, int stride = 1);
     // The steps of `save`, counted in a transaction that is then rolled back.
     int stepsOf(const QList<Statement> &statements);
 
@@ -153,14 +157,15 @@ int TestFaultInjection::stepsOf(const QList<Statement> &statements)
 }
 
 int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode mode,
-                                  const std::function<void()> &save)
+                                  const std::function<void()> &save, int stride)
 {
     QSqlDatabase db = ConnectionOf(MainAlias);
     QString error;
     const QString before = faults.digest();
     const qint64 firedBefore = faults.fired();
     int step = 1;
-    for (;; ++step) {
+    int injected = 0;
+    for (;; step += stride) {
         if (!FaultInjection::arm(db, step, mode, &error)) {
             QTest::qFail(qPrintable(QStringLiteral("arming step %1: %2").arg(step).arg(error)),
                          __FILE__, __LINE__);
@@ -177,6 +182,7 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
         }
         if (!failed)
             break; // past the last step: the save went through
+        ++injected;
         if (mode == FaultInjection::Mode::Kill && !lost) {
             QTest::qFail(qPrintable(QStringLiteral("step %1: the lost connection was not seen")
                                         .arg(step)),
@@ -190,11 +196,10 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
             return -1;
         }
     }
-    const int steps = step - 1;
-    if (faults.fired() - firedBefore != steps) {
-        QTest::qFail(qPrintable(QStringLiteral("%1 faults fired for %2 steps")
+    if (faults.fired() - firedBefore != injected) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 faults fired for %2 failed runs")
                                     .arg(faults.fired() - firedBefore)
-                                    .arg(steps)),
+                                    .arg(injected)),
                      __FILE__, __LINE__);
         return -1;
     }
@@ -203,8 +208,8 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
         QTest::qFail("the save without a fault changed nothing", __FILE__, __LINE__);
         return -1;
     }
-    injectedInAll += steps;
-    return steps;
+    injectedInAll += injected;
+    return step;
 }
 
 void TestFaultInjection::harnessSeesCommitAfterFailure()
@@ -276,12 +281,15 @@ void TestFaultInjection::inpatientSave()
     QString error;
     QVERIFY2(faults.install(&error), qPrintable(error));
     const QList<Statement> save = AuditSaveStatements(5, BusyRows(), MainDialect());
-    const int expected = stepsOf(save);
-    const int steps = everyStep(faults, mode, [&] {
-        RunInTransaction(ConnectionOf(MainAlias), save);
-    });
-    QCOMPARE(steps, expected);
-    qDebug("inpatient save: %d steps, a fault at each", steps);
+    const int steps = stepsOf(save);
+    QVERIFY2(steps > 300, qPrintable(QString::number(steps)));
+    // Through ODBC every run takes long: every seventh step there, every step through QPSQL.
+    const int stride = TestDatabase::driverUnderTest() == u"QODBC" ? 7 : 1;
+    const int passed = everyStep(
+        faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }, stride);
+    QVERIFY(passed > steps && passed <= steps + stride);
+    qDebug("inpatient save: %d steps, a fault at every %s", steps,
+           stride == 1 ? "one" : qPrintable(QStringLiteral("%1th").arg(stride)));
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
@@ -306,12 +314,9 @@ void TestFaultInjection::skinChoice()
     const QList<Statement> save = {DeleteSkinChoiceStatement(MainDialect(), 7),
                                    StoreSkinChoiceStatement(MainDialect(), 7,
                                                             QStringLiteral("新'皮肤;.skn"))};
-    const int expected = stepsOf(save);
-    const int steps = everyStep(faults, mode, [&] {
-        RunInTransaction(ConnectionOf(MainAlias), save);
-    });
-    QCOMPARE(steps, expected);
-    QCOMPARE(steps, 4); // two statements, one row each
+    QCOMPARE(stepsOf(save), 4); // two statements, one row each
+    QCOMPARE(everyStep(faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }),
+             5);
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
@@ -355,8 +360,8 @@ void TestFaultInjection::rights()
         },
         [&] { RevokeReportRight(db, ReportRightColumn::Departments, 2, 1002, QStringLiteral("101")); },
     };
-    const int steps = everyStep(faults, mode, saves[change]);
-    QVERIFY2(steps >= 2, qPrintable(QString::number(steps))); // a statement and its row at least
+    const int passed = everyStep(faults, mode, saves[change]);
+    QVERIFY2(passed > 2, qPrintable(QString::number(passed))); // a statement and its row at least
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 

@@ -250,7 +250,7 @@ QStringList TestSecrets::searchTables(const QList<Needle> &needles)
                     (bare == u"BM_YGBM00" && n.name == u"new password, hash");
                 if (kept)
                     continue;
-                q.addBindValue(n.text);
+                q.bindValue(0, n.text);
                 if (!q.exec() || !q.next())
                     found << QStringLiteral("%1: cannot search").arg(table);
                 else if (q.value(0).toInt() > 0)
