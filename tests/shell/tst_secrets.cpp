@@ -382,7 +382,7 @@ void TestSecrets::noSecretLeftAfterAWorkingSession()
         RunInTransaction(db, {StoreSkinChoiceStatement(MainDialect(), OperatorId,
                                                        QStringLiteral("green.skn"))});
     } catch (const DbError &e) {
-        QVERIFY(e.isConnectionLost());
+        QVERIFY2(e.isConnectionLost(), qPrintable(e.nativeCode() + u' ' + e.driverMessage() + u' ' + e.text() + u' ' + e.statement()));
         ShowMessageDetail(QStringLiteral("错误"), e.text(), e.details(), 0);
     }
     RunInTransaction(db, {DeleteSkinChoiceStatement(MainDialect(), OperatorId)});
