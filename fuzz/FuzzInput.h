@@ -4,9 +4,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 
 // The fuzzer's bytes cut into typed pieces, front to back. Reading past the end gives
 // zeros and empty pieces, so that every input is usable.

@@ -99,8 +99,8 @@ void numbers(FuzzInput &input)
     const QString t = QString::number(n);
     FUZZ_CHECK(passes(FilterFieldKind::LargeInt, t, t, QVariant::fromValue(n)));
     if (n != std::numeric_limits<qint64>::max())
-        FUZZ_CHECK(!passes(FilterFieldKind::LargeInt, QString::number(n + 1), t,
-                           QVariant::fromValue(n)));
+        FUZZ_CHECK(
+            !passes(FilterFieldKind::LargeInt, QString::number(n + 1), t, QVariant::fromValue(n)));
 }
 
 void dates(FuzzInput &input)
@@ -137,8 +137,8 @@ void texts(FuzzInput &input)
 {
     const QString low = input.from(TextAlphabet, 6);
     const QString value = input.from(TextAlphabet, 20);
-    FUZZ_CHECK(passes(FilterFieldKind::String, low, QString(), value)
-               == value.trimmed().toLower().contains(low.toLower()));
+    FUZZ_CHECK(passes(FilterFieldKind::String, low, QString(), value) ==
+               value.trimmed().toLower().contains(low.toLower()));
     FUZZ_CHECK(passes(FilterFieldKind::String, QString(), QString(), value));
     const QString high = input.from(TextAlphabet, 6);
     const QString t = value.trimmed();

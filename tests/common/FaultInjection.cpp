@@ -59,7 +59,8 @@ bool FaultInjection::remove(QString *error) const
     QStringList sql;
     for (const QString &table : m_tables)
         sql << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "s"), table)
-            << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "r"), table);
+            << QStringLiteral("drop trigger if exists %1 on %2")
+                   .arg(triggerName(table, "r"), table);
     return m_database.exec(sql, error);
 }
 

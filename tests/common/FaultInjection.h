@@ -17,13 +17,16 @@
 class FaultInjection
 {
 public:
-    enum class Mode { Fail, Kill };
+    enum class Mode
+    {
+        Fail,
+        Kill
+    };
 
     // `tables`: the tables the save touches, schema-qualified.
     FaultInjection(const TestDatabase &database, const QStringList &tables)
         : m_database(database), m_tables(tables)
-    {
-    }
+    {}
 
     // Creates the trigger function, the sequence and the triggers; false with `error` set.
     bool install(QString *error) const;

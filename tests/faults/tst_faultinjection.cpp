@@ -128,13 +128,12 @@ void TestFaultInjection::cleanupTestCase()
 void TestFaultInjection::init()
 {
     QString error;
-    QVERIFY2(m_database.exec(QStringLiteral(
-                                 "set search_path=vm_hospital,oracle,public; "
-                                 "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update "
-                                 "YF_ZYCFMX set SHJG00=null, TCJE00=null; "
-                                 "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 "
-                                 "set SHJG00=case ZYID00 when 2 then '正常' end; "
-                                 "delete from YB_SHJGYY; delete from YB_ZYTCJL"),
+    QVERIFY2(m_database.exec(QStringLiteral("set search_path=vm_hospital,oracle,public; "
+                                            "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update "
+                                            "YF_ZYCFMX set SHJG00=null, TCJE00=null; "
+                                            "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 "
+                                            "set SHJG00=case ZYID00 when 2 then '正常' end; "
+                                            "delete from YB_SHJGYY; delete from YB_ZYTCJL"),
                              &error),
              qPrintable(error));
     QVERIFY2(FaultInjection::arm(ConnectionOf(MainAlias), -1, FaultInjection::Mode::Fail, &error),
@@ -184,15 +183,16 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
             break; // past the last step: the save went through
         ++injected;
         if (mode == FaultInjection::Mode::Kill && !lost) {
-            QTest::qFail(qPrintable(QStringLiteral("step %1: the lost connection was not seen")
-                                        .arg(step)),
-                         __FILE__, __LINE__);
+            QTest::qFail(
+                qPrintable(QStringLiteral("step %1: the lost connection was not seen").arg(step)),
+                __FILE__, __LINE__);
             return -1;
         }
         if (faults.digest() != before) {
-            QTest::qFail(qPrintable(QStringLiteral("a fault at step %1 left the save half-written")
-                                        .arg(step)),
-                         __FILE__, __LINE__);
+            QTest::qFail(
+                qPrintable(
+                    QStringLiteral("a fault at step %1 left the save half-written").arg(step)),
+                __FILE__, __LINE__);
             return -1;
         }
     }
@@ -238,9 +238,9 @@ void TestFaultInjection::harnessSeesCommitAfterFailure()
         } catch (const DbError &) {
         }
     };
-    QVERIFY2(FaultInjection::arm(ConnectionOf(MainAlias), steps / 2, FaultInjection::Mode::Fail,
-                                 &error),
-             qPrintable(error));
+    QVERIFY2(
+        FaultInjection::arm(ConnectionOf(MainAlias), steps / 2, FaultInjection::Mode::Fail, &error),
+        qPrintable(error));
     commitAnyway();
     ++injectedInAll;
     QVERIFY2(faults.digest() != before, "the commit after a failure went unseen");
@@ -257,8 +257,8 @@ void TestFaultInjection::harnessSeesCommitAfterFailure()
     // Without the savepoints PostgreSQL turns that commit into a rollback and hides the fault.
     if (TestDatabase::driverUnderTest() == u"QPSQL") {
         SetStatementLevelRollback(false);
-        QVERIFY(FaultInjection::arm(ConnectionOf(MainAlias), steps / 2,
-                                    FaultInjection::Mode::Fail, &error));
+        QVERIFY(FaultInjection::arm(ConnectionOf(MainAlias), steps / 2, FaultInjection::Mode::Fail,
+                                    &error));
         commitAnyway();
         ++injectedInAll;
         SetStatementLevelRollback(true);
@@ -303,20 +303,20 @@ void TestFaultInjection::skinChoice()
     QFETCH(FaultInjection::Mode, mode);
     FaultInjection faults(m_database, {QStringLiteral("vm_hospital.XT_YHCS00")});
     QString error;
-    QVERIFY2(m_database.exec({QStringLiteral("delete from vm_hospital.XT_YHCS00 where YGBH00 in "
-                                             "(7,8) and NAME00='SYSTEMSKIN'"),
-                              QStringLiteral("insert into vm_hospital.XT_YHCS00 (YGBH00,NAME00,"
-                                             "VALUE0,BZ0000) values (7,'SYSTEMSKIN','old.skn',"
-                                             "'系统皮肤'),(8,'SYSTEMSKIN','other.skn','系统皮肤')")},
-                             &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_database.exec({QStringLiteral("delete from vm_hospital.XT_YHCS00 where YGBH00 in "
+                                        "(7,8) and NAME00='SYSTEMSKIN'"),
+                         QStringLiteral("insert into vm_hospital.XT_YHCS00 (YGBH00,NAME00,"
+                                        "VALUE0,BZ0000) values (7,'SYSTEMSKIN','old.skn',"
+                                        "'系统皮肤'),(8,'SYSTEMSKIN','other.skn','系统皮肤')")},
+                        &error),
+        qPrintable(error));
     QVERIFY2(faults.install(&error), qPrintable(error));
-    const QList<Statement> save = {DeleteSkinChoiceStatement(MainDialect(), 7),
-                                   StoreSkinChoiceStatement(MainDialect(), 7,
-                                                            QStringLiteral("新'皮肤;.skn"))};
+    const QList<Statement> save = {
+        DeleteSkinChoiceStatement(MainDialect(), 7),
+        StoreSkinChoiceStatement(MainDialect(), 7, QStringLiteral("新'皮肤;.skn"))};
     QCOMPARE(stepsOf(save), 4); // two statements, one row each
-    QCOMPARE(everyStep(faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }),
-             5);
+    QCOMPARE(everyStep(faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }), 5);
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
@@ -349,16 +349,17 @@ void TestFaultInjection::rights()
     QVERIFY2(faults.install(&error), qPrintable(error));
     QSqlDatabase db = ConnectionOf(MainAlias);
     const std::function<void()> saves[] = {
-        [&] { GrantAuditCentres(db, 1002, {QStringLiteral("02"), QStringLiteral("03")}); },
+        [&] {
+            GrantAuditCentres(db, 1002, {QStringLiteral("02"), QStringLiteral("03")});
+        },
         [&] { RevokeAuditCentre(db, 1002, QStringLiteral("01")); },
         [&] {
-            GrantReportRights(db, ReportRightColumn::Departments, 2, 1001,
-                              {QStringLiteral("101")});
+            GrantReportRights(db, ReportRightColumn::Departments, 2, 1001, {QStringLiteral("101")});
         },
+        [&] { GrantReportRights(db, ReportRightColumn::Centres, 2, 1002, {QStringLiteral("02")}); },
         [&] {
-            GrantReportRights(db, ReportRightColumn::Centres, 2, 1002, {QStringLiteral("02")});
+            RevokeReportRight(db, ReportRightColumn::Departments, 2, 1002, QStringLiteral("101"));
         },
-        [&] { RevokeReportRight(db, ReportRightColumn::Departments, 2, 1002, QStringLiteral("101")); },
     };
     const int passed = everyStep(faults, mode, saves[change]);
     QVERIFY2(passed > 2, qPrintable(QString::number(passed))); // a statement and its row at least

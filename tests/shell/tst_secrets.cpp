@@ -348,9 +348,9 @@ void TestSecrets::noSecretLeftAfterAWorkingSession()
     QVERIFY(db.isOpen());
 
     // A save.
-    RunInTransaction(db, {DeleteSkinChoiceStatement(MainDialect(), OperatorId),
-                          StoreSkinChoiceStatement(MainDialect(), OperatorId,
-                                                   QStringLiteral("blue.skn"))});
+    RunInTransaction(
+        db, {DeleteSkinChoiceStatement(MainDialect(), OperatorId),
+             StoreSkinChoiceStatement(MainDialect(), OperatorId, QStringLiteral("blue.skn"))});
 
     // A password change.
     {
@@ -365,10 +365,10 @@ void TestSecrets::noSecretLeftAfterAWorkingSession()
 
     // A failed statement with a password bound, shown as the windows show failures.
     try {
-        RunInTransaction(db, {Statement(QStringLiteral(
-                                            "insert into XT_YHCS00 (YGBH00,NAME00,VALUE0) "
-                                            "values (1/0,'RZSECRET',:value0)"))
-                                  .bind(QStringLiteral("value0"), NewPassword)});
+        RunInTransaction(db,
+                         {Statement(QStringLiteral("insert into XT_YHCS00 (YGBH00,NAME00,VALUE0) "
+                                                   "values (1/0,'RZSECRET',:value0)"))
+                              .bind(QStringLiteral("value0"), NewPassword)});
         QFAIL("the statement went through");
     } catch (const DbError &e) {
         ShowMessageDetail(QStringLiteral("错误"), e.text(), e.details(), 0);
@@ -379,10 +379,11 @@ void TestSecrets::noSecretLeftAfterAWorkingSession()
     QString error;
     QVERIFY2(m_database.terminateSessionOf(MainAlias, &error), qPrintable(error));
     try {
-        RunInTransaction(db, {StoreSkinChoiceStatement(MainDialect(), OperatorId,
-                                                       QStringLiteral("green.skn"))});
+        RunInTransaction(
+            db, {StoreSkinChoiceStatement(MainDialect(), OperatorId, QStringLiteral("green.skn"))});
     } catch (const DbError &e) {
-        QVERIFY2(e.isConnectionLost(), qPrintable(e.nativeCode() + u' ' + e.driverMessage() + u' ' + e.text() + u' ' + e.statement()));
+        QVERIFY2(e.isConnectionLost(), qPrintable(e.nativeCode() + u' ' + e.driverMessage() + u' ' +
+                                                  e.text() + u' ' + e.statement()));
         ShowMessageDetail(QStringLiteral("错误"), e.text(), e.details(), 0);
     }
     RunInTransaction(db, {DeleteSkinChoiceStatement(MainDialect(), OperatorId)});
@@ -403,15 +404,16 @@ void TestSecrets::noSecretLeftAfterAWorkingSession()
     m_module->closeBootstrap();
 
     // The steps really ran: the change and the log-out are in the database.
-    QCOMPARE(m_database
-                 .scalar(QStringLiteral("select YHKL00 from BM_YGBM00 where YGBH00=%1")
-                             .arg(OperatorId))
-                 .toString(),
-             OperatorPasswordHash(OperatorId, NewPassword));
-    QVERIFY(m_database
-                .scalar(QStringLiteral("select count(*) from XT_XTRZ00 where YGBH00=%1")
-                            .arg(OperatorId))
-                .toInt() >= 2);
+    QCOMPARE(
+        m_database
+            .scalar(QStringLiteral("select YHKL00 from BM_YGBM00 where YGBH00=%1").arg(OperatorId))
+            .toString(),
+        OperatorPasswordHash(OperatorId, NewPassword));
+    QVERIFY(
+        m_database
+            .scalar(
+                QStringLiteral("select count(*) from XT_XTRZ00 where YGBH00=%1").arg(OperatorId))
+            .toInt() >= 2);
     QVERIFY(!shown.isEmpty()); // the failures were shown
 
     const QStringList found = search(needles());
