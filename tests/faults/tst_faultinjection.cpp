@@ -287,6 +287,8 @@ void TestFaultInjection::inpatientSave()
     const int stride = TestDatabase::driverUnderTest() == u"QODBC" ? 7 : 1;
     const int passed = everyStep(
         faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }, stride);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(passed > steps && passed <= steps + stride);
     qDebug("inpatient save: %d steps, a fault at every %s", steps,
            stride == 1 ? "one" : qPrintable(QStringLiteral("%1th").arg(stride)));
@@ -316,7 +318,11 @@ void TestFaultInjection::skinChoice()
         DeleteSkinChoiceStatement(MainDialect(), 7),
         StoreSkinChoiceStatement(MainDialect(), 7, QStringLiteral("新'皮肤;.skn"))};
     QCOMPARE(stepsOf(save), 4); // two statements, one row each
-    QCOMPARE(everyStep(faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }), 5);
+    const int passed =
+        everyStep(faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(passed, 5);
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
@@ -362,6 +368,8 @@ void TestFaultInjection::rights()
         },
     };
     const int passed = everyStep(faults, mode, saves[change]);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(passed > 2, qPrintable(QString::number(passed))); // a statement and its row at least
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
