@@ -68,9 +68,15 @@ void RunStatement(QSqlQuery &query, const Statement &statement, const QStringLis
         throw DbError(query.lastError(), statement.text());
 }
 
-void SetStatementLevelRollback(bool on) { statementLevelRollback = on; }
+void SetStatementLevelRollback(bool on)
+{
+    statementLevelRollback = on;
+}
 
-bool StatementLevelRollback() { return statementLevelRollback; }
+bool StatementLevelRollback()
+{
+    return statementLevelRollback;
+}
 
 void RunSaveStatement(QSqlDatabase db, QSqlQuery &query, const Statement &statement)
 {

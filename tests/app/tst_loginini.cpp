@@ -262,8 +262,8 @@ void TestLoginIni::lastLineEndingInCarriageReturn()
     const QString path = QDir(app.path()).filePath(QStringLiteral("Login.INI"));
     writeFile(path, before);
     const IniFile old = IniFile::fromBytes(before);
-    const QString section = before.startsWith("[OTHER]") ? QStringLiteral("OTHER")
-                                                         : QStringLiteral("MAIN");
+    const QString section =
+        before.startsWith("[OTHER]") ? QStringLiteral("OTHER") : QStringLiteral("MAIN");
     QCOMPARE(old.value(section, QStringLiteral("X")), std::optional(QStringLiteral("y=z\r")));
     QVERIFY(WriteIniKey(path, QStringLiteral("MAIN"), QStringLiteral("SERVERNAME"),
                         QStringLiteral("cxk")));

@@ -539,9 +539,9 @@ void TestSignIn::connectionLogRows()
     QCOMPARE(m_bench.scalarText(QStringLiteral("select SID000::text") + where),
              query.text(QStringLiteral("P")));
     // Neither the password nor a form of it is anywhere.
-    for (const QString &form : {QStringLiteral("admin123"),
-                                OperatorPasswordHash(0, QStringLiteral("admin123")),
-                                OperatorPasswordHash(1001, QStringLiteral("admin123"))})
+    for (const QString &form :
+         {QStringLiteral("admin123"), OperatorPasswordHash(0, QStringLiteral("admin123")),
+          OperatorPasswordHash(1001, QStringLiteral("admin123"))})
         QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00 t where "
                                               "strpos(t::text, %1) > 0")
                                    .arg(sqlText(form))),
