@@ -110,6 +110,16 @@ bool sameName(const QByteArray &bytes, const QString &wanted, bool utf8)
     return bytes.toUpper() == encodeText(wanted, utf8).toUpper();
 }
 
+// Ends the last line of `bytes` before a line is added after it. A last line that ends in a
+// lone CR keeps it: a "\n" alone would turn that CR into part of a CRLF line end and take it
+// from the line's value.
+void endLastLine(QByteArray &bytes, const QByteArray &eol)
+{
+    if (bytes.isEmpty() || bytes.endsWith('\n'))
+        return;
+    bytes += bytes.endsWith('\r') ? QByteArray("\r\n") : eol;
+}
+
 // The first `length` characters, one fewer where the cut would split a surrogate pair.
 QString leftWhole(const QString &text, qsizetype length)
 {
@@ -233,13 +243,11 @@ bool WriteIniKey(const QString &path, const QString &section, const QString &key
         if (lastKeyLineNext >= 0) {
             result = bytes.left(lastKeyLineNext);
             // The last line of the file may lack its line end.
-            if (!result.endsWith('\n'))
-                result += eol;
+            endLastLine(result, eol);
             result += newLine + eol + bytes.mid(lastKeyLineNext);
         } else {
             result = bytes;
-            if (!result.isEmpty() && !result.endsWith('\n'))
-                result += eol;
+            endLastLine(result, eol);
             result += '[' + encodeText(section, utf8) + ']' + eol + newLine + eol;
         }
     }

@@ -97,8 +97,9 @@ bool IsLostConnectionError(const QSqlError &error)
         "could not receive data from server", "could not send data to server",
         "could not connect to server",        "the database system is shutting down",
         "the database system is starting up", "ssl connection has been closed unexpectedly",
-        // psqlODBC's, for a connection it found gone
-        "unable due to the connection lost",
+        // psqlODBC's, for a connection it found gone (the second when preparing a statement
+        // with binds)
+        "unable due to the connection lost", "the connection has been lost",
     };
     const QString text = (error.databaseText() + u'\n' + error.driverText()).toLower();
     for (const char *phrase : phrases)

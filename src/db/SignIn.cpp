@@ -215,8 +215,9 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
     }
 
     // 4., 5. The bootstrap session's own row.
-    const QString bootRemark =
-        boot.user + u'@' + loginName + u':' + OperatorPasswordHash(0, password);
+    // Who connected, never a form of the password typed: the log keeps every attempt, wrong
+    // ones too, and a hash of a password is as good as the password to whoever reads it.
+    const QString bootRemark = boot.user + u'@' + loginName;
     SessionRow bootRow;
     try {
         bootRow = readSessionRow(bootstrapQuery);
@@ -305,10 +306,9 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
             return failConnection(description, QStringLiteral("无法连接数据库！"));
     }
 
-    // 11. The operator behind the login name, for the remark.
+    // 11. The operator behind the login name must be there.
     QString mainRemark;
     if (loginName.trimmed() != u"0") {
-        qint64 operatorId = 0;
         try {
             mainQuery.open(EmployeeOfLoginStatement(dialect, loginName));
         } catch (const AppError &) {
@@ -320,10 +320,8 @@ bool OpenMainConnection(DataSet &bootstrapQuery, DataSet &mainQuery, const QStri
             module.closeMain();
             return false;
         }
-        operatorId = integerOf(mainQuery.value(QStringLiteral("YGBH00")));
         mainQuery.close();
-        mainRemark =
-            schemaUser + u'@' + loginName + u':' + OperatorPasswordHash(operatorId, password);
+        mainRemark = schemaUser + u'@' + loginName;
     } else {
         mainRemark = schemaUser + QStringLiteral("@0:0");
     }

@@ -10,6 +10,8 @@ namespace {
 
 const QString SavepointName = QStringLiteral("rz_statement");
 
+bool statementLevelRollback = false;
+
 void runControl(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
@@ -66,6 +68,29 @@ void RunStatement(QSqlQuery &query, const Statement &statement, const QStringLis
         throw DbError(query.lastError(), statement.text());
 }
 
+void SetStatementLevelRollback(bool on)
+{
+    statementLevelRollback = on;
+}
+
+bool StatementLevelRollback()
+{
+    return statementLevelRollback;
+}
+
+void RunSaveStatement(QSqlDatabase db, QSqlQuery &query, const Statement &statement)
+{
+    if (!statementLevelRollback) {
+        RunStatement(query, statement);
+        query.finish();
+        return;
+    }
+    StatementScope scope(db);
+    RunStatement(query, statement);
+    query.finish();
+    scope.release();
+}
+
 void RunInTransaction(QSqlDatabase db, const QList<Statement> &statements,
                       const std::function<void(int index)> &beforeStatement)
 {
@@ -75,8 +100,7 @@ void RunInTransaction(QSqlDatabase db, const QList<Statement> &statements,
         for (int i = 0; i < statements.size(); ++i) {
             if (beforeStatement)
                 beforeStatement(i);
-            RunStatement(query, statements[i]);
-            query.finish();
+            RunSaveStatement(db, query, statements[i]);
         }
     } catch (const DbError &e) {
         // a driver that still calls the dropped connection open (ODBC) is told, so that the

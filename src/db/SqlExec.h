@@ -33,6 +33,18 @@ private:
 void RunStatement(QSqlQuery &query, const Statement &statement,
                   const QStringList &outputs = QStringList());
 
+// Oracle's statement-level rollback on any server: while switched on, every statement of a
+// save runs inside a savepoint of its own, so that a failed statement undoes only itself and
+// the transaction stays usable, as on Oracle. PostgreSQL otherwise refuses every later
+// statement and turns a COMMIT into a rollback, which would hide a save that commits after a
+// failure; the tests of the saves switch it on. Off by default.
+void SetStatementLevelRollback(bool on);
+bool StatementLevelRollback();
+
+// Runs one statement of a save in the open transaction of `db` on `query` (RunStatement),
+// inside a savepoint of its own while statement-level rollback is on.
+void RunSaveStatement(QSqlDatabase db, QSqlQuery &query, const Statement &statement);
+
 // Runs `statements` in one explicit transaction on `db`: all or nothing (a save). The hook,
 // when set, runs before each statement (tests break the connection from there). Failure rolls
 // back and raises DbError; a lost connection is noted, so that the next statement opens it

@@ -494,9 +494,15 @@ QChar IdentityCheckCharacter(const QString &first17)
 {
     static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
     static const char checks[] = "10X98765432";
+    if (first17.size() < 17)
+        return QChar();
     int sum = 0;
-    for (int i = 0; i < 17 && i < first17.size(); ++i)
-        sum += first17.at(i).digitValue() * weights[i];
+    for (int i = 0; i < 17; ++i) {
+        const int digit = first17.at(i).digitValue();
+        if (digit < 0 || digit > 9) // a letter or sign would index before the table
+            return QChar();
+        sum += digit * weights[i];
+    }
     return QLatin1Char(checks[sum % 11]);
 }
 

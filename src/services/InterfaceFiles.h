@@ -94,7 +94,8 @@ inline const QString CardReadWaitText = QStringLiteral("正在读卡…");
 // after the sixth character and the check character appended. Other texts come back as
 // they are.
 QString IdentityNumber18(const QString &number15);
-// The check character of the first 17 characters of an identity number.
+// The check character of the first 17 characters of an identity number; a null character
+// when they are not 17 digits.
 QChar IdentityCheckCharacter(const QString &first17);
 
 // --- the caller display

@@ -110,6 +110,19 @@ bool numberOfText(const QString &text, std::optional<Decimal> *exact, double *ap
     return ok;
 }
 
+// A bound as an exact number: a decimal of up to 18 digits, or any 64-bit integer (an
+// integer of 19 digits is beyond Decimal's text form, and as a double it would merge with
+// its neighbours).
+std::optional<Decimal> exactNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (const auto d = Decimal::parse(t))
+        return d;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    return ok ? std::optional(Decimal::fromInteger(n)) : std::nullopt;
+}
+
 QDate dateOfText(const QString &text)
 {
     return QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
@@ -128,8 +141,8 @@ PreparedFilterEntry::PreparedFilterEntry(const FilterEntry &entry, FilterFieldKi
     : m_kind(kind), m_field(field), m_low(entry.low), m_high(entry.high)
 {
     if (IsNumericFilterKind(kind)) {
-        m_lowNumber = Decimal::parse(entry.low.trimmed());
-        m_highNumber = Decimal::parse(entry.high.trimmed());
+        m_lowNumber = exactNumber(entry.low);
+        m_highNumber = exactNumber(entry.high);
     } else if (kind == FilterFieldKind::String) {
         m_low = entry.low.toLower();
     } else if (kind == FilterFieldKind::DateTime) {

@@ -44,6 +44,8 @@ private slots:
     void testMarkerOnTwoStarts();
     void writeKeyKeepsTheRest_data();
     void writeKeyKeepsTheRest();
+    void lastLineEndingInCarriageReturn_data();
+    void lastLineEndingInCarriageReturn();
     void writeKeyRefusesLineBreaks();
     void firstLoginIni();
 
@@ -242,6 +244,33 @@ void TestLoginIni::writeKeyKeepsTheRest_data()
     QTest::newRow("last line without line end")
         << QByteArray("[MAIN]\r\nSERVERNAME=a") << QStringLiteral("b")
         << QByteArray("[MAIN]\r\nSERVERNAME=b");
+}
+
+// A key added after a last line that ends in a lone CR leaves that line's value as it was.
+void TestLoginIni::lastLineEndingInCarriageReturn_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("section added") << QByteArray("[OTHER]\nX=y=z\r");
+    QTest::newRow("key added to its section") << QByteArray("[MAIN]\nX=y=z\r");
+    QTest::newRow("CRLF file") << QByteArray("[MAIN]\r\nUSERNAME=u\r\nX=y=z\r");
+}
+
+void TestLoginIni::lastLineEndingInCarriageReturn()
+{
+    QFETCH(QByteArray, before);
+    QTemporaryDir app;
+    const QString path = QDir(app.path()).filePath(QStringLiteral("Login.INI"));
+    writeFile(path, before);
+    const IniFile old = IniFile::fromBytes(before);
+    const QString section =
+        before.startsWith("[OTHER]") ? QStringLiteral("OTHER") : QStringLiteral("MAIN");
+    QCOMPARE(old.value(section, QStringLiteral("X")), std::optional(QStringLiteral("y=z\r")));
+    QVERIFY(WriteIniKey(path, QStringLiteral("MAIN"), QStringLiteral("SERVERNAME"),
+                        QStringLiteral("cxk")));
+    const IniFile now = IniFile::load(path);
+    QCOMPARE(now.value(section, QStringLiteral("X")), old.value(section, QStringLiteral("X")));
+    QCOMPARE(now.read(QStringLiteral("MAIN"), QStringLiteral("SERVERNAME")), QStringLiteral("cxk"));
+    QVERIFY(readFile(path).startsWith(before));
 }
 
 void TestLoginIni::writeKeyKeepsTheRest()

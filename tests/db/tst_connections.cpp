@@ -413,6 +413,10 @@ void TestConnections::lostConnectionErrors_data()
            "directory"
         << "QPSQL: Unable to connect"
         << "" << true;
+    QTest::newRow("ODBC, preparing binds")
+        << "The connection has been lost;\nError while preparing parameters"
+        << "QODBC: Unable to execute statement"
+        << "1" << true;
     QTest::newRow("Oracle end-of-file") << "ORA-03113: end-of-file on communication channel"
                                         << ""
                                         << "3113" << true;

@@ -513,10 +513,8 @@ void TestSignIn::connectionLogRows()
 {
     QCOMPARE(signIn(QStringLiteral("ADMIN"), QStringLiteral("admin123")), 1001);
     QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00")), 2);
-    const QString bootRemark =
-        QStringLiteral("rz_boot@ADMIN:") + OperatorPasswordHash(0, QStringLiteral("admin123"));
-    const QString mainRemark = QStringLiteral("vm_Hospital@ADMIN:") +
-                               OperatorPasswordHash(1001, QStringLiteral("admin123"));
+    const QString bootRemark = QStringLiteral("rz_boot@ADMIN");
+    const QString mainRemark = QStringLiteral("vm_Hospital@ADMIN");
     QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00 where BZ0000=%1")
                                .arg(sqlText(bootRemark))),
              1);
@@ -540,10 +538,14 @@ void TestSignIn::connectionLogRows()
     query.open();
     QCOMPARE(m_bench.scalarText(QStringLiteral("select SID000::text") + where),
              query.text(QStringLiteral("P")));
-    // The password itself is nowhere.
-    QCOMPARE(m_bench.count(QStringLiteral(
-                 "select count(*) from XT_XTLJ00 t where t::text like '%admin123%'")),
-             0);
+    // Neither the password nor a form of it is anywhere.
+    for (const QString &form :
+         {QStringLiteral("admin123"), OperatorPasswordHash(0, QStringLiteral("admin123")),
+          OperatorPasswordHash(1001, QStringLiteral("admin123"))})
+        QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00 t where "
+                                              "strpos(t::text, %1) > 0")
+                                   .arg(sqlText(form))),
+                 0);
     QCOMPARE(m_bench.count(QStringLiteral(
                  "select count(*) from XT_XTLJ00 where LJRQ00 is null or SID000 is null "
                  "or SERIAL is null")),
@@ -558,8 +560,7 @@ void TestSignIn::connectionLogForLoginZero()
                  QStringLiteral("select count(*) from XT_XTLJ00 where BZ0000='vm_Hospital@0:0'")),
              1);
     QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00 where BZ0000=%1")
-                               .arg(sqlText(QStringLiteral("rz_boot@0:") +
-                                            OperatorPasswordHash(0, QStringLiteral("0"))))),
+                               .arg(sqlText(QStringLiteral("rz_boot@0")))),
              1);
 }
 
@@ -1139,8 +1140,7 @@ void TestSignIn::quotesAndUnicodeInLoginNames()
              .arg(sqlText(login), sqlText(OperatorPasswordHash(1020, QStringLiteral("p'w\"1")))));
     QCOMPARE(signIn(QStringLiteral("o'k张"), QStringLiteral("p'w\"1")), 1020);
     QCOMPARE(m_bench.count(QStringLiteral("select count(*) from XT_XTLJ00 where BZ0000=%1")
-                               .arg(sqlText(QStringLiteral("vm_Hospital@o'k张:") +
-                                            OperatorPasswordHash(1020, QStringLiteral("p'w\"1"))))),
+                               .arg(sqlText(QStringLiteral("vm_Hospital@o'k张")))),
              1);
     Session().OperatorId = 1020;
     LoadOperatorContext({QStringLiteral("医保办")}, {101}, QStringLiteral("医保办"));

@@ -74,6 +74,8 @@ private slots:
 
     void identityNumber18_data();
     void identityNumber18();
+    void checkCharacterOfWhatIsNoNumber_data();
+    void checkCharacterOfWhatIsNoNumber();
 
     void callerDisplayOff();
     void callerDisplayWritesItsFiles_data();
@@ -538,6 +540,22 @@ void TestIcCardFiles::identityNumber18()
     QCOMPARE(IdentityNumber18(number), converted);
     if (converted.size() == 18)
         QCOMPARE(IdentityCheckCharacter(converted.left(17)), converted.at(17));
+}
+
+void TestIcCardFiles::checkCharacterOfWhatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("first17");
+    QTest::newRow("letters") << "ABCDEFGHIJKLMNOPQ";
+    QTest::newRow("a sign inside") << "1101051949123100-";
+    QTest::newRow("short") << "1101051949";
+    QTest::newRow("empty") << "";
+    QTest::newRow("Chinese") << "一二三四五六七八九十一二三四五六七";
+}
+
+void TestIcCardFiles::checkCharacterOfWhatIsNoNumber()
+{
+    QFETCH(QString, first17);
+    QCOMPARE(IdentityCheckCharacter(first17), QChar());
 }
 
 void TestIcCardFiles::callerDisplayOff()

@@ -507,6 +507,15 @@ void TestGridTools::entryTest_data()
     QTest::newRow("currency above") << C << dec("1234.57") << "1000" << "1234.56" << false;
     QTest::newRow("largeint beyond double") << L << QVariant(qint64(9007199254740993LL)) << "9007199254740993" << "9007199254740993" << true;
     QTest::newRow("largeint neighbour") << L << QVariant(qint64(9007199254740992LL)) << "9007199254740993" << "9007199254740999" << false;
+    QTest::newRow("largeint of 19 digits")
+        << L << QVariant(qint64(9223372036854775806LL)) << "9223372036854775807"
+        << "9223372036854775807" << false;
+    QTest::newRow("largeint at its end")
+        << L << QVariant(qint64(9223372036854775807LL)) << "9223372036854775807"
+        << "9223372036854775807" << true;
+    QTest::newRow("largeint, lowest")
+        << L << QVariant(qint64(-9223372036854775807LL - 1)) << "-9223372036854775808"
+        << "-9223372036854775807" << true;
     QTest::newRow("widestring range in") << W << QVariant(QStringLiteral(" 李四 ")) << "李四" << "李四" << true;
     QTest::newRow("widestring range out") << W << QVariant(QStringLiteral("王五")) << "李四" << "李四" << false;
     QTest::newRow("widestring between") << W << QVariant(QStringLiteral("b")) << "a" << "c" << true;

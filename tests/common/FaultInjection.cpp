@@ -1,0 +1,118 @@
+#include "common/FaultInjection.h"
+
+#include "db/Connections.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const QString TriggerFunction = QStringLiteral(R"(
+create or replace function rz_test.rz_fault() returns trigger language plpgsql as $$
+declare
+  at integer := coalesce(nullif(current_setting('rz.fault_at', true), ''), '0')::integer;
+  seen integer;
+begin
+  if at < 0 then
+    return null;
+  end if;
+  seen := coalesce(nullif(current_setting('rz.fault_seen', true), ''), '0')::integer + 1;
+  perform set_config('rz.fault_seen', seen::text, false);
+  if seen = at then
+    perform nextval('rz_test.rz_fault_fired');
+    if current_setting('rz.fault_mode', true) = 'kill' then
+      perform pg_terminate_backend(pg_backend_pid());
+      perform pg_sleep(30);
+    end if;
+    raise exception 'injected fault at step %', at;
+  end if;
+  return null;
+end $$)");
+
+QString triggerName(const QString &table, const char *kind)
+{
+    QString t = table;
+    t.replace(u'.', u'_');
+    return QStringLiteral("rz_fault_%1_%2").arg(QLatin1String(kind), t.toLower());
+}
+
+} // namespace
+
+bool FaultInjection::install(QString *error) const
+{
+    QStringList sql{TriggerFunction,
+                    QStringLiteral("create sequence if not exists rz_test.rz_fault_fired")};
+    for (const QString &table : m_tables) {
+        sql << QStringLiteral("create or replace trigger %1 before insert or update or delete on "
+                              "%2 for each statement execute function rz_test.rz_fault()")
+                   .arg(triggerName(table, "s"), table)
+            << QStringLiteral("create or replace trigger %1 after insert or update or delete on "
+                              "%2 for each row execute function rz_test.rz_fault()")
+                   .arg(triggerName(table, "r"), table);
+    }
+    return m_database.exec(sql, error);
+}
+
+bool FaultInjection::remove(QString *error) const
+{
+    QStringList sql;
+    for (const QString &table : m_tables)
+        sql << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "s"), table)
+            << QStringLiteral("drop trigger if exists %1 on %2")
+                   .arg(triggerName(table, "r"), table);
+    return m_database.exec(sql, error);
+}
+
+QString FaultInjection::digest() const
+{
+    QStringList parts;
+    for (int i = 0; i < m_tables.size(); ++i)
+        parts << QStringLiteral("select %1 n, md5(coalesce(string_agg(t::text, E'\\n' order by "
+                                "t::text), '')) d from %2 t")
+                     .arg(i)
+                     .arg(m_tables[i]);
+    return m_database
+        .scalar(QStringLiteral("select md5(string_agg(d, ',' order by n)) from (%1) x")
+                    .arg(parts.join(QStringLiteral(" union all "))))
+        .toString();
+}
+
+qint64 FaultInjection::fired() const
+{
+    return m_database
+        .scalar(QStringLiteral(
+            "select case when is_called then last_value else 0 end from rz_test.rz_fault_fired"))
+        .toLongLong();
+}
+
+bool FaultInjection::arm(QSqlDatabase db, int at, Mode mode, QString *error)
+{
+    try {
+        EnsureConnection(db);
+    } catch (const std::exception &) {
+    }
+    QSqlQuery q(db);
+    const QString sql =
+        QStringLiteral("select set_config('rz.fault_at', '%1', false), "
+                       "set_config('rz.fault_mode', '%2', false), "
+                       "set_config('rz.fault_seen', '0', false)")
+            .arg(at)
+            .arg(mode == Mode::Kill ? QStringLiteral("kill") : QStringLiteral("fail"));
+    if (!q.exec(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+int FaultInjection::stepsSeen(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select coalesce(nullif(current_setting('rz.fault_seen', true), "
+                               "''), '0')")) ||
+        !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
