@@ -4,6 +4,9 @@
 
 #include "shell/ChildWindows.h"
 
+// settlement comparison windows
+#include "analysis/ComparisonWindows.h"
+
 // permission windows
 #include "analysis/Tfrm_YB_BBYBDZXQXWH.h"
 #include "analysis/Tfrm_YB_DZXSHQXWH.h"
@@ -19,4 +22,7 @@ void RegisterAnalysisWindows()
 
     // Cost analysis: by visit, by doctor, by stay, by ward
     RegisterCostAnalysisWindows();
+
+    // Settlement comparison: outpatient and inpatient, a new window on every request
+    RegisterComparisonWindows();
 }

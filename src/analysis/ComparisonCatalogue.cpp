@@ -35,7 +35,9 @@ void addComparisonStatements(StatementCatalogue &c)
               ImportedRowCountStatement(kind, QStringLiteral("结算'表$")));
         c.add(QStringLiteral("DeleteImportStatement/") + which,
               DeleteImportStatement(kind, QStringLiteral("结算'表$")));
-        c.add(QStringLiteral("ImportRowStatement/") + which, ImportRowStatement(kind));
+        c.add(QStringLiteral("ImportRowStatement/") + which,
+              ImportRowStatement(kind, {QStringLiteral("1"), QString(), QStringLiteral("O'Neil")},
+                                 QStringLiteral("结算'表$")));
         c.add(QStringLiteral("ImportRowsStatement/") + which + QStringLiteral(" two rows"),
               ImportRowsStatement(kind, QStringLiteral("结算'表$"),
                                   {{QStringLiteral("1"), QString(), QStringLiteral("O'Neil")},

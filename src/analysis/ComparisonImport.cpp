@@ -100,7 +100,7 @@ namespace {
 
 void writeBatchOracle(QSqlQuery &query, const SettlementSheet &sheet, int first, int count)
 {
-    const Statement insert = ImportRowStatement(sheet.kind);
+    const Statement insert = ImportRowStatement(sheet.kind, {}, sheet.importName);
     if (!query.prepare(insert.text()))
         throw DbError(query.lastError(), insert.text());
     const QStringList columns = SettlementCellColumns(sheet.kind);

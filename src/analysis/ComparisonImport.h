@@ -51,7 +51,7 @@ const BadAmountCell *FirstBadAmountIn(const QList<BadAmountCell> &cells, const Q
                                       const QString &to);
 
 // Rows written per statement.
-constexpr int SettlementBatchRows = 500;
+constexpr int SettlementBatchRows = 2000;
 
 // Replaces the rows of the sheet's import name with the sheet's rows, all or nothing.
 // `progress` is called before each batch with the rows written so far; when it returns

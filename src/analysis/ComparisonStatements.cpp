@@ -97,42 +97,81 @@ Statement DeleteImportStatement(SettlementKind kind, const QString &importName)
         .bind(QStringLiteral("name00"), importName);
 }
 
-Statement ImportRowStatement(SettlementKind kind)
+Statement ImportRowStatement(SettlementKind kind, const QStringList &row, const QString &importName)
 {
-    const QStringList columns = SettlementCellColumns(kind) << QStringLiteral("name00");
-    return Statement(QStringLiteral("insert into ") + SettlementWorkTable(kind) + QStringLiteral(" (")
-                     + columns.join(u',') + QStringLiteral(") values (:") + columns.join(QStringLiteral(",:"))
-                     + u')');
+    const QStringList columns = SettlementCellColumns(kind);
+    Statement s(QStringLiteral("insert into ") + SettlementWorkTable(kind) + QStringLiteral(" (")
+                + columns.join(u',') + QStringLiteral(",name00) values (:") + columns.join(QStringLiteral(",:"))
+                + QStringLiteral(",:name00)"));
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString cell = row.value(c);
+        s.bind(columns[c], cell.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cell));
+    }
+    return s.bind(QStringLiteral("name00"), importName);
 }
+
+namespace {
+
+// A PostgreSQL array literal of texts: every element quoted, empty cells as NULL.
+QString textArray(const QList<QStringList> &rows, int column)
+{
+    QString out = QStringLiteral("{");
+    for (int r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            out += u',';
+        const QString cell = rows[r].value(column);
+        if (cell.isEmpty()) {
+            out += QStringLiteral("NULL");
+            continue;
+        }
+        out += u'"';
+        for (const QChar c : cell) {
+            if (c == u'"' || c == u'\\')
+                out += u'\\';
+            out += c;
+        }
+        out += u'"';
+    }
+    return out + u'}';
+}
+
+} // namespace
 
 Statement ImportRowsStatement(SettlementKind kind, const QString &importName,
                               const QList<QStringList> &rows, const SqlDialect &dialect)
 {
     const QStringList columns = SettlementCellColumns(kind);
     const QString into = SettlementWorkTable(kind) + QStringLiteral(" (") + columns.join(u',')
-                         + QStringLiteral(",name00) values (");
-    // Oracle before 23 knows one row per values clause: "insert all" takes many
-    const bool oracle = dialect.family() == SqlFamily::Oracle;
-    QString text = oracle ? QStringLiteral("insert all") : QStringLiteral("insert into ") + into;
-    text.reserve(text.size() + rows.size() * (columns.size() * 16 + (oracle ? into.size() : 0)));
+                         + QStringLiteral(",name00)");
     QList<Statement::Bind> binds;
-    binds.reserve(rows.size() * columns.size() + 1);
+    if (dialect.family() == SqlFamily::PostgreSQL) {
+        // one array per column: the server reads a batch as fast as a copy, where a values
+        // list of thousands of binds costs more to parse than to write
+        QStringList arrays;
+        for (int c = 0; c < columns.size(); ++c) {
+            arrays << u':' + columns[c] + QStringLiteral("::text[]");
+            binds.append({columns[c], textArray(rows, c)});
+        }
+        binds.append({QStringLiteral("name00"), importName});
+        return Statement(QStringLiteral("insert into ") + into + QStringLiteral(" select t.*,")
+                             + dialect.typed(QStringLiteral(":name00"), SqlType::Text)
+                             + QStringLiteral(" from unnest(") + arrays.join(u',') + QStringLiteral(") t"),
+                         binds);
+    }
+    // Oracle before 23 knows one row per values clause: "insert all" takes many
+    QString text = QStringLiteral("insert all");
     for (int r = 0; r < rows.size(); ++r) {
-        if (oracle)
-            text += QStringLiteral(" into ") + into;
-        else if (r > 0)
-            text += QStringLiteral(",(");
+        text += QStringLiteral(" into ") + into + QStringLiteral(" values (");
         for (int c = 0; c < columns.size(); ++c) {
             const QString name = QStringLiteral("r%1_%2").arg(r).arg(c);
-            text += dialect.typed(u':' + name, SqlType::Text) + u',';
+            text += u':' + name + u',';
             const QString cell = rows[r].value(c);
             // an empty cell is NULL, as Oracle stores an empty text
             binds.append({name, cell.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cell)});
         }
-        text += dialect.typed(QStringLiteral(":name00"), SqlType::Text) + u')';
+        text += QStringLiteral(":name00)");
     }
-    if (oracle)
-        text += QStringLiteral(" select * from dual");
+    text += QStringLiteral(" select * from dual");
     binds.append({QStringLiteral("name00"), importName});
     return Statement(text, binds);
 }

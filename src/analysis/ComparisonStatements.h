@@ -36,13 +36,13 @@ Statement SettlementCentreListStatement();
 // The import's statements.
 Statement ImportedRowCountStatement(SettlementKind kind, const QString &importName);
 Statement DeleteImportStatement(SettlementKind kind, const QString &importName);
-// The insert of one sheet row with one bind per column (":temp00" ... ":name00"): the
-// statement that Oracle's array binding runs once per batch.
-Statement ImportRowStatement(SettlementKind kind);
-// The insert of several sheet rows in one statement (PostgreSQL: one values list per row;
-// Oracle: "insert all"): the values of row r are
-// bound as ":r<r>_<column>"; each row holds SettlementCellCount() cells (missing cells are
-// written as empty texts, i.e. NULL in Oracle's sense) plus the import name.
+// The insert of one sheet row with one bind per column (":temp00" ... ":name00"; empty
+// cells NULL): the text that Oracle's array binding runs once per batch.
+Statement ImportRowStatement(SettlementKind kind, const QStringList &row, const QString &importName);
+// The insert of several sheet rows in one statement. PostgreSQL: one text array per column
+// (":temp00" ... as "{...}" literals, empty cells NULL) unnested into rows; Oracle: "insert
+// all" with the values of row r bound as ":r<r>_<column>" (the writer uses array binding
+// there instead). Each row holds SettlementCellCount() cells plus the import name.
 Statement ImportRowsStatement(SettlementKind kind, const QString &importName,
                               const QList<QStringList> &rows, const SqlDialect &dialect);
 

@@ -1,5 +1,6 @@
 #include "analysis/ComparisonWindows.h"
 
+#include "app/Startup.h"
 #include "app/ui/Messages.h"
 #include "db/Connections.h"
 #include "db/DataSet.h"
