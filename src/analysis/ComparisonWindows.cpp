@@ -1,5 +1,6 @@
 #include "analysis/ComparisonWindows.h"
 
+#include "app/LoginIni.h"
 #include "app/Startup.h"
 #include "app/ui/Messages.h"
 #include "db/Connections.h"
@@ -259,7 +260,7 @@ void TSettlementComparisonFrame::btnImportClick()
 {
     if (m_importing)
         return;
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/OperRecord");
+    const QString folder = AppDirectory() + QStringLiteral("/OperRecord");
     QFileDialog *dialog = MakeFileDialog(this, QStringLiteral("Excel 文件 (*.xls *.xlsx);;Excel 97-2003 (*.xls);;Excel 工作簿 (*.xlsx)"), false);
     dialog->setDirectory(QDir(folder).exists() ? folder : QDir::homePath());
     QString path;
