@@ -14,6 +14,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FitColumnWidths.h"
 #include "widgets/PrintGrid.h"
 #include "widgets/ReadProgress.h"
 #include "widgets/Sheet.h"
@@ -72,14 +73,13 @@ TDBGridEh *TSettlementComparisonFrame::makeGrid(const QString &name, DataSet *da
     grid->setReadOnly(true);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setTitleButtons(true);
-    const bool inpatient = m_kind == SettlementKind::Inpatient;
     struct Column
     {
         const char *field;
         const char *title;
     };
     const QList<Column> sides = {{"jzrq00", "记账|日期"},       {"brxm00", "病人|姓名"},
-                                 {"ybid00", "医保|ID"},         {"hjje00", "总费|用"},
+                                 {"ybid00", "医保|ID"},         {"hjje00", "总费用"},
                                  {"grzhzf", "个人账户|支付"},   {"tcjjzf", "统筹基金|支付"}};
     const QList<Column> both = {{"jzrq00", "计帐日期"},   {"brxm00", "病人姓名"},
                                 {"ybid00", "医保ID"},     {"hjje00", "总费用"},
@@ -93,7 +93,6 @@ TDBGridEh *TSettlementComparisonFrame::makeGrid(const QString &name, DataSet *da
             width = field == u"ybid00" ? 126 : 70;
         grid->addColumn(field, QString::fromUtf8(c.title), width);
     }
-    Q_UNUSED(inpatient);
     return grid;
 }
 
@@ -302,6 +301,8 @@ bool TSettlementComparisonFrame::importFile(const QString &path)
         SettlementSheet sheet;
         QString error;
         if (!ReadSettlementSheet(m_kind, path, &sheet, &error)) {
+            m_importBar->hide();
+            m_cancelImport->hide();
             setStatus(QStringLiteral("导入失败，先前导入的数据未改变"));
             ShowError(error);
             return false;
@@ -326,10 +327,14 @@ bool TSettlementComparisonFrame::importFile(const QString &path)
                              .arg(sheet.badAmounts.size())
                              .arg(sheet.badAmounts.first().place(), sheet.badAmounts.first().text));
         setStatus(notes.join(QStringLiteral("；")));
+        m_importBar->hide();
+        m_cancelImport->hide();
         ShowInfo(QStringLiteral("导入成功!"));
         return true;
     } catch (const DbError &e) {
         setStatus(QStringLiteral("导入失败，先前导入的数据未改变"));
+        m_importBar->hide();
+        m_cancelImport->hide();
         ShowMessageDetail(QStringLiteral("错误"), e.text(), e.details(), 0);
         return false;
     }
@@ -368,6 +373,11 @@ void TSettlementComparisonFrame::btnCompareClick()
         for (auto &[target, statement] : reads) {
             if (m_read->run(*target, statement) == WorkerRead::Outcome::Cancelled)
                 return;
+            if (TDBGridEh *grid = target == m_hospital ? m_hospitalGrid
+                                  : target == m_insurance ? m_insuranceGrid
+                                                          : m_differGrid;
+                grid && grid != m_differGrid)
+                FitColumnWidths(grid); // the lower grid keeps the widths it was given
             if (m_kind == SettlementKind::Outpatient) {
                 for (const char *f : {"hjje00", "grzhzf", "tcjjzf"})
                     target->setDisplayFormat(QString::fromLatin1(f), MoneyFormat);
