@@ -76,6 +76,20 @@ QString SheetNumberText(double value)
 {
     if (!std::isfinite(value))
         return QString();
+    // most cells are whole numbers or short decimals: written at once
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    const QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    int significant = 0;
+    bool leading = true;
+    for (const QChar c : shortest) {
+        if (!c.isDigit() || (leading && c == u'0'))
+            continue;
+        leading = false;
+        ++significant;
+    }
+    if (significant <= 15)
+        return shortest;
     // a spreadsheet keeps 15 significant digits; the rest is binary noise
     const double rounded = QString::number(value, 'g', 15).toDouble();
     if (rounded == 0)
