@@ -9,6 +9,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include <QMap>
 #include <QStringList>
 
@@ -383,6 +385,11 @@ QList<Statement> AuditSaveStatements(const QVariant &stayId, const QList<AuditSa
     }
 
     QList<Statement> out;
+    // Two auditors saving the same stay at once update the same lines, and the server may
+    // reach them in a different order each time: the save takes the stay's own row first, so
+    // that the second waits for the first instead of deadlocking with it.
+    out << Statement(QStringLiteral("select ZYID00 from ZY_BRXXB0 where ZYID00=:ZYID00 for update"))
+               .bind(QStringLiteral("ZYID00"), stay);
     const QString stayBind = QStringLiteral(":ZYID00");
     if (!charges.isEmpty()) {
         Statement st;
@@ -445,13 +452,21 @@ QList<Statement> AuditSaveStatements(const QVariant &stayId, const QList<AuditSa
             st.binds());
     }
     {
+        // The reasons are counted in the order of their texts, not of the rows: every save
+        // then takes the reasons' rows in one order, so that two saves naming the same
+        // reasons wait for each other instead of deadlocking.
+        QStringList reasons;
+        for (const AuditSaveRow &row : rows) {
+            const QString t = row.result.trimmed();
+            if (t.contains(QStringLiteral("异常")))
+                reasons << t;
+        }
+        std::stable_sort(reasons.begin(), reasons.end(),
+                         [](const QString &a, const QString &b) { return a.compare(b) < 0; });
         Statement st;
         QStringList parts;
         int n = 0;
-        for (const AuditSaveRow &row : rows) {
-            const QString t = row.result.trimmed();
-            if (!t.contains(QStringLiteral("异常")))
-                continue;
+        for (const QString &t : std::as_const(reasons)) {
             const QString k = QString::number(n++);
             st.bind(QStringLiteral("Y") + k, t);
             parts << (pg ? QStringLiteral("(%1,:Y%1::text)").arg(k)

@@ -98,10 +98,11 @@ struct AuditSaveRow
     QVariant deducted; // TCJE00
 };
 
-// The write statements of a stay's save, in their order: charge lines of the stay's bills,
+// The statements of a stay's save, in their order: the stay's row locked, charge lines of the stay's bills,
 // the stay's prescription lines, its drug requests (one statement per table for all rows; a
 // table without rows of its kind gets no statement), the deducted amounts, the abnormal
-// reasons and the stay's own result. Where an item appears in several rows the last row's
+// reasons (in the order of their texts, so that saves naming the same reasons never
+// deadlock) and the stay's own result. Where an item appears in several rows the last row's
 // result counts, as when the rows are written one after the other.
 QList<Statement> AuditSaveStatements(const QVariant &stayId, const QList<AuditSaveRow> &rows,
                                      const SqlDialect &dialect);

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 // Oracle texts of the inpatient audit statements and the pure rules of the audit results.
 class TestAuditStatements : public QObject
 {
@@ -27,6 +29,7 @@ private slots:
     void saveStatementsOneStatementPerTable();
     void saveStatementsSplitLongInLists();
     void saveStatementsLastRowOfAnItemCounts();
+    void saveStatementsCountReasonsInTextOrder();
 };
 
 void TestAuditStatements::stayListText_data()
@@ -334,21 +337,23 @@ void TestAuditStatements::saveStatementsOneStatementPerTable()
         rows << AuditSaveRow{7, 1000 + i, i % 2 ? 1 : 0,
                              i % 3 ? QStringLiteral("正常") : QStringLiteral("异常--O'Neil"), 0};
     const QList<Statement> ora = AuditSaveStatements(7, rows, OracleSql());
-    QCOMPARE(ora.size(), 6);
-    QVERIFY(ora[0].text().startsWith(
+    QCOMPARE(ora.size(), 7);
+    QCOMPARE(ora[0].text(),
+             QStringLiteral("select ZYID00 from ZY_BRXXB0 where ZYID00=:ZYID00 for update"));
+    QVERIFY(ora[1].text().startsWith(
         QStringLiteral(" Update ZY_FYMX00 set SHJG00=case XMBH00 when :FK0 then :FR0")));
-    QVERIFY(ora[1].text().contains(
+    QVERIFY(ora[2].text().contains(
         QStringLiteral("WHERE CFLSH0 IN(select CFLSH0 from YF_ZYCF00 where ZYID00=:ZYID00)")));
-    QVERIFY(ora[2].text().startsWith(QStringLiteral(" Update YF_YZYPSQ set SHJG00=case YPNM00")));
-    QVERIFY(ora[3].text().startsWith(QStringLiteral(
+    QVERIFY(ora[3].text().startsWith(QStringLiteral(" Update YF_YZYPSQ set SHJG00=case YPNM00")));
+    QVERIFY(ora[4].text().startsWith(QStringLiteral(
         "begin SP_YB_UPDATETCJE(VZYID00=>:Z0,VXMBH00=>:X0,VXMBZ00=>:B0,VTCJE00=>:T0);")));
-    QVERIFY(ora[4].text().startsWith(QStringLiteral("begin SP_YB_SHJGYY(VSHJGYY=>:Y0);")));
-    QCOMPARE(ora[5].text(),
+    QVERIFY(ora[5].text().startsWith(QStringLiteral("begin SP_YB_SHJGYY(VSHJGYY=>:Y0);")));
+    QCOMPARE(ora[6].text(),
              QStringLiteral(" Update ZY_BRXXB0 set SHJG00=:SHJG00 Where ZYID00=:ZYID00"));
-    QCOMPARE(ora[5].boundValue(QStringLiteral("SHJG00")).toString(), QStringLiteral("异常"));
+    QCOMPARE(ora[6].boundValue(QStringLiteral("SHJG00")).toString(), QStringLiteral("异常"));
     for (const Statement &s : ora)
         QVERIFY(!s.text().contains(QStringLiteral("O'Neil")));
-    QCOMPARE(AuditSaveStatements(7, rows, PostgresSql()).size(), 6);
+    QCOMPARE(AuditSaveStatements(7, rows, PostgresSql()).size(), 7);
 }
 
 // Oracle refuses more than 1000 values in one IN list: a stay with 2500 charge items selects
@@ -358,9 +363,10 @@ void TestAuditStatements::saveStatementsSplitLongInLists()
     QList<AuditSaveRow> rows;
     for (int i = 0; i < 2500; ++i)
         rows << AuditSaveRow{7, 1000 + i, 1, QStringLiteral("正常"), 0};
-    const QString text = AuditSaveStatements(7, rows, OracleSql()).first().text();
+    const QString text = AuditSaveStatements(7, rows, OracleSql()).at(1).text();
     const QString where = text.mid(text.indexOf(QStringLiteral(") and ")) + 6);
-    QVERIFY2(where.startsWith(QStringLiteral("(XMBH00 in (:FI0,:FI1,")), qPrintable(where.left(60)));
+    QVERIFY2(where.startsWith(QStringLiteral("(XMBH00 in (:FI0,:FI1,")),
+             qPrintable(where.left(60)));
     QCOMPARE(where.count(QStringLiteral("XMBH00 in (")), 3);
     QCOMPARE(where.count(QStringLiteral(" or ")), 2);
     QVERIFY(where.contains(QStringLiteral(":FI999) or XMBH00 in (:FI1000,")));
@@ -373,10 +379,34 @@ void TestAuditStatements::saveStatementsLastRowOfAnItemCounts()
     const QList<AuditSaveRow> rows = {{7, 5001, 1, QStringLiteral("正常"), 0},
                                       {7, 5001, 1, QStringLiteral("异常--重复收费"), 2}};
     const QList<Statement> st = AuditSaveStatements(7, rows, OracleSql());
-    QCOMPARE(st[0].boundValue(QStringLiteral("FR0")).toString(), QStringLiteral("异常--重复收费"));
-    QVERIFY(!st[0].hasBind(QStringLiteral("FK1")));
+    QCOMPARE(st[1].boundValue(QStringLiteral("FR0")).toString(), QStringLiteral("异常--重复收费"));
+    QVERIFY(!st[1].hasBind(QStringLiteral("FK1")));
     // no drug rows: no prescription or request statement
-    QVERIFY(!st[1].text().contains(QStringLiteral("YF_")));
+    QVERIFY(!st[2].text().contains(QStringLiteral("YF_")));
+}
+
+// Saves naming the same reasons take their rows in one order, whatever the order of the
+// items (two saves counting them in opposite orders deadlock).
+void TestAuditStatements::saveStatementsCountReasonsInTextOrder()
+{
+    const QList<AuditSaveRow> rows = {{7, 5001, 1, QStringLiteral("异常--重复收费"), 0},
+                                      {7, 5002, 1, QStringLiteral("正常"), 0},
+                                      {7, 5003, 1, QStringLiteral("异常--超限用药"), 0},
+                                      {7, 5004, 1, QStringLiteral("异常--重复收费"), 0}};
+    QStringList expected{QStringLiteral("异常--重复收费"), QStringLiteral("异常--超限用药"),
+                         QStringLiteral("异常--重复收费")};
+    std::sort(expected.begin(), expected.end());
+    for (const SqlDialect *dialect : {&OracleSql(), &PostgresSql()}) {
+        const QList<Statement> st = AuditSaveStatements(7, rows, *dialect);
+        const auto counted = std::find_if(st.begin(), st.end(), [](const Statement &s) {
+            return s.text().contains(QStringLiteral("SP_YB_SHJGYY"));
+        });
+        QVERIFY(counted != st.end());
+        QStringList bound;
+        for (int i = 0; counted->hasBind(QStringLiteral("Y%1").arg(i)); ++i)
+            bound << counted->boundValue(QStringLiteral("Y%1").arg(i)).toString();
+        QCOMPARE(bound, expected);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestAuditStatements)
