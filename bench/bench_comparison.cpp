@@ -36,9 +36,11 @@ QString literalText(const Statement &st)
 {
     QString text = st.text();
     QList<Statement::Bind> binds = st.binds();
-    std::sort(binds.begin(), binds.end(), [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
+    std::sort(binds.begin(), binds.end(),
+              [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
     for (const auto &[name, value] : binds)
-        text.replace(u':' + name, u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'');
+        text.replace(u':' + name,
+                     u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'');
     return text;
 }
 
@@ -99,10 +101,13 @@ struct Bench
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PGPASSWORD"), settings.password);
         p.setProcessEnvironment(env);
-        QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), settings.host,
-                         QStringLiteral("-p"), QString::number(settings.port), QStringLiteral("-U"),
-                         settings.user, QStringLiteral("-d"), database, QStringLiteral("-o"),
-                         QStringLiteral("/dev/null"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
+        QStringList args{QStringLiteral("-X"), QStringLiteral("-q"),
+                         QStringLiteral("-h"), settings.host,
+                         QStringLiteral("-p"), QString::number(settings.port),
+                         QStringLiteral("-U"), settings.user,
+                         QStringLiteral("-d"), database,
+                         QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                         QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
         for (const QString &c : commands)
             args << QStringLiteral("-c") << c;
         QElapsedTimer t;
@@ -138,14 +143,16 @@ int main(int argc, char **argv)
         for (int r = 0; r < 5; ++r)
             starts.push_back(bench.psql({QStringLiteral("select 1")}));
         bench.psqlStart = median(starts);
-        std::printf("psql start, connection and a trivial statement: %.1f ms (median of 5)\n", bench.psqlStart);
+        std::printf("psql start, connection and a trivial statement: %.1f ms (median of 5)\n",
+                    bench.psqlStart);
     }
 
     QTemporaryDir dir;
     {
         QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QString::fromUtf8(Writer), dir.path(), QString::number(rows)});
+        py.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(Writer), dir.path(), QString::number(rows)});
         py.waitForFinished(-1);
         if (py.exitCode() != 0) {
             std::printf("the workbooks could not be written (python3-openpyxl, python3-xlwt): %s\n",
@@ -158,11 +165,13 @@ int main(int argc, char **argv)
     std::vector<double> copies;
     for (int r = 0; r < bench.rounds; ++r) {
         bench.psql({clear});
-        copies.push_back(bench.psql({QStringLiteral("\\copy XT_MZYBSJ_TEMP00 from '%1/bench.csv' csv").arg(dir.path())}));
+        copies.push_back(bench.psql(
+            {QStringLiteral("\\copy XT_MZYBSJ_TEMP00 from '%1/bench.csv' csv").arg(dir.path())}));
     }
     const double copy = median(copies), copyNet = std::max(1.0, copy - bench.psqlStart);
     std::printf("%-34s %9.1f ms (net of psql's start %9.1f ms)  %8.0f rows/s (net %8.0f)\n",
-                "COPY from CSV (psql \\copy)", copy, copyNet, rows / copy * 1000, rows / copyNet * 1000);
+                "COPY from CSV (psql \\copy)", copy, copyNet, rows / copy * 1000,
+                rows / copyNet * 1000);
     for (const char *ext : {"xlsx", "xls"}) {
         std::vector<double> reads, writes, totals;
         for (int r = 0; r < bench.rounds; ++r) {
@@ -170,7 +179,8 @@ int main(int argc, char **argv)
             QString error;
             QElapsedTimer t;
             t.start();
-            if (!ReadSettlementSheet(SettlementKind::Outpatient, dir.filePath(QStringLiteral("bench.") + QLatin1String(ext)),
+            if (!ReadSettlementSheet(SettlementKind::Outpatient,
+                                     dir.filePath(QStringLiteral("bench.") + QLatin1String(ext)),
                                      &sheet, &error)) {
                 std::printf("read failed: %s\n", qPrintable(error));
                 return 1;
@@ -195,8 +205,9 @@ int main(int argc, char **argv)
     // the comparisons: the centre with the most outpatient settlements, its last month, the
     // sheet made of its own patient-days
     DataSet q(MainAlias);
-    q.setSql(QStringLiteral("select m.ybmc00 as C, max(h.jzrq00) as D from sf_jzb000 h, ic_ybbrlb m "
-                            "where h.yblb00=m.yblb00 group by m.ybmc00 order by count(*) desc"));
+    q.setSql(
+        QStringLiteral("select m.ybmc00 as C, max(h.jzrq00) as D from sf_jzb000 h, ic_ybbrlb m "
+                       "where h.yblb00=m.yblb00 group by m.ybmc00 order by count(*) desc"));
     q.open();
     const QString centre = q.text(QStringLiteral("C"));
     const QDate last = QDate::fromString(q.text(QStringLiteral("D")), QStringLiteral("yyyyMMdd"));
@@ -204,24 +215,34 @@ int main(int argc, char **argv)
     SettlementComparison c;
     c.centreName = centre;
     c.importName = QStringLiteral("bench$");
-    c.dateFrom = QDate(last.year(), last.month(), 1).addMonths(-1).toString(QStringLiteral("yyyyMMdd"));
+    c.dateFrom =
+        QDate(last.year(), last.month(), 1).addMonths(-1).toString(QStringLiteral("yyyyMMdd"));
     c.dateTo = QDate(last.year(), last.month(), 1).addDays(-1).toString(QStringLiteral("yyyyMMdd"));
-    for (const QString table : {QStringLiteral("XT_MZYBSJ_TEMP00"), QStringLiteral("XT_ZYYBSJ_TEMP00")}) {
+    for (const QString table :
+         {QStringLiteral("XT_MZYBSJ_TEMP00"), QStringLiteral("XT_ZYYBSJ_TEMP00")}) {
         const bool out = table == u"XT_MZYBSJ_TEMP00";
         bench.psql({QStringLiteral("delete from %1 where name00='bench$'").arg(table)});
-        bench.psql({(out ? QStringLiteral("insert into XT_MZYBSJ_TEMP00 (temp04,temp05,temp07,temp08,temp11,temp25,name00) "
-                                     "select trim(n.ybid00),trim(n.brxm00),sum(h.grzhzf),sum(h.tcjjzf),sum(h.hjje00)+"
-                                     "case when mod(count(*),50)=0 then 0.01 else 0 end,h.jzrq00,'bench$' "
-                                     "from sf_jzb000 h,bm_brxxb0 n,ic_ybbrlb m where h.brid00=n.brid00 and "
-                                     "h.yblb00=m.yblb00 and m.ybmc00='%1' and h.jzrq00 between '%2' and '%3' "
-                                     "group by h.jzrq00,n.ybid00,n.brxm00")
-                    : QStringLiteral("insert into XT_ZYYBSJ_TEMP00 (temp07,temp06,temp10,temp11,temp14,temp03,name00) "
-                                     "select trim(n.ybid00),trim(n.brxm00),to_char(sum(h.grzhzf)),to_char(sum(h.tcjjzf)),"
-                                     "to_char(sum(h.hjje00)),h.jzrq00,'bench$' "
-                                     "from zy_jzb000 h,bm_brxxb0 n,ic_ybbrlb m where h.brid00=n.brid00 and "
-                                     "h.yblb00=m.yblb00 and m.ybmc00='%1' and h.jzrq00 between '%2' and '%3' "
-                                     "group by h.jzrq00,n.ybid00,n.brxm00"))
-                          .arg(QString(centre).replace(u'\'', QStringLiteral("''")), c.dateFrom, c.dateTo)});
+        bench.psql(
+            {(out ? QStringLiteral(
+                        "insert into XT_MZYBSJ_TEMP00 "
+                        "(temp04,temp05,temp07,temp08,temp11,temp25,name00) "
+                        "select "
+                        "trim(n.ybid00),trim(n.brxm00),sum(h.grzhzf),sum(h.tcjjzf),sum(h.hjje00)+"
+                        "case when mod(count(*),50)=0 then 0.01 else 0 end,h.jzrq00,'bench$' "
+                        "from sf_jzb000 h,bm_brxxb0 n,ic_ybbrlb m where h.brid00=n.brid00 and "
+                        "h.yblb00=m.yblb00 and m.ybmc00='%1' and h.jzrq00 between '%2' and '%3' "
+                        "group by h.jzrq00,n.ybid00,n.brxm00")
+                  : QStringLiteral(
+                        "insert into XT_ZYYBSJ_TEMP00 "
+                        "(temp07,temp06,temp10,temp11,temp14,temp03,name00) "
+                        "select "
+                        "trim(n.ybid00),trim(n.brxm00),to_char(sum(h.grzhzf)),to_char(sum(h.tcjjzf)"
+                        "),"
+                        "to_char(sum(h.hjje00)),h.jzrq00,'bench$' "
+                        "from zy_jzb000 h,bm_brxxb0 n,ic_ybbrlb m where h.brid00=n.brid00 and "
+                        "h.yblb00=m.yblb00 and m.ybmc00='%1' and h.jzrq00 between '%2' and '%3' "
+                        "group by h.jzrq00,n.ybid00,n.brxm00"))
+                 .arg(QString(centre).replace(u'\'', QStringLiteral("''")), c.dateFrom, c.dateTo)});
     }
     std::printf("-- comparisons of %s, %s..%s, median of %d rounds\n", qPrintable(centre),
                 qPrintable(c.dateFrom), qPrintable(c.dateTo), bench.rounds);
@@ -247,10 +268,12 @@ int main(int argc, char **argv)
             psql.push_back(bench.psql({literalText(st)}));
         }
         const double w = median(window), p = median(psql), net = std::max(1.0, p - bench.psqlStart);
-        std::printf("%-28s %7d rows  window %8.1f ms  psql %8.1f ms (net %8.1f)  ratio %.2f (net %.2f)\n", name,
-                    count, w, p, net, w / p, w / net);
+        std::printf(
+            "%-28s %7d rows  window %8.1f ms  psql %8.1f ms (net %8.1f)  ratio %.2f (net %.2f)\n",
+            name, count, w, p, net, w / p, w / net);
     }
-    for (const QString table : {QStringLiteral("XT_MZYBSJ_TEMP00"), QStringLiteral("XT_ZYYBSJ_TEMP00")})
+    for (const QString table :
+         {QStringLiteral("XT_MZYBSJ_TEMP00"), QStringLiteral("XT_ZYYBSJ_TEMP00")})
         bench.psql({QStringLiteral("delete from %1 where name00='bench$'").arg(table)});
     CloseWorkerConnections();
     return 0;

@@ -8,10 +8,10 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <algorithm>
 
 namespace {
 
@@ -32,9 +32,9 @@ bool isAmount(const QString &text)
 {
     bool ok = false;
     text.trimmed().toDouble(&ok);
-    return ok && !text.trimmed().contains(u'e', Qt::CaseInsensitive)
-           && !text.trimmed().contains(QStringLiteral("inf"), Qt::CaseInsensitive)
-           && !text.trimmed().contains(QStringLiteral("nan"), Qt::CaseInsensitive);
+    return ok && !text.trimmed().contains(u'e', Qt::CaseInsensitive) &&
+           !text.trimmed().contains(QStringLiteral("inf"), Qt::CaseInsensitive) &&
+           !text.trimmed().contains(QStringLiteral("nan"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -77,7 +77,8 @@ bool ReadSettlementSheet(SettlementKind kind, const QString &path, SettlementShe
             for (const int c : OutpatientAmountCells) {
                 const QString text = row.value(c);
                 if (!text.trimmed().isEmpty() && !isAmount(text))
-                    sheet->badAmounts.append({r + 1, c, text, row.value(OutpatientDateCell).trimmed()});
+                    sheet->badAmounts.append(
+                        {r + 1, c, text, row.value(OutpatientDateCell).trimmed()});
             }
         }
         sheet->rows.append(row);
@@ -109,7 +110,8 @@ void writeBatchOracle(QSqlQuery &query, const SettlementSheet &sheet, int first,
         values.reserve(count);
         for (int r = first; r < first + count; ++r) {
             const QString cell = sheet.rows[r].value(c);
-            values.append(cell.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cell));
+            values.append(cell.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                         : QVariant(cell));
         }
         query.bindValue(u':' + columns[c], values);
     }

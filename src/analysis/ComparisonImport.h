@@ -18,10 +18,10 @@
 // An amount cell of the sheet that is no number (the outpatient comparison sums them).
 struct BadAmountCell
 {
-    int sheetRow = 0;  // 1-based row of the sheet (row 1 holds the headings)
-    int column = 0;    // 0-based cell index (temp07 is 7)
+    int sheetRow = 0; // 1-based row of the sheet (row 1 holds the headings)
+    int column = 0;   // 0-based cell index (temp07 is 7)
     QString text;
-    QString date;      // the row's settlement date cell
+    QString date; // the row's settlement date cell
 
     // "第12行H列" - the place as the spreadsheet program names it.
     QString place() const;
@@ -31,11 +31,11 @@ struct SettlementSheet
 {
     SettlementKind kind = SettlementKind::Outpatient;
     QString path;
-    QString importName;            // the sheet name wanted, followed by "$"
-    QList<QStringList> rows;       // the data rows (headings left out), at most the cell count each
-    QList<int> sheetRows;          // the sheet row number of each data row
+    QString importName;      // the sheet name wanted, followed by "$"
+    QList<QStringList> rows; // the data rows (headings left out), at most the cell count each
+    QList<int> sheetRows;    // the sheet row number of each data row
     int sheetColumns = 0;
-    QStringList notes;             // what the status line tells (sheet fallback, formulas)
+    QStringList notes; // what the status line tells (sheet fallback, formulas)
     QList<BadAmountCell> badAmounts;
 };
 

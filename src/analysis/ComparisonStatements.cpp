@@ -4,7 +4,8 @@
 
 namespace {
 
-Statement bindComparison(const QString &text, const SettlementComparison &c, bool centre, bool import)
+Statement bindComparison(const QString &text, const SettlementComparison &c, bool centre,
+                         bool import)
 {
     Statement s(text);
     if (centre)
@@ -30,31 +31,36 @@ QString outpatientHospitalSide()
 
 QString outpatientSheetSide()
 {
-    return QStringLiteral("select sum(to_number(a.temp11)) hjje00,sum(to_number(a.temp07)) grzhzf,"
-                          "sum(to_number(a.temp08)) tcjjzf,"
-                          " trim(a.temp25) jzrq00, trim(temp05) brxm00,trim(temp04) ybid00 from XT_MZYBSJ_TEMP00 a"
-                          " where  a.temp25>=:ksrq00 and a.temp25<=:jsrq00 and name00=:name00"
-                          " group by trim(a.temp25) , trim(temp05) ,trim(temp04) having sum(to_number(a.temp11))<>0");
+    return QStringLiteral(
+        "select sum(to_number(a.temp11)) hjje00,sum(to_number(a.temp07)) grzhzf,"
+        "sum(to_number(a.temp08)) tcjjzf,"
+        " trim(a.temp25) jzrq00, trim(temp05) brxm00,trim(temp04) ybid00 from XT_MZYBSJ_TEMP00 a"
+        " where  a.temp25>=:ksrq00 and a.temp25<=:jsrq00 and name00=:name00"
+        " group by trim(a.temp25) , trim(temp05) ,trim(temp04) having sum(to_number(a.temp11))<>0");
 }
 
 QString inpatientHospitalSide(bool trimmedTotals)
 {
-    const QString totals = trimmedTotals
-        ? QStringLiteral("trim(to_char(sum(h.hjje00))) hjje00,trim(to_char(sum(h.grzhzf))) grzhzf,")
-        : QStringLiteral("to_char(sum(h.hjje00)) hjje00,to_char(sum(h.grzhzf)) grzhzf,");
-    return QStringLiteral("select ") + totals
-           + QStringLiteral("to_char(sum(h.tcjjzf)) tcjjzf,  trim(h.jzrq00) jzrq00,trim(n.brxm00) brxm00,"
-                            " trim(n.ybid00) ybid00  from zy_jzb000 h ,bm_brxxb0 n,ic_ybbrlb m"
-                            "   where h.yblb00=m.yblb00 and  h.brid00=n.brid00   and m.ybmc00=:ybmc00"
-                            " and n.ybid00<>'0' and h.jzrq00>=:ksrq00 and h.jzrq00<=:jsrq00 "
-                            "  group by h.jzrq00,n.ybid00,n.brxm00 ");
+    const QString totals =
+        trimmedTotals
+            ? QStringLiteral(
+                  "trim(to_char(sum(h.hjje00))) hjje00,trim(to_char(sum(h.grzhzf))) grzhzf,")
+            : QStringLiteral("to_char(sum(h.hjje00)) hjje00,to_char(sum(h.grzhzf)) grzhzf,");
+    return QStringLiteral("select ") + totals +
+           QStringLiteral(
+               "to_char(sum(h.tcjjzf)) tcjjzf,  trim(h.jzrq00) jzrq00,trim(n.brxm00) brxm00,"
+               " trim(n.ybid00) ybid00  from zy_jzb000 h ,bm_brxxb0 n,ic_ybbrlb m"
+               "   where h.yblb00=m.yblb00 and  h.brid00=n.brid00   and m.ybmc00=:ybmc00"
+               " and n.ybid00<>'0' and h.jzrq00>=:ksrq00 and h.jzrq00<=:jsrq00 "
+               "  group by h.jzrq00,n.ybid00,n.brxm00 ");
 }
 
 QString inpatientSheetSide()
 {
-    return QStringLiteral("select a.temp14 hjje00,a.temp10 grzhzf,a.temp11 tcjjzf,"
-                          "  trim(a.temp03) jzrq00, trim(temp06) brxm00,trim(temp07) ybid00 from XT_ZYYBSJ_TEMP00 a "
-                          " where  a.temp03>=:ksrq00 and a.temp03<=:jsrq00 and name00=:name00");
+    return QStringLiteral(
+        "select a.temp14 hjje00,a.temp10 grzhzf,a.temp11 tcjjzf,"
+        "  trim(a.temp03) jzrq00, trim(temp06) brxm00,trim(temp07) ybid00 from XT_ZYYBSJ_TEMP00 a "
+        " where  a.temp03>=:ksrq00 and a.temp03<=:jsrq00 and name00=:name00");
 }
 
 } // namespace
@@ -85,27 +91,28 @@ Statement SettlementCentreListStatement()
 
 Statement ImportedRowCountStatement(SettlementKind kind, const QString &importName)
 {
-    return Statement(QStringLiteral("select count(*) from ") + SettlementWorkTable(kind)
-                     + QStringLiteral(" where name00=:name00"))
+    return Statement(QStringLiteral("select count(*) from ") + SettlementWorkTable(kind) +
+                     QStringLiteral(" where name00=:name00"))
         .bind(QStringLiteral("name00"), importName);
 }
 
 Statement DeleteImportStatement(SettlementKind kind, const QString &importName)
 {
-    return Statement(QStringLiteral("delete from ") + SettlementWorkTable(kind)
-                     + QStringLiteral(" where name00=:name00"))
+    return Statement(QStringLiteral("delete from ") + SettlementWorkTable(kind) +
+                     QStringLiteral(" where name00=:name00"))
         .bind(QStringLiteral("name00"), importName);
 }
 
 Statement ImportRowStatement(SettlementKind kind, const QStringList &row, const QString &importName)
 {
     const QStringList columns = SettlementCellColumns(kind);
-    Statement s(QStringLiteral("insert into ") + SettlementWorkTable(kind) + QStringLiteral(" (")
-                + columns.join(u',') + QStringLiteral(",name00) values (:") + columns.join(QStringLiteral(",:"))
-                + QStringLiteral(",:name00)"));
+    Statement s(QStringLiteral("insert into ") + SettlementWorkTable(kind) + QStringLiteral(" (") +
+                columns.join(u',') + QStringLiteral(",name00) values (:") +
+                columns.join(QStringLiteral(",:")) + QStringLiteral(",:name00)"));
     for (int c = 0; c < columns.size(); ++c) {
         const QString cell = row.value(c);
-        s.bind(columns[c], cell.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cell));
+        s.bind(columns[c],
+               cell.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cell));
     }
     return s.bind(QStringLiteral("name00"), importName);
 }
@@ -141,8 +148,8 @@ Statement ImportRowsStatement(SettlementKind kind, const QString &importName,
                               const QList<QStringList> &rows, const SqlDialect &dialect)
 {
     const QStringList columns = SettlementCellColumns(kind);
-    const QString into = SettlementWorkTable(kind) + QStringLiteral(" (") + columns.join(u',')
-                         + QStringLiteral(",name00)");
+    const QString into = SettlementWorkTable(kind) + QStringLiteral(" (") + columns.join(u',') +
+                         QStringLiteral(",name00)");
     QList<Statement::Bind> binds;
     if (dialect.family() == SqlFamily::PostgreSQL) {
         // one array per column: the server reads a batch as fast as a copy, where a values
@@ -153,9 +160,10 @@ Statement ImportRowsStatement(SettlementKind kind, const QString &importName,
             binds.append({columns[c], textArray(rows, c)});
         }
         binds.append({QStringLiteral("name00"), importName});
-        return Statement(QStringLiteral("insert into ") + into + QStringLiteral(" select t.*,")
-                             + dialect.typed(QStringLiteral(":name00"), SqlType::Text)
-                             + QStringLiteral(" from unnest(") + arrays.join(u',') + QStringLiteral(") t"),
+        return Statement(QStringLiteral("insert into ") + into + QStringLiteral(" select t.*,") +
+                             dialect.typed(QStringLiteral(":name00"), SqlType::Text) +
+                             QStringLiteral(" from unnest(") + arrays.join(u',') +
+                             QStringLiteral(") t"),
                          binds);
     }
     // Oracle before 23 knows one row per values clause: "insert all" takes many
@@ -167,7 +175,8 @@ Statement ImportRowsStatement(SettlementKind kind, const QString &importName,
             text += u':' + name + u',';
             const QString cell = rows[r].value(c);
             // an empty cell is NULL, as Oracle stores an empty text
-            binds.append({name, cell.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cell)});
+            binds.append(
+                {name, cell.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cell)});
         }
         text += QStringLiteral(":name00)");
     }
@@ -178,48 +187,49 @@ Statement ImportRowsStatement(SettlementKind kind, const QString &importName,
 
 Statement OutpatientHospitalOnlyStatement(const SettlementComparison &c, const SqlDialect &d)
 {
-    return bindComparison(QStringLiteral(" select * from (") + outpatientHospitalSide() + u' '
-                              + d.setDifference() + u' ' + outpatientSheetSide() + u')'
-                              + d.unnamedSubqueryAlias(QStringLiteral("t"))
-                              + QStringLiteral(" order by jzrq00 , brxm00 "),
+    return bindComparison(QStringLiteral(" select * from (") + outpatientHospitalSide() + u' ' +
+                              d.setDifference() + u' ' + outpatientSheetSide() + u')' +
+                              d.unnamedSubqueryAlias(QStringLiteral("t")) +
+                              QStringLiteral(" order by jzrq00 , brxm00 "),
                           c, true, true);
 }
 
 Statement OutpatientInsuranceOnlyStatement(const SettlementComparison &c, const SqlDialect &d)
 {
-    return bindComparison(QStringLiteral(" select * from (") + outpatientSheetSide() + u' '
-                              + d.setDifference() + u' ' + outpatientHospitalSide() + QStringLiteral(" )")
-                              + d.unnamedSubqueryAlias(QStringLiteral("t"))
-                              + QStringLiteral(" order by jzrq00,brxm00 "),
+    return bindComparison(QStringLiteral(" select * from (") + outpatientSheetSide() + u' ' +
+                              d.setDifference() + u' ' + outpatientHospitalSide() +
+                              QStringLiteral(" )") + d.unnamedSubqueryAlias(QStringLiteral("t")) +
+                              QStringLiteral(" order by jzrq00,brxm00 "),
                           c, true, true);
 }
 
 Statement InpatientHospitalOnlyStatement(const SettlementComparison &c, const SqlDialect &d)
 {
-    return bindComparison(QStringLiteral(" select * from  (") + inpatientHospitalSide(false) + u' '
-                              + d.setDifference() + u' ' + inpatientSheetSide() + QStringLiteral(" )")
-                              + d.unnamedSubqueryAlias(QStringLiteral("t"))
-                              + QStringLiteral(" order by jzrq00 , brxm00"),
+    return bindComparison(QStringLiteral(" select * from  (") + inpatientHospitalSide(false) +
+                              u' ' + d.setDifference() + u' ' + inpatientSheetSide() +
+                              QStringLiteral(" )") + d.unnamedSubqueryAlias(QStringLiteral("t")) +
+                              QStringLiteral(" order by jzrq00 , brxm00"),
                           c, true, true);
 }
 
 Statement InpatientInsuranceOnlyStatement(const SettlementComparison &c, const SqlDialect &d)
 {
-    return bindComparison(QStringLiteral(" select * from (  ") + inpatientSheetSide() + u' '
-                              + d.setDifference() + u' ' + inpatientHospitalSide(false) + QStringLiteral(" )")
-                              + d.unnamedSubqueryAlias(QStringLiteral("t"))
-                              + QStringLiteral(" order by jzrq00 , brxm00"),
+    return bindComparison(QStringLiteral(" select * from (  ") + inpatientSheetSide() + u' ' +
+                              d.setDifference() + u' ' + inpatientHospitalSide(false) +
+                              QStringLiteral(" )") + d.unnamedSubqueryAlias(QStringLiteral("t")) +
+                              QStringLiteral(" order by jzrq00 , brxm00"),
                           c, true, true);
 }
 
 Statement InpatientAmountsDifferStatement(const SettlementComparison &c, const SqlDialect &)
 {
     return bindComparison(
-        QStringLiteral(" select * from  (") + inpatientHospitalSide(true)
-            + QStringLiteral(" ) A , (select a.temp14 ybhjje00,a.temp10 ybgrzhzf,a.temp11 ybtcjjzf,"
-                             "  trim(a.temp03) jzrq00, trim(temp07) ybid00 from XT_ZYYBSJ_TEMP00 a "
-                             " where  a.temp03>=:ksrq00 and a.temp03<=:jsrq00 and name00=:name00 ) B "
-                             " Where A.ybid00=B.ybid00 and A.jzrq00=B.jzrq00 and (A.hjje00<>B.ybhjje00"
-                             " or A.grzhzf<>B.ybgrzhzf or A.tcjjzf<>B.ybtcjjzf)   order by A.jzrq00 , A.brxm00"),
+        QStringLiteral(" select * from  (") + inpatientHospitalSide(true) +
+            QStringLiteral(
+                " ) A , (select a.temp14 ybhjje00,a.temp10 ybgrzhzf,a.temp11 ybtcjjzf,"
+                "  trim(a.temp03) jzrq00, trim(temp07) ybid00 from XT_ZYYBSJ_TEMP00 a "
+                " where  a.temp03>=:ksrq00 and a.temp03<=:jsrq00 and name00=:name00 ) B "
+                " Where A.ybid00=B.ybid00 and A.jzrq00=B.jzrq00 and (A.hjje00<>B.ybhjje00"
+                " or A.grzhzf<>B.ybgrzhzf or A.tcjjzf<>B.ybtcjjzf)   order by A.jzrq00 , A.brxm00"),
         c, true, true);
 }

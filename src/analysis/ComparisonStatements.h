@@ -14,7 +14,11 @@ class SqlDialect;
 // parameters ":ksrq00" and ":jsrq00".
 
 // Outpatient (XT_MZYBSJ_TEMP00, 27 cells a row) or inpatient (XT_ZYYBSJ_TEMP00, 28 cells).
-enum class SettlementKind { Outpatient, Inpatient };
+enum class SettlementKind
+{
+    Outpatient,
+    Inpatient
+};
 
 QString SettlementWorkTable(SettlementKind kind);
 int SettlementCellCount(SettlementKind kind);
@@ -38,7 +42,8 @@ Statement ImportedRowCountStatement(SettlementKind kind, const QString &importNa
 Statement DeleteImportStatement(SettlementKind kind, const QString &importName);
 // The insert of one sheet row with one bind per column (":temp00" ... ":name00"; empty
 // cells NULL): the text that Oracle's array binding runs once per batch.
-Statement ImportRowStatement(SettlementKind kind, const QStringList &row, const QString &importName);
+Statement ImportRowStatement(SettlementKind kind, const QStringList &row,
+                             const QString &importName);
 // The insert of several sheet rows in one statement. PostgreSQL: one text array per column
 // (":temp00" ... as "{...}" literals, empty cells NULL) unnested into rows; Oracle: "insert
 // all" with the values of row r bound as ":r<r>_<column>" (the writer uses array binding
@@ -49,7 +54,8 @@ Statement ImportRowsStatement(SettlementKind kind, const QString &importName,
 // Outpatient comparison: the patient-days found only in the hospital's settlements (left)
 // and only in the sheet (right), summed per date, name and insurance id, totals of 0 left out.
 Statement OutpatientHospitalOnlyStatement(const SettlementComparison &c, const SqlDialect &dialect);
-Statement OutpatientInsuranceOnlyStatement(const SettlementComparison &c, const SqlDialect &dialect);
+Statement OutpatientInsuranceOnlyStatement(const SettlementComparison &c,
+                                           const SqlDialect &dialect);
 
 // Inpatient comparison: the same two sides with the sheet rows as they stand, compared as
 // texts, and the patient-days of both sides whose amounts differ.

@@ -78,14 +78,13 @@ TDBGridEh *TSettlementComparisonFrame::makeGrid(const QString &name, DataSet *da
         const char *field;
         const char *title;
     };
-    const QList<Column> sides = {{"jzrq00", "记账|日期"},       {"brxm00", "病人|姓名"},
-                                 {"ybid00", "医保|ID"},         {"hjje00", "总费用"},
-                                 {"grzhzf", "个人账户|支付"},   {"tcjjzf", "统筹基金|支付"}};
-    const QList<Column> both = {{"jzrq00", "计帐日期"},   {"brxm00", "病人姓名"},
-                                {"ybid00", "医保ID"},     {"hjje00", "总费用"},
-                                {"grzhzf", "个人支付"},   {"tcjjzf", "统筹支付"},
-                                {"ybhjje00", "医保总金额"}, {"ybgrzhzf", "医保个人支付"},
-                                {"ybtcjjzf", "医保统筹支付"}};
+    const QList<Column> sides = {{"jzrq00", "记账|日期"},     {"brxm00", "病人|姓名"},
+                                 {"ybid00", "医保|ID"},       {"hjje00", "总费用"},
+                                 {"grzhzf", "个人账户|支付"}, {"tcjjzf", "统筹基金|支付"}};
+    const QList<Column> both = {
+        {"jzrq00", "计帐日期"},     {"brxm00", "病人姓名"},       {"ybid00", "医保ID"},
+        {"hjje00", "总费用"},       {"grzhzf", "个人支付"},       {"tcjjzf", "统筹支付"},
+        {"ybhjje00", "医保总金额"}, {"ybgrzhzf", "医保个人支付"}, {"ybtcjjzf", "医保统筹支付"}};
     for (const Column &c : differ ? both : sides) {
         const QString field = QString::fromLatin1(c.field);
         int width = 90;
@@ -108,10 +107,10 @@ void TSettlementComparisonFrame::buildLayout()
     };
     connect(button(tools, QStringLiteral("btnImport"), QStringLiteral("导入(&I)")),
             &QPushButton::clicked, this, &TSettlementComparisonFrame::btnImportClick);
-    connect(button(tools, QStringLiteral("btnCompare"), QStringLiteral("比对")), &QPushButton::clicked,
-            this, &TSettlementComparisonFrame::btnCompareClick);
-    connect(button(tools, QStringLiteral("btnExit"), QStringLiteral("退出(&X)")), &QPushButton::clicked,
-            this, &QWidget::close);
+    connect(button(tools, QStringLiteral("btnCompare"), QStringLiteral("比对")),
+            &QPushButton::clicked, this, &TSettlementComparisonFrame::btnCompareClick);
+    connect(button(tools, QStringLiteral("btnExit"), QStringLiteral("退出(&X)")),
+            &QPushButton::clicked, this, &QWidget::close);
     tools->addStretch();
     root->addLayout(tools);
 
@@ -156,12 +155,14 @@ void TSettlementComparisonFrame::buildLayout()
     caption(QStringLiteral("lblHospitalOnly"), QStringLiteral("仅院内有的数据"));
     if (!inpatient)
         connect(button(captions, QStringLiteral("btnPrintHospital"), QStringLiteral("打印")),
-                &QPushButton::clicked, this, [this] { printGrid(m_hospitalGrid, HospitalOnlyHeader); });
+                &QPushButton::clicked, this,
+                [this] { printGrid(m_hospitalGrid, HospitalOnlyHeader); });
     captions->addStretch(1);
     caption(QStringLiteral("lblInsuranceOnly"), QStringLiteral("仅医保有的数据"));
     if (!inpatient)
         connect(button(captions, QStringLiteral("btnPrintInsurance"), QStringLiteral("打印")),
-                &QPushButton::clicked, this, [this] { printGrid(m_insuranceGrid, InsuranceOnlyHeader); });
+                &QPushButton::clicked, this,
+                [this] { printGrid(m_insuranceGrid, InsuranceOnlyHeader); });
     captions->addStretch(1);
     root->addLayout(captions);
 
@@ -180,11 +181,15 @@ void TSettlementComparisonFrame::buildLayout()
         root->addWidget(vertical, 1);
         auto *prints = new QHBoxLayout;
         connect(button(prints, QStringLiteral("btnPrintHospital"), QStringLiteral("打印院内数据")),
-                &QPushButton::clicked, this, [this] { printGrid(m_hospitalGrid, HospitalOnlyHeader); });
-        connect(button(prints, QStringLiteral("btnPrintInsurance"), QStringLiteral("打印医保端数据")),
-                &QPushButton::clicked, this, [this] { printGrid(m_insuranceGrid, InsuranceOnlyHeader); });
-        connect(button(prints, QStringLiteral("btnPrintDiffer"), QStringLiteral("打印不同金额数据")),
-                &QPushButton::clicked, this, [this] { printGrid(m_differGrid, AmountsDifferHeader); });
+                &QPushButton::clicked, this,
+                [this] { printGrid(m_hospitalGrid, HospitalOnlyHeader); });
+        connect(
+            button(prints, QStringLiteral("btnPrintInsurance"), QStringLiteral("打印医保端数据")),
+            &QPushButton::clicked, this,
+            [this] { printGrid(m_insuranceGrid, InsuranceOnlyHeader); });
+        connect(
+            button(prints, QStringLiteral("btnPrintDiffer"), QStringLiteral("打印不同金额数据")),
+            &QPushButton::clicked, this, [this] { printGrid(m_differGrid, AmountsDifferHeader); });
         prints->addStretch();
         root->addLayout(prints);
     } else {
@@ -202,7 +207,8 @@ void TSettlementComparisonFrame::buildLayout()
     m_importBar->setMinimumWidth(300);
     m_importBar->hide();
     statusRow->addWidget(m_importBar);
-    m_cancelImport = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("btnCancelImport"));
+    m_cancelImport =
+        named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("btnCancelImport"));
     m_cancelImport->hide();
     connect(m_cancelImport, &QPushButton::clicked, this, &TSettlementComparisonFrame::cancelImport);
     statusRow->addWidget(m_cancelImport);
@@ -251,8 +257,8 @@ void TSettlementComparisonFrame::setStatus(const QString &text)
 
 QString TSettlementComparisonFrame::periodTitle() const
 {
-    return QStringLiteral("结帐日期:") + m_from->date().toString(QStringLiteral("yyyy.MM.dd"))
-           + QStringLiteral("--") + m_to->date().toString(QStringLiteral("yyyy.MM.dd"));
+    return QStringLiteral("结帐日期:") + m_from->date().toString(QStringLiteral("yyyy.MM.dd")) +
+           QStringLiteral("--") + m_to->date().toString(QStringLiteral("yyyy.MM.dd"));
 }
 
 void TSettlementComparisonFrame::btnImportClick()
@@ -260,7 +266,10 @@ void TSettlementComparisonFrame::btnImportClick()
     if (m_importing)
         return;
     const QString folder = AppDirectory() + QStringLiteral("/OperRecord");
-    QFileDialog *dialog = MakeFileDialog(this, QStringLiteral("Excel 文件 (*.xls *.xlsx);;Excel 97-2003 (*.xls);;Excel 工作簿 (*.xlsx)"), false);
+    QFileDialog *dialog = MakeFileDialog(
+        this,
+        QStringLiteral("Excel 文件 (*.xls *.xlsx);;Excel 97-2003 (*.xls);;Excel 工作簿 (*.xlsx)"),
+        false);
     dialog->setDirectory(QDir(folder).exists() ? folder : QDir::homePath());
     QString path;
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
@@ -373,7 +382,7 @@ void TSettlementComparisonFrame::btnCompareClick()
         for (auto &[target, statement] : reads) {
             if (m_read->run(*target, statement) == WorkerRead::Outcome::Cancelled)
                 return;
-            if (TDBGridEh *grid = target == m_hospital ? m_hospitalGrid
+            if (TDBGridEh *grid = target == m_hospital    ? m_hospitalGrid
                                   : target == m_insurance ? m_insuranceGrid
                                                           : m_differGrid;
                 grid && grid != m_differGrid)

@@ -83,8 +83,8 @@ private:
     QPushButton *m_cancelImport;
     TReadProgress *m_progress;
     WorkerRead *m_read;
-    QString m_importName;               // of the last import or import attempt
-    QList<BadAmountCell> m_badAmounts;  // of the last import written in this window
+    QString m_importName;              // of the last import or import attempt
+    QList<BadAmountCell> m_badAmounts; // of the last import written in this window
     bool m_cancelled = false;
     bool m_importing = false;
     bool m_maximised = false;

@@ -59,9 +59,9 @@ bool ReadSheetCells(const QString &path, const QString &wantedSheet, SheetCells 
         return false;
     }
     // rows left empty at the end (formatted, never filled) are no data
-    while (!cells->rows.isEmpty()
-           && std::all_of(cells->rows.last().cbegin(), cells->rows.last().cend(),
-                          [](const QString &t) { return t.isEmpty(); }))
+    while (!cells->rows.isEmpty() &&
+           std::all_of(cells->rows.last().cbegin(), cells->rows.last().cend(),
+                       [](const QString &t) { return t.isEmpty(); }))
         cells->rows.removeLast();
     cells->columnCount = 0;
     for (QStringList &row : cells->rows) {

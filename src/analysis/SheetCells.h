@@ -20,7 +20,9 @@ struct SheetCells
 
     QString cell(int row, int column) const
     {
-        return row >= 0 && column >= 0 && row < rows.size() && column < rows[row].size() ? rows[row][column] : QString();
+        return row >= 0 && column >= 0 && row < rows.size() && column < rows[row].size()
+                   ? rows[row][column]
+                   : QString();
     }
 };
 
@@ -33,7 +35,13 @@ bool ReadSheetCells(const QString &path, const QString &wantedSheet, SheetCells 
                     QString *error);
 
 // The workbook kinds ReadSheetCells knows by their first bytes.
-enum class SheetFileKind { Unknown, Xls, Xlsx, EncryptedOffice };
+enum class SheetFileKind
+{
+    Unknown,
+    Xls,
+    Xlsx,
+    EncryptedOffice
+};
 SheetFileKind SheetFileKindOf(const QString &path);
 
 // The text of a number as the import writes it: 15 significant digits, no exponent, no

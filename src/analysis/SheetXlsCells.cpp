@@ -51,14 +51,14 @@ bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *c
         return false;
     }
     unsigned int info = 0;
-    if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK
-        && info == FREEXL_BIFF_OBFUSCATED) {
+    if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+        info == FREEXL_BIFF_OBFUSCATED) {
         *error = QStringLiteral("工作簿有密码保护，请在Excel中取消密码后再导入：%1").arg(path);
         return false;
     }
     unsigned int sheetCount = 0;
-    if (freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK
-        || sheetCount == 0) {
+    if (freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK ||
+        sheetCount == 0) {
         *error = QStringLiteral("工作簿中没有工作表：%1").arg(path);
         return false;
     }
@@ -78,8 +78,8 @@ bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *c
     cells->sheetName = cells->sheetNames.value(chosen);
     unsigned int rows = 0;
     unsigned short columns = 0;
-    if (freexl_select_active_worksheet(xls.handle, (unsigned short)chosen) != FREEXL_OK
-        || freexl_worksheet_dimensions(xls.handle, &rows, &columns) != FREEXL_OK) {
+    if (freexl_select_active_worksheet(xls.handle, (unsigned short)chosen) != FREEXL_OK ||
+        freexl_worksheet_dimensions(xls.handle, &rows, &columns) != FREEXL_OK) {
         *error = QStringLiteral("工作表“%1”无法读取：%2").arg(cells->sheetName, path);
         return false;
     }

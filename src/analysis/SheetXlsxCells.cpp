@@ -9,7 +9,12 @@
 
 namespace {
 
-enum class ValueKind { Number, Date, Time };
+enum class ValueKind
+{
+    Number,
+    Date,
+    Time
+};
 
 struct Workbook
 {
@@ -52,8 +57,8 @@ QString sheetPath(const ZipPackage &zip, const QString &relationId)
     if (zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &rels)) {
         QXmlStreamReader r(rels);
         while (!r.atEnd()) {
-            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"Relationship"
-                && r.attributes().value(QLatin1String("Id")) == relationId) {
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"Relationship" &&
+                r.attributes().value(QLatin1String("Id")) == relationId) {
                 const QString target = r.attributes().value(QLatin1String("Target")).toString();
                 return target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
             }
@@ -92,8 +97,8 @@ QList<ValueKind> readStyleKinds(const QByteArray &xml)
                 kind = ValueKind::Date;
             else if (IsTimeFormatCode(custom.value(id)))
                 kind = ValueKind::Time;
-        } else if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36)
-                   || (id >= 50 && id <= 58)) {
+        } else if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) ||
+                   (id >= 50 && id <= 58)) {
             kind = ValueKind::Date; // built-in date formats (27-36, 50-58: East Asian ones)
         } else if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) {
             kind = ValueKind::Time;

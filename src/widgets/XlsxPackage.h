@@ -37,7 +37,8 @@ public:
                 e.method = u16(p + 10);
                 e.compressedSize = u32(p + 20);
                 e.size = u32(p + 24);
-                const int nameLength = u16(p + 28), extraLength = u16(p + 30), commentLength = u16(p + 32);
+                const int nameLength = u16(p + 28), extraLength = u16(p + 30),
+                          commentLength = u16(p + 32);
                 e.localHeader = u32(p + 42);
                 if (p + 46 + nameLength > size)
                     return false;

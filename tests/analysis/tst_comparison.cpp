@@ -67,7 +67,8 @@ QStringList sheetRow(SettlementKind kind, const QString &id, const QString &name
     return row;
 }
 
-SettlementSheet memorySheet(SettlementKind kind, const QString &importName, const QList<QStringList> &rows)
+SettlementSheet memorySheet(SettlementKind kind, const QString &importName,
+                            const QList<QStringList> &rows)
 {
     SettlementSheet s;
     s.kind = kind;
@@ -101,8 +102,9 @@ QStringList keysOf(DataSet &result, bool numeric = false)
         // numeric sums (outpatient) in one form; texts (inpatient) as they stand
         if (numeric || total.contains(u'.'))
             total = QString::number(total.toDouble(), 'f', 2);
-        QString key = result.text(QStringLiteral("jzrq00")) + u' ' + result.text(QStringLiteral("brxm00"))
-                      + u' ' + result.text(QStringLiteral("ybid00")) + u' ' + total;
+        QString key = result.text(QStringLiteral("jzrq00")) + u' ' +
+                      result.text(QStringLiteral("brxm00")) + u' ' +
+                      result.text(QStringLiteral("ybid00")) + u' ' + total;
         if (result.fieldIndex(QStringLiteral("ybhjje00")) >= 0)
             key += u' ' + result.value(QStringLiteral("ybhjje00")).toString();
         keys << key;
@@ -157,7 +159,8 @@ void TestComparison::initTestCase()
     QVERIFY2(m_database.fromTemplate(), "the hospital schema template is needed");
     QStringList rows = ComparisonFixture();
     rows.prepend(QStringLiteral("set search_path=vm_hospital,oracle,public"));
-    QVERIFY2(m_database.exec(QStringList{rows.join(QStringLiteral(";\n"))}, &error), qPrintable(error));
+    QVERIFY2(m_database.exec(QStringList{rows.join(QStringLiteral(";\n"))}, &error),
+             qPrintable(error));
     m_module = std::make_unique<TfrmDB>();
     m_module->openMain(m_database.superuser());
     SetMessagePresenter(recordMessage);
@@ -178,8 +181,9 @@ void TestComparison::init()
 {
     shownMessages().clear();
     SetMessagePresenter(recordMessage);
-    QVERIFY(m_database.exec(QStringList{QStringLiteral("delete from vm_hospital.XT_MZYBSJ_TEMP00"),
-                                        QStringLiteral("delete from vm_hospital.XT_ZYYBSJ_TEMP00")}));
+    QVERIFY(
+        m_database.exec(QStringList{QStringLiteral("delete from vm_hospital.XT_MZYBSJ_TEMP00"),
+                                    QStringLiteral("delete from vm_hospital.XT_ZYYBSJ_TEMP00")}));
 }
 
 void TestComparison::cleanup()
@@ -210,33 +214,54 @@ void TestComparison::comparisonsLive_data()
     const auto out = SettlementKind::Outpatient, in = SettlementKind::Inpatient;
     // outpatient: sums per patient-day, totals of 0 left out, numbers compared as numbers
     QTest::newRow("outpatient, a month")
-        << out << "市职工医保" << "表$" << "20261201" << "20261231"
-        << QStringList{"20261201 李四 YB002 80.00", "20261202 O'Neil 王 YB003 60.00"}
-        << QStringList{"20261201 李四 YB002 80.01", "20261202 孙九 YB009 20.00", "20261203 张三 YB001 150.00"}
+        << out << "市职工医保"
+        << "表$"
+        << "20261201"
+        << "20261231" << QStringList{"20261201 李四 YB002 80.00", "20261202 O'Neil 王 YB003 60.00"}
+        << QStringList{"20261201 李四 YB002 80.01", "20261202 孙九 YB009 20.00",
+                       "20261203 张三 YB001 150.00"}
         << QStringList();
     QTest::newRow("outpatient, one day")
-        << out << "市职工医保" << "表$" << "20261201" << "20261201"
-        << QStringList{"20261201 李四 YB002 80.00"} << QStringList{"20261201 李四 YB002 80.01"} << QStringList();
+        << out << "市职工医保"
+        << "表$"
+        << "20261201"
+        << "20261201" << QStringList{"20261201 李四 YB002 80.00"}
+        << QStringList{"20261201 李四 YB002 80.01"} << QStringList();
     QTest::newRow("outpatient, before any import")
-        << out << "市职工医保" << "" << "20261201" << "20261231"
-        << QStringList{"20261201 张三 YB001 150.00", "20261201 李四 YB002 80.00", "20261202 O'Neil 王 YB003 60.00"}
+        << out << "市职工医保"
+        << ""
+        << "20261201"
+        << "20261231"
+        << QStringList{"20261201 张三 YB001 150.00", "20261201 李四 YB002 80.00",
+                       "20261202 O'Neil 王 YB003 60.00"}
         << QStringList() << QStringList();
     QTest::newRow("outpatient, no centre")
-        << out << "" << "表$" << "20261201" << "20261231" << QStringList()
-        << QStringList{"20261201 张三 YB001 150.00", "20261201 李四 YB002 80.01", "20261202 孙九 YB009 20.00",
-                       "20261203 张三 YB001 150.00"}
+        << out << ""
+        << "表$"
+        << "20261201"
+        << "20261231" << QStringList()
+        << QStringList{"20261201 张三 YB001 150.00", "20261201 李四 YB002 80.01",
+                       "20261202 孙九 YB009 20.00", "20261203 张三 YB001 150.00"}
         << QStringList();
     // inpatient: sheet rows as they stand, compared as texts; zero totals kept; a third grid
     QTest::newRow("inpatient, a month")
-        << in << "市职工医保" << "表$" << "20261201" << "20261231"
-        << QStringList{"20261201 李四 YB002 80", "20261202 O'Neil 王 YB003 60", "20261203 张三 YB001 150"}
-        << QStringList{"20261201 李四 YB002 80.00", "20261202 孙九 YB009 20", "20261203 张三 YB001 75"}
+        << in << "市职工医保"
+        << "表$"
+        << "20261201"
+        << "20261231"
+        << QStringList{"20261201 李四 YB002 80", "20261202 O'Neil 王 YB003 60",
+                       "20261203 张三 YB001 150"}
+        << QStringList{"20261201 李四 YB002 80.00", "20261202 孙九 YB009 20",
+                       "20261203 张三 YB001 75"}
         << QStringList{"20261201 李四 YB002 80 80.00", "20261203 张三 YB001 150 75",
                        "20261203 张三 YB001 150 75"};
     QTest::newRow("inpatient, a quote in the centre name")
-        << in << "O'Neil医保; drop" << "表$" << "20261201" << "20261231" << QStringList()
-        << QStringList{"20261201 张三 YB001 150", "20261201 李四 YB002 80.00", "20261202 孙九 YB009 20",
-                       "20261203 张三 YB001 75"}
+        << in << "O'Neil医保; drop"
+        << "表$"
+        << "20261201"
+        << "20261231" << QStringList()
+        << QStringList{"20261201 张三 YB001 150", "20261201 李四 YB002 80.00",
+                       "20261202 孙九 YB009 20", "20261203 张三 YB001 75"}
         << QStringList();
 }
 
@@ -250,7 +275,8 @@ void TestComparison::comparisonsLive()
     QFETCH(QStringList, hospitalOnly);
     QFETCH(QStringList, insuranceOnly);
     QFETCH(QStringList, differ);
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
     SettlementComparison c{centre, importName, from, to};
     const SqlDialect &d = MainDialect();
     DataSet result(MainAlias);
@@ -258,7 +284,8 @@ void TestComparison::comparisonsLive()
     result.open(out ? OutpatientHospitalOnlyStatement(c, d) : InpatientHospitalOnlyStatement(c, d));
     QCOMPARE(keysOf(result, out), hospitalOnly);
     result.close();
-    result.open(out ? OutpatientInsuranceOnlyStatement(c, d) : InpatientInsuranceOnlyStatement(c, d));
+    result.open(out ? OutpatientInsuranceOnlyStatement(c, d)
+                    : InpatientInsuranceOnlyStatement(c, d));
     QCOMPARE(keysOf(result, out), insuranceOnly);
     result.close();
     if (!out) {
@@ -281,34 +308,46 @@ void TestComparison::importWritesEveryRowAndReplacesTheEarlier()
 {
     QFETCH(SettlementKind, kind);
     QFETCH(int, batch);
+    QVERIFY(WriteSettlementSheet(
+        ConnectionOf(MainAlias),
+        memorySheet(kind, QStringLiteral("O'Neil表$"), centreRows(kind).mid(0, 1)), {}, batch));
     QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
-                                 memorySheet(kind, QStringLiteral("O'Neil表$"), centreRows(kind).mid(0, 1)), {}, batch));
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("别的$"), centreRows(kind)), {}, batch));
+                                 memorySheet(kind, QStringLiteral("别的$"), centreRows(kind)), {},
+                                 batch));
     SettlementSheet sheet;
     QString error;
-    QVERIFY2(ReadSettlementSheet(kind, fixture(QStringLiteral("门诊结算202612.xlsx")), &sheet, &error), qPrintable(error));
+    QVERIFY2(
+        ReadSettlementSheet(kind, fixture(QStringLiteral("门诊结算202612.xlsx")), &sheet, &error),
+        qPrintable(error));
     sheet.importName = QStringLiteral("O'Neil表$");
     QList<int> progress;
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), sheet, [&](int written) {
-        progress << written;
-        return true;
-    }, batch));
+    QVERIFY(WriteSettlementSheet(
+        ConnectionOf(MainAlias), sheet,
+        [&](int written) {
+            progress << written;
+            return true;
+        },
+        batch));
     QCOMPARE(rowsOf(kind, QStringLiteral("O'Neil表$")), 4);
     QCOMPARE(rowsOf(kind, QStringLiteral("别的$")), 6); // another import is left alone
     QCOMPARE(progress.last(), 4);
     QCOMPARE(progress.size(), (4 + batch - 1) / batch + 1);
     // the cells as the sheet holds them; empty cells are NULL; at most the cell count
     const QString last = QStringLiteral("temp26");
-    QCOMPARE(m_database.scalar(QStringLiteral("select temp05||'|'||temp08||'|'||coalesce(temp12,'null')||'|'||%1 "
-                                              "from vm_hospital.%2 where temp00='2'")
-                                   .arg(last, SettlementWorkTable(kind))).toString(),
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral(
+                             "select temp05||'|'||temp08||'|'||coalesce(temp12,'null')||'|'||%1 "
+                             "from vm_hospital.%2 where temp00='2'")
+                             .arg(last, SettlementWorkTable(kind)))
+                 .toString(),
              QStringLiteral("𠀀𪚥 O'Neil \"引号\";|0.0000001|null|") + "李");
 }
 
 void TestComparison::failingStatementKeepsTheEarlierRows()
 {
     const auto kind = SettlementKind::Outpatient;
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind).mid(0, 3))));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"),
+                                                                      centreRows(kind).mid(0, 3))));
     QVERIFY(m_database.exec(QStringLiteral(
         "create function rz_test.refuse() returns trigger language plpgsql as $$ begin "
         "raise exception 'row % refused', NEW.temp05; end $$; "
@@ -316,7 +355,8 @@ void TestComparison::failingStatementKeepsTheEarlierRows()
         "(NEW.temp05 = '孙九') execute function rz_test.refuse()")));
     QString message;
     try {
-        WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind)), {}, 2);
+        WriteSettlementSheet(ConnectionOf(MainAlias),
+                             memorySheet(kind, QStringLiteral("表$"), centreRows(kind)), {}, 2);
     } catch (const DbError &e) {
         message = e.text() + e.details();
     }
@@ -325,39 +365,45 @@ void TestComparison::failingStatementKeepsTheEarlierRows()
     QVERIFY2(message.contains(QStringLiteral("row 孙九 refused")), qPrintable(message));
     QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 3);
     // the connection goes on working
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
     QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 6);
 }
 
 void TestComparison::terminatedServerKeepsTheEarlierRows()
 {
     const auto kind = SettlementKind::Inpatient;
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind).mid(0, 2))));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"),
+                                                                      centreRows(kind).mid(0, 2))));
     bool lost = false;
     try {
-        WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind)),
-                             [&](int written) {
-                                 if (written == 4)
-                                     m_database.terminateSessionOf(MainAlias);
-                                 return true;
-                             },
-                             2);
+        WriteSettlementSheet(
+            ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind)),
+            [&](int written) {
+                if (written == 4)
+                    m_database.terminateSessionOf(MainAlias);
+                return true;
+            },
+            2);
     } catch (const DbError &e) {
         lost = e.isConnectionLost();
     }
     QVERIFY(lost);
     QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 2);
     // the next import opens the connection again
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
     QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 6);
 }
 
 void TestComparison::cancelKeepsTheEarlierRows()
 {
     const auto kind = SettlementKind::Outpatient;
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind).mid(0, 1))));
-    const bool written = WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind)),
-                                              [](int rows) { return rows < 4; }, 2);
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"),
+                                                                      centreRows(kind).mid(0, 1))));
+    const bool written = WriteSettlementSheet(
+        ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind)),
+        [](int rows) { return rows < 4; }, 2);
     QVERIFY(!written);
     QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 1);
 }
@@ -383,14 +429,23 @@ void TestComparison::fiftyThousandRows()
     QString error;
     QVERIFY2(SaveSheetXlsx(big, rows + 1, path, &error), qPrintable(error));
     SettlementSheet sheet;
-    QVERIFY2(ReadSettlementSheet(SettlementKind::Outpatient, path, &sheet, &error), qPrintable(error));
+    QVERIFY2(ReadSettlementSheet(SettlementKind::Outpatient, path, &sheet, &error),
+             qPrintable(error));
     QCOMPARE(sheet.importName, QStringLiteral("大表$"));
     QCOMPARE(sheet.rows.size(), rows);
     QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), sheet));
     QCOMPARE(rowsOf(SettlementKind::Outpatient, QStringLiteral("大表$")), rows);
-    QCOMPARE(m_database.scalar(QStringLiteral("select sum(to_number(temp11)) from vm_hospital.XT_MZYBSJ_TEMP00 "
-                                              "where name00='大表$'")).toLongLong(),
-             [] { qlonglong s = 0; for (int r = 2; r <= rows + 1; ++r) s += r % 1000; return s; }());
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral(
+                     "select sum(to_number(temp11)) from vm_hospital.XT_MZYBSJ_TEMP00 "
+                     "where name00='大表$'"))
+                 .toLongLong(),
+             [] {
+                 qlonglong s = 0;
+                 for (int r = 2; r <= rows + 1; ++r)
+                     s += r % 1000;
+                 return s;
+             }());
 }
 
 std::unique_ptr<TSettlementComparisonFrame> TestComparison::openWindow(SettlementKind kind)
@@ -405,7 +460,8 @@ std::unique_ptr<TSettlementComparisonFrame> TestComparison::openWindow(Settlemen
     return w;
 }
 
-void TestComparison::setConditions(TSettlementComparisonFrame &w, const QString &centre, QDate from, QDate to)
+void TestComparison::setConditions(TSettlementComparisonFrame &w, const QString &centre, QDate from,
+                                   QDate to)
 {
     w.findChild<QComboBox *>(QStringLiteral("cmbCentre"))->setEditText(centre);
     w.findChild<QDateEdit *>(QStringLiteral("dtpFrom"))->setDate(from);
@@ -437,7 +493,8 @@ void TestComparison::windowImportsAndCompares()
     QCOMPARE(shownMessages().size(), 1);
     QCOMPARE(shownMessages().first().text, QStringLiteral("导入成功!"));
     QCOMPARE(rowsOf(kind, w->importName()), 4);
-    QVERIFY2(w->statusText().contains(QStringLiteral("已从工作表导入4行")), qPrintable(w->statusText()));
+    QVERIFY2(w->statusText().contains(QStringLiteral("已从工作表导入4行")),
+             qPrintable(w->statusText()));
     shownMessages().clear();
     // a second import asks first (Yes: replaced)
     QVERIFY(w->importFile(fixture(file)));
@@ -457,8 +514,9 @@ void TestComparison::windowImportsAndCompares()
 void TestComparison::answeringNoComparesTheEarlierRows()
 {
     const auto kind = SettlementKind::Outpatient;
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
-                                 memorySheet(kind, QStringLiteral("门诊结算202612$"), centreRows(kind).mid(0, 2))));
+    QVERIFY(WriteSettlementSheet(
+        ConnectionOf(MainAlias),
+        memorySheet(kind, QStringLiteral("门诊结算202612$"), centreRows(kind).mid(0, 2))));
     auto w = openWindow(kind);
     SetMessagePresenter(answerNo);
     QVERIFY(!w->importFile(fixture(QStringLiteral("门诊结算202612.xls"))));
@@ -484,7 +542,8 @@ void TestComparison::brokenFileLeavesTheEarlierRows()
     QFETCH(QString, file);
     const auto kind = SettlementKind::Inpatient;
     const QString name = SettlementImportName(file);
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, name, centreRows(kind))));
+    QVERIFY(
+        WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, name, centreRows(kind))));
     auto w = openWindow(kind);
     QVERIFY(!w->importFile(fixture(file)));
     QCOMPARE(shownMessages().size(), 2); // the question, then the reason
@@ -521,14 +580,17 @@ void TestComparison::badAmountIsNamedByItsCell()
 void TestComparison::reversedDatesGiveTheSameResult()
 {
     const auto kind = SettlementKind::Inpatient;
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
     auto w = openWindow(kind);
     QStringList results[2];
     for (int reversed = 0; reversed < 2; ++reversed) {
-        setConditions(*w, QStringLiteral("市职工医保"), reversed ? QDate(2026, 12, 31) : QDate(2026, 12, 1),
+        setConditions(*w, QStringLiteral("市职工医保"),
+                      reversed ? QDate(2026, 12, 31) : QDate(2026, 12, 1),
                       reversed ? QDate(2026, 12, 1) : QDate(2026, 12, 31));
         w->btnCompareClick();
-        results[reversed] = keysOf(*w->hospitalOnly()) + keysOf(*w->insuranceOnly()) + keysOf(*w->amountsDiffer());
+        results[reversed] =
+            keysOf(*w->hospitalOnly()) + keysOf(*w->insuranceOnly()) + keysOf(*w->amountsDiffer());
     }
     // before any import in this window the import name is empty: nothing from the sheet
     QCOMPARE(results[0], results[1]);
@@ -539,7 +601,8 @@ void TestComparison::reversedDatesGiveTheSameResult()
 void TestComparison::printTableExportsAsXlsx()
 {
     const auto kind = SettlementKind::Inpatient;
-    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, QStringLiteral("表$"), centreRows(kind))));
     auto w = openWindow(kind);
     setConditions(*w, QStringLiteral("市职工医保"), QDate(2026, 12, 1), QDate(2026, 12, 31));
     w->btnCompareClick();

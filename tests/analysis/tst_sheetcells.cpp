@@ -14,15 +14,19 @@ QString fixture(const QString &name)
 }
 
 const QStringList ExpectedRows[] = {
-    {"1", "J001", "H01", "内科", "YB0001", "张三", "男", "150", "150.5", "0", "0", "300.5", "", "", "",
-     "", "", "", "", "", "", "", "", "", "", "20261201", "王", "x"},
-    {"2", "J002", "H01", "外科", "YB0002", QString::fromUtf8("𠀀𪚥 O'Neil \"引号\";"), "女", "0.1",
-     "0.0000001", "0", "0", "1234567.89", "", "", "", "", "", "", "", "", "", "", "", "", "",
-     "20261202", "李"},
-    {"3", "J003", "H01", "儿科", "YB0003", "赵六", "男", "-12.5", "100", "0", "0", "87.5", "", "", "", "",
-     "", "", "", "", "", "", "", "", "", "20261201"},
-    {"4", "J004", "H01", "儿科", "YB0004", "钱七", "女", "abc", "1", "0", "0", "1", "", "", "", "", "",
-     "", "", "", "", "", "", "", "", "20261203"},
+    {"1", "J001",  "H01", "内科", "YB0001", "张三",     "男", "150", "150.5", "0",
+     "0", "300.5", "",    "",     "",       "",         "",   "",    "",      "",
+     "",  "",      "",    "",     "",       "20261201", "王", "x"},
+    {"2",  "J002",     "H01",       "外科", "YB0002", QString::fromUtf8("𠀀𪚥 O'Neil \"引号\";"),
+     "女", "0.1",      "0.0000001", "0",    "0",      "1234567.89",
+     "",   "",         "",          "",     "",       "",
+     "",   "",         "",          "",     "",       "",
+     "",   "20261202", "李"},
+    {"3", "J003", "H01",  "儿科", "YB0003", "赵六", "男", "-12.5",   "100",
+     "0", "0",    "87.5", "",     "",       "",     "",   "",        "",
+     "",  "",     "",     "",     "",       "",     "",   "20261201"},
+    {"4", "J004", "H01", "儿科", "YB0004", "钱七", "女", "abc", "1", "0", "0", "1", "",
+     "",  "",     "",    "",     "",       "",     "",   "",    "",  "",  "",  "",  "20261203"},
 };
 
 } // namespace
@@ -115,7 +119,8 @@ void TestSheetCells::shapes()
     QFETCH(QString, lastCell);
     SheetCells cells;
     QString error;
-    QVERIFY2(ReadSheetCells(fixture(file), file.section(u'.', 0, 0), &cells, &error), qPrintable(error));
+    QVERIFY2(ReadSheetCells(fixture(file), file.section(u'.', 0, 0), &cells, &error),
+             qPrintable(error));
     QCOMPARE(cells.rows.size(), rows);
     QCOMPARE(cells.columnCount, columns);
     QCOMPARE(cells.cell(rows - 1, columns - 1), lastCell);
@@ -133,7 +138,8 @@ void TestSheetCells::formulas()
     QFETCH(QString, file);
     SheetCells cells;
     QString error;
-    QVERIFY2(ReadSheetCells(fixture(file), QStringLiteral("formulas"), &cells, &error), qPrintable(error));
+    QVERIFY2(ReadSheetCells(fixture(file), QStringLiteral("formulas"), &cells, &error),
+             qPrintable(error));
     QCOMPARE(cells.rows.size(), 2);
     QCOMPARE(cells.cell(1, 0), QStringLiteral("1"));
     // the writers keep no result: the cell is empty (FreeXL gives no way to tell it apart)
@@ -146,11 +152,12 @@ void TestSheetCells::cachedValuesDatesAndNoise()
 {
     SheetCells cells;
     QString error;
-    QVERIFY2(ReadSheetCells(fixture(QStringLiteral("formulas_cached.xlsx")), QStringLiteral("formulas_cached"),
-                            &cells, &error),
+    QVERIFY2(ReadSheetCells(fixture(QStringLiteral("formulas_cached.xlsx")),
+                            QStringLiteral("formulas_cached"), &cells, &error),
              qPrintable(error));
     QCOMPARE(cells.uncachedFormulas, 0);
-    QCOMPARE(cells.rows[1], QStringList({"0.3", "ab", "20261201", "150", "20261201", "150", "0.0000001"}));
+    QCOMPARE(cells.rows[1],
+             QStringList({"0.3", "ab", "20261201", "150", "20261201", "150", "0.0000001"}));
 }
 
 void TestSheetCells::badFiles_data()
