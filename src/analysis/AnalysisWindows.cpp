@@ -5,6 +5,9 @@
 
 #include "shell/ChildWindows.h"
 
+// settlement comparison windows
+#include "analysis/ComparisonWindows.h"
+
 // permission windows
 #include "analysis/Tfrm_YB_BBYBDZXQXWH.h"
 #include "analysis/Tfrm_YB_DZXSHQXWH.h"
@@ -23,4 +26,7 @@ void RegisterAnalysisWindows()
 
     // Statistical reports: average costs, same-period comparisons, ratios
     RegisterReportWindows();
+
+    // Settlement comparison: outpatient and inpatient, a new window on every request
+    RegisterComparisonWindows();
 }

@@ -58,6 +58,8 @@ public:
     // What follows a subquery in a from clause that Oracle's text leaves unnamed: nothing
     // for Oracle, " " + `alias` where the database requires every such subquery to be named.
     virtual QString unnamedSubqueryAlias(const QString &alias) const { return QString(); }
+    // The keyword of the set difference of two queries (Oracle "minus").
+    virtual QString setDifference() const { return QStringLiteral("minus"); }
     // A block of procedural statements without binds, run as one statement.
     virtual QString anonymousBlock(const QString &body) const;
     // The call of a stored procedure with named inputs and outputs. Oracle: an anonymous
@@ -102,6 +104,7 @@ public:
     QString divide(const QString &a, const QString &b) const override;
     QString emptyAsNull(const QString &expression) const override;
     QString unnamedSubqueryAlias(const QString &alias) const override { return u' ' + alias; }
+    QString setDifference() const override { return QStringLiteral("except"); }
     QString anonymousBlock(const QString &body) const override;
     Statement procedureCall(const QString &name, const ProcedureArguments &inputs,
                             const ProcedureArguments &outputs) const override;

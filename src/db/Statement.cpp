@@ -1,11 +1,24 @@
 #include "db/Statement.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 Statement::Statement(QString text, QList<Bind> binds) : m_text(std::move(text))
 {
-    for (const Bind &b : binds)
-        bind(b.first, b.second);
+    // one pass with an index: a batch insert carries thousands of binds
+    QHash<QString, qsizetype> at;
+    at.reserve(binds.size());
+    m_binds.reserve(binds.size());
+    for (Bind &b : binds) {
+        const auto it = at.constFind(b.first);
+        if (it != at.constEnd()) {
+            m_binds[*it].second = std::move(b.second);
+            continue;
+        }
+        at.insert(b.first, m_binds.size());
+        m_binds.append(std::move(b));
+    }
 }
 
 Statement &Statement::bind(const QString &name, const QVariant &value)

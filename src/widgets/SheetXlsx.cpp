@@ -6,6 +6,7 @@
 // minizip and exports the same zip/unz symbols as the minizip that libxlsxwriter uses, so in
 // one program one of the two ends up calling the other's functions and crashes.
 #include "widgets/Sheet.h"
+#include "widgets/XlsxPackage.h"
 
 #include <xlsxwriter.h>
 #include <zlib.h>
@@ -161,110 +162,6 @@ bool SaveSheetXlsx(const Sheet &sheet, int lastRow, const QString &fileName, QSt
 
 namespace {
 
-// The entries of a zip package (stored or deflated), read from memory.
-class ZipPackage
-{
-public:
-    bool open(const QString &fileName)
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        m_data = file.readAll();
-        const qsizetype size = m_data.size();
-        // the end of the central directory: 22 bytes and a comment of up to 64 KiB
-        for (qsizetype at = size - 22; at >= 0 && at >= size - 22 - 65535; --at) {
-            if (u32(at) != 0x06054b50)
-                continue;
-            const int entries = u16(at + 10);
-            qsizetype p = qsizetype(u32(at + 16));
-            for (int i = 0; i < entries; ++i) {
-                if (p + 46 > size || u32(p) != 0x02014b50)
-                    return false;
-                Entry e;
-                e.method = u16(p + 10);
-                e.compressedSize = u32(p + 20);
-                e.size = u32(p + 24);
-                const int nameLength = u16(p + 28), extraLength = u16(p + 30), commentLength = u16(p + 32);
-                e.localHeader = u32(p + 42);
-                if (p + 46 + nameLength > size)
-                    return false;
-                m_entries.insert(QString::fromUtf8(m_data.constData() + p + 46, nameLength), e);
-                p += 46 + nameLength + extraLength + commentLength;
-            }
-            return true;
-        }
-        return false;
-    }
-
-    bool read(const QString &name, QByteArray *out) const
-    {
-        const auto it = m_entries.find(name);
-        if (it == m_entries.end())
-            return false;
-        const Entry &e = *it;
-        const qsizetype header = qsizetype(e.localHeader);
-        if (header + 30 > m_data.size() || u32(header) != 0x04034b50)
-            return false;
-        const qsizetype start = header + 30 + u16(header + 26) + u16(header + 28);
-        if (start + qsizetype(e.compressedSize) > m_data.size())
-            return false;
-        if (e.method == 0) {
-            *out = m_data.mid(start, qsizetype(e.compressedSize));
-            return true;
-        }
-        if (e.method != 8)
-            return false;
-        out->resize(qsizetype(e.size));
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return false;
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_data.constData() + start));
-        z.avail_in = uInt(e.compressedSize);
-        z.next_out = reinterpret_cast<Bytef *>(out->data());
-        z.avail_out = uInt(e.size);
-        const int result = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        return result == Z_STREAM_END && z.total_out == e.size;
-    }
-
-private:
-    struct Entry
-    {
-        int method = 0;
-        quint32 compressedSize = 0;
-        quint32 size = 0;
-        quint32 localHeader = 0;
-    };
-    quint32 u32(qsizetype at) const
-    {
-        return at + 4 <= m_data.size() ? qFromLittleEndian<quint32>(m_data.constData() + at) : 0;
-    }
-    int u16(qsizetype at) const
-    {
-        return at + 2 <= m_data.size() ? qFromLittleEndian<quint16>(m_data.constData() + at) : 0;
-    }
-    QByteArray m_data;
-    QHash<QString, Entry> m_entries;
-};
-
-// "AB12" -> (row 12, column 28)
-bool cellReference(QStringView ref, int *row, int *column)
-{
-    int c = 0, i = 0;
-    while (i < ref.size() && ref[i].isLetter()) {
-        c = c * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
-        ++i;
-    }
-    bool ok = false;
-    const int r = ref.sliced(i).toInt(&ok);
-    if (!ok || c == 0 || r <= 0)
-        return false;
-    *row = r;
-    *column = c;
-    return true;
-}
-
 bool attributeTrue(const QXmlStreamAttributes &a, const QString &name)
 {
     const auto v = a.value(name);
@@ -374,35 +271,6 @@ StyleTable readStyles(const QByteArray &xml)
     return t;
 }
 
-QStringList readSharedStrings(const QByteArray &xml)
-{
-    QStringList strings;
-    QXmlStreamReader x(xml);
-    QString current;
-    bool inItem = false, inPhonetic = false;
-    while (!x.atEnd()) {
-        const auto token = x.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (x.name() == u"si") {
-                inItem = true;
-                current.clear();
-            } else if (x.name() == u"rPh") {
-                inPhonetic = true;
-            } else if (x.name() == u"t" && inItem && !inPhonetic) {
-                current += x.readElementText();
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (x.name() == u"si") {
-                strings.append(current);
-                inItem = false;
-            } else if (x.name() == u"rPh") {
-                inPhonetic = false;
-            }
-        }
-    }
-    return strings;
-}
-
 // The path of the first worksheet inside the package.
 QString firstSheetPath(const ZipPackage &zip)
 {
@@ -434,6 +302,53 @@ QString firstSheetPath(const ZipPackage &zip)
 
 } // namespace
 
+// "AB12" -> (row 12, column 28)
+bool XlsxCellReference(QStringView ref, int *row, int *column)
+{
+    int c = 0, i = 0;
+    while (i < ref.size() && ref[i].isLetter()) {
+        c = c * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
+        ++i;
+    }
+    bool ok = false;
+    const int r = ref.sliced(i).toInt(&ok);
+    if (!ok || c == 0 || r <= 0)
+        return false;
+    *row = r;
+    *column = c;
+    return true;
+}
+
+
+QStringList ReadXlsxSharedStrings(const QByteArray &xml)
+{
+    QStringList strings;
+    QXmlStreamReader x(xml);
+    QString current;
+    bool inItem = false, inPhonetic = false;
+    while (!x.atEnd()) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (x.name() == u"si") {
+                inItem = true;
+                current.clear();
+            } else if (x.name() == u"rPh") {
+                inPhonetic = true;
+            } else if (x.name() == u"t" && inItem && !inPhonetic) {
+                current += x.readElementText();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (x.name() == u"si") {
+                strings.append(current);
+                inItem = false;
+            } else if (x.name() == u"rPh") {
+                inPhonetic = false;
+            }
+        }
+    }
+    return strings;
+}
+
 bool LoadSheetXlsx(Sheet &sheet, const QString &fileName, QString *error)
 {
     const auto fail = [&](const QString &why) {
@@ -451,7 +366,7 @@ bool LoadSheetXlsx(Sheet &sheet, const QString &fileName, QString *error)
     zip.read(QStringLiteral("xl/styles.xml"), &stylesXml);
     zip.read(QStringLiteral("xl/sharedStrings.xml"), &stringsXml);
     const StyleTable styles = readStyles(stylesXml);
-    const QStringList strings = readSharedStrings(stringsXml);
+    const QStringList strings = ReadXlsxSharedStrings(stringsXml);
 
     Sheet loaded;
     QList<int> formatIds;
@@ -489,7 +404,7 @@ bool LoadSheetXlsx(Sheet &sheet, const QString &fileName, QString *error)
                     loaded.setRowHeight(row, int(std::lround(a.value(QLatin1String("ht")).toDouble() * 20)));
                 lastRow = std::max(lastRow, row);
             } else if (name == u"c") {
-                if (!cellReference(a.value(QLatin1String("r")), &row, &column))
+                if (!XlsxCellReference(a.value(QLatin1String("r")), &row, &column))
                     ++column;
                 style = a.value(QLatin1String("s")).toInt();
                 type = a.value(QLatin1String("t")).toString();
@@ -500,7 +415,7 @@ bool LoadSheetXlsx(Sheet &sheet, const QString &fileName, QString *error)
             } else if (name == u"mergeCell") {
                 const auto parts = a.value(QLatin1String("ref")).split(u':');
                 int r1, c1, r2, c2;
-                if (parts.size() == 2 && cellReference(parts[0], &r1, &c1) && cellReference(parts[1], &r2, &c2))
+                if (parts.size() == 2 && XlsxCellReference(parts[0], &r1, &c1) && XlsxCellReference(parts[1], &r2, &c2))
                     loaded.merge(QRect(QPoint(c1, r1), QPoint(c2, r2)));
             }
         } else if (token == QXmlStreamReader::EndElement && x.name() == u"c" && inCell) {

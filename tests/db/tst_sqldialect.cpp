@@ -94,6 +94,7 @@ void TestSqlDialect::hooks_data()
     QTest::newRow("divide") << "divide" << "JE/SL" << "JE::numeric/SL";
     QTest::newRow("emptyAsNull") << "emptyAsNull" << "trim(BZ)" << "nullif(trim(BZ),'')";
     QTest::newRow("unnamedSubqueryAlias") << "unnamedSubqueryAlias" << "" << " t";
+    QTest::newRow("setDifference") << "setDifference" << "minus" << "except";
     QTest::newRow("anonymousBlock") << "anonymousBlock" << "begin null; end;"
                                     << "do $rz$begin null; end$rz$";
 }
@@ -132,6 +133,8 @@ void TestSqlDialect::hooks()
             return d.emptyAsNull(QStringLiteral("trim(BZ)"));
         if (hook == u"unnamedSubqueryAlias")
             return d.unnamedSubqueryAlias(QStringLiteral("t"));
+        if (hook == u"setDifference")
+            return d.setDifference();
         if (hook == u"anonymousBlock")
             return d.anonymousBlock(QStringLiteral("null;"));
         return QStringLiteral("unknown hook");
