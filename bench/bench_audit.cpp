@@ -124,8 +124,11 @@ int main(int argc, char **argv)
                 QStringLiteral("-U"), s.user, QStringLiteral("-d"), database, QStringLiteral("-q"),
                 QStringLiteral("-c"), QStringLiteral("select 1")});
     psql.waitForFinished(-1);
+    const double psqlStartMs = ms(t);
     std::printf("psql, same statement: %.1f ms (psql start and connect alone: %.1f ms)\n", psqlMs,
-                ms(t));
+                psqlStartMs);
+    std::printf("RATIO\tinpatient stay list (a year), grid filled / psql\t%.1f ms\t%.1f ms\t%.2f\n",
+                fillMs, psqlMs, fillMs / psqlMs);
 
     // Cost summary and drug panel when moving to another stay.
     DataSet items(MainAlias), drugs(MainAlias);

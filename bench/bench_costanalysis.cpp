@@ -133,6 +133,8 @@ struct Bench
                     "%.2f (net %.2f)  data set %.2f MB\n",
                     qPrintable(title), target.recordCount(), w, p, net, w / p, w / net,
                     target.storedBytes() / 1048576.0);
+        std::printf("RATIO\tcost analysis: %s, grid filled / psql\t%.1f ms\t%.1f ms\t%.2f\n",
+                    qPrintable(title), w, p, w / p);
         std::fflush(stdout);
     }
 };

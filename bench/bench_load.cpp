@@ -54,6 +54,7 @@ int main(int argc, char **argv)
         "%-10s %28s   %40s   %s\n", "path", "1 session: n  p50  p95 (ms)",
         QStringLiteral("%1 sessions: n  p50  p95  max (ms)").arg(sessions).toLatin1().constData(),
         "p95 ratio");
+    QStringList rows;
     for (const QString &path :
          {QStringLiteral("save"), QStringLiteral("stay list"), QStringLiteral("report")}) {
         const auto a = alone.millis.value(path);
@@ -63,6 +64,12 @@ int main(int argc, char **argv)
         std::printf("%-10s %8zu %8.1f %8.1f   %14zu %8.1f %8.1f %8.1f   %6.2f\n", qPrintable(path),
                     a.size(), Percentile(a, 50), a95, m.size(), Percentile(m, 50), m95,
                     Percentile(m, 100), a95 > 0 ? m95 / a95 : 0.0);
+        rows << QStringLiteral("RATIO\t%1 p95, %2 sessions / one alone\t%3 ms\t%4 ms\t%5\n")
+                    .arg(path)
+                    .arg(sessions)
+                    .arg(m95, 0, 'f', 1)
+                    .arg(a95, 0, 'f', 1)
+                    .arg(a95 > 0 ? m95 / a95 : 0.0, 0, 'f', 2);
     }
     std::printf("throughput: 1 session %.1f operations/s, %d sessions %.1f operations/s\n",
                 double(alone.millis.value(QStringLiteral("save")).size() +
@@ -74,5 +81,7 @@ int main(int argc, char **argv)
                        many.millis.value(QStringLiteral("stay list")).size() +
                        many.millis.value(QStringLiteral("report")).size()) /
                     seconds);
+    for (const QString &row : rows)
+        std::printf("%s", qPrintable(row));
     return many.errors.isEmpty() && alone.errors.isEmpty() ? 0 : 1;
 }
