@@ -7,6 +7,7 @@
 //   bench_audit [database]
 // At scale 100: db/postgres/install --database rz_demo100 --scale 100 ..., then
 //   bench_audit rz_demo100
+#include "BenchSupport.h"
 #include "audit/InpatientAuditStatements.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
@@ -29,27 +30,8 @@
 
 namespace {
 
-// The PostgreSQL text with its binds written in, for psql.
-QString literalText(const Statement &st)
-{
-    QString text = st.text();
-    QList<Statement::Bind> binds = st.binds();
-    std::sort(binds.begin(), binds.end(),
-              [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
-    for (const auto &[name, value] : binds) {
-        const QString literal =
-            value.typeId() == QMetaType::QString
-                ? u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\''
-                : value.toString();
-        text.replace(u':' + name, literal);
-    }
-    return text;
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
+const auto &literalText = bench::LiteralText;
+const auto &ms = bench::Millis;
 
 } // namespace
 

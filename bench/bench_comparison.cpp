@@ -8,6 +8,7 @@
 // named by RZ_TEST_PGHOST / RZ_TEST_PGPORT / RZ_TEST_PGUSER / RZ_TEST_PGPASSWORD:
 //   bench_comparison [database] [rows] [rounds]
 // The work tables get the rows under the import name "bench$" and lose them at the end.
+#include "BenchSupport.h"
 #include "analysis/ComparisonImport.h"
 #include "analysis/ComparisonStatements.h"
 #include "db/Connections.h"
@@ -31,29 +32,9 @@
 
 namespace {
 
-// The PostgreSQL text with its binds written in, for psql.
-QString literalText(const Statement &st)
-{
-    QString text = st.text();
-    QList<Statement::Bind> binds = st.binds();
-    std::sort(binds.begin(), binds.end(),
-              [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
-    for (const auto &[name, value] : binds)
-        text.replace(u':' + name,
-                     u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'');
-    return text;
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+const auto &literalText = bench::LiteralText;
+const auto &ms = bench::Millis;
+const auto &median = bench::Median;
 
 // The sheet's rows: outpatient layout, amounts with cents, names with Chinese characters.
 const char *Writer = R"PY(

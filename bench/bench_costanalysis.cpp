@@ -9,6 +9,7 @@
 //   bench_costanalysis [database] [rounds]
 // At scale 100: db/postgres/install --database rz_demo100 --scale 100 ..., then
 //   bench_costanalysis rz_demo100
+#include "BenchSupport.h"
 #include "analysis/CostAnalysisStatements.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
@@ -30,33 +31,9 @@
 
 namespace {
 
-// The PostgreSQL text with its binds written in, for psql.
-QString literalText(const Statement &st)
-{
-    QString text = st.text();
-    QList<Statement::Bind> binds = st.binds();
-    std::sort(binds.begin(), binds.end(),
-              [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
-    for (const auto &[name, value] : binds) {
-        const QString literal =
-            value.typeId() == QMetaType::QString
-                ? u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\''
-                : value.toString();
-        text.replace(u':' + name, literal);
-    }
-    return text;
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+const auto &literalText = bench::LiteralText;
+const auto &ms = bench::Millis;
+const auto &median = bench::Median;
 
 struct Bench
 {

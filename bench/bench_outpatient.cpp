@@ -7,6 +7,7 @@
 //   bench_outpatient [database]
 // At scale 100: db/postgres/install --database rz_demo100 --scale 100 ..., then
 //   bench_outpatient rz_demo100
+#include "BenchSupport.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/OutpatientAuditStatements.h"
 #include "db/Connections.h"
@@ -31,27 +32,8 @@
 
 namespace {
 
-// The PostgreSQL text with its binds written in, for psql: the longest names first, so that
-// :QCZRQ0 is not taken for a part of a longer name.
-QString withLiterals(const Statement &st)
-{
-    QString text = st.text();
-    QList<Statement::Bind> binds = st.binds();
-    std::sort(binds.begin(), binds.end(),
-              [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
-    for (const auto &[name, value] : binds) {
-        const bool isText = value.typeId() == QMetaType::QString;
-        text.replace(u':' + name,
-                     isText ? u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\''
-                            : value.toString());
-    }
-    return text;
-}
-
-double elapsedMs(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+const auto &literalText = bench::LiteralText;
+const auto &ms = bench::Millis;
 
 // psql's time for a statement, and for starting and connecting alone.
 std::pair<double, double> psqlTimes(const ConnectionSettings &s, const QString &database,
@@ -71,12 +53,12 @@ std::pair<double, double> psqlTimes(const ConnectionSettings &s, const QString &
     t.start();
     psql.start(QStringLiteral("psql"), common + QStringList{QStringLiteral("-c"), sql});
     psql.waitForFinished(-1);
-    const double statement = elapsedMs(t);
+    const double statement = ms(t);
     t.restart();
     psql.start(QStringLiteral("psql"),
                common + QStringList{QStringLiteral("-c"), QStringLiteral("select 1")});
     psql.waitForFinished(-1);
-    return {statement, elapsedMs(t)};
+    return {statement, ms(t)};
 }
 
 } // namespace
@@ -132,9 +114,9 @@ int main(int argc, char **argv)
         grid.setDataSet(&visits);
         grid.setColumnsFromFields();
         FitColumnWidths(&grid);
-        bestFill = std::min(bestFill, elapsedMs(t));
+        bestFill = std::min(bestFill, ms(t));
         visitCount = visits.recordCount();
-        const auto [psqlMs, startMs] = psqlTimes(s, database, withLiterals(visitList));
+        const auto [psqlMs, startMs] = psqlTimes(s, database, literalText(visitList));
         bestPsql = std::min(bestPsql, psqlMs);
         connectOnly = startMs;
     }
@@ -158,7 +140,7 @@ int main(int argc, char **argv)
         lines.setStatement(VisitCostLinesStatement(visits.value(QStringLiteral("BRID00")),
                                                    visits.value(QStringLiteral("GHID00"))));
         lines.open();
-        times.push_back(elapsedMs(one));
+        times.push_back(ms(one));
         lineCount += lines.recordCount();
     }
     const double first = times.front(); // cold: the server plans the statement
@@ -207,6 +189,6 @@ int main(int argc, char **argv)
     std::printf("%lld-line save: %lld statements (one per line and reason: %lld), %.1f ms, "
                 "rolled back\n",
                 qlonglong(saveLines.size()), qlonglong(save.size()),
-                qlonglong(saveLines.size() + saveLines.size() / 4 + 1), elapsedMs(t));
+                qlonglong(saveLines.size() + saveLines.size() / 4 + 1), ms(t));
     return 0;
 }

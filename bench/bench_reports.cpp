@@ -7,6 +7,7 @@
 // Run against a database made by db/postgres/install on the server named by RZ_TEST_PGHOST /
 // RZ_TEST_PGPORT / RZ_TEST_PGUSER / RZ_TEST_PGPASSWORD:
 //   bench_reports [database] [rounds]
+#include "BenchSupport.h"
 #include "analysis/ReportRun.h"
 #include "analysis/ReportStatements.h"
 #include "db/Connections.h"
@@ -31,37 +32,10 @@
 
 namespace {
 
-QString literal(const QVariant &value)
-{
-    if (value.isNull())
-        return QStringLiteral("null");
-    if (value.typeId() == QMetaType::QString)
-        return u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
-    return value.toString();
-}
-
-// The PostgreSQL text with its binds written in, for psql.
-QString literalText(const Statement &st)
-{
-    QString text = st.text();
-    QList<Statement::Bind> binds = st.binds();
-    std::sort(binds.begin(), binds.end(),
-              [](auto &a, auto &b) { return a.first.size() > b.first.size(); });
-    for (const auto &[name, value] : binds)
-        text.replace(u':' + name, literal(value));
-    return text;
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+const auto &literalText = bench::LiteralText;
+const auto &literal = bench::Literal;
+const auto &ms = bench::Millis;
+const auto &median = bench::Median;
 
 struct Bench
 {

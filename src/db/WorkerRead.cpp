@@ -45,12 +45,6 @@ struct ReadJob
 
 namespace {
 
-bool sameSettings(const ConnectionSettings &a, const ConnectionSettings &b)
-{
-    return a.driver == b.driver && a.host == b.host && a.port == b.port &&
-           a.serverName == b.serverName && a.user == b.user && a.password == b.password;
-}
-
 // A worker thread and the connection it owns. Qt SQL connections belong to the thread that
 // opened them, so the connection is opened, used and closed only in `thread`.
 struct WorkerThread
