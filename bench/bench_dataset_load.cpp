@@ -94,16 +94,17 @@ int main(int argc, char **argv)
         return 1;
     }
     // Ten columns shaped like cost details: ids, codes, names, dates as text, amounts.
-    if (!database.exec({QStringLiteral(
-                            "create table ZY_FYMX_BENCH as select g ID0000, g / 20 ZYID00, "
-                            "'KS' || (g % 40) KSBH00, '科室' || (g % 40) KSMC00, "
-                            "'XM' || (g % 3000) XMBH00, '项目名称' || (g % 3000) XMMC00, "
-                            "to_char(date '2024-01-01' + (g % 366), 'YYYYMMDD') FYRQ00, "
-                            "((g % 997) / 10.0)::numeric(12,2) DJ0000, (g % 5 + 1)::numeric(10,2) SL0000, "
-                            "((g % 997) / 10.0 * (g % 5 + 1))::numeric(14,2) JE0000 "
-                            "from generate_series(1, %1) g")
-                            .arg(rows)},
-                       &error)) {
+    if (!database.exec(
+            {QStringLiteral(
+                 "create table ZY_FYMX_BENCH as select g ID0000, g / 20 ZYID00, "
+                 "'KS' || (g % 40) KSBH00, '科室' || (g % 40) KSMC00, "
+                 "'XM' || (g % 3000) XMBH00, '项目名称' || (g % 3000) XMMC00, "
+                 "to_char(date '2024-01-01' + (g % 366), 'YYYYMMDD') FYRQ00, "
+                 "((g % 997) / 10.0)::numeric(12,2) DJ0000, (g % 5 + 1)::numeric(10,2) SL0000, "
+                 "((g % 997) / 10.0 * (g % 5 + 1))::numeric(14,2) JE0000 "
+                 "from generate_series(1, %1) g")
+                 .arg(rows)},
+            &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -153,8 +154,8 @@ int main(int argc, char **argv)
     qsizetype chars = 0;
     auto *random = QRandomGenerator::global();
     for (int i = 0; i < probes; ++i) {
-        const QModelIndex cell = model.index(random->bounded(model.rowCount()),
-                                             random->bounded(model.columnCount()));
+        const QModelIndex cell =
+            model.index(random->bounded(model.rowCount()), random->bounded(model.columnCount()));
         chars += model.data(cell).toString().size();
     }
     const qint64 probeUs = timer.nsecsElapsed() / 1000;
@@ -168,9 +169,11 @@ int main(int argc, char **argv)
     std::printf("random cell display  %.2f us per cell (%d cells, %lld chars)\n",
                 double(probeUs) / probes, probes, qlonglong(chars));
     // The lines scripts/bench gathers: figure, ours, baseline, ratio.
-    std::printf("RATIO\tDataSet load time / forward-only QSqlQuery (%d rows)\t%.0f ms\t%.0f ms\t%.2f\n",
-                rows, dataset.ms, forward.ms, dataset.ms / forward.ms);
+    std::printf(
+        "RATIO\tDataSet load time / forward-only QSqlQuery (%d rows)\t%.0f ms\t%.0f ms\t%.2f\n",
+        rows, dataset.ms, forward.ms, dataset.ms / forward.ms);
     std::printf("RATIO\tDataSet memory / scrollable QSqlQuery (%d rows)\t%.1f MB\t%.1f MB\t%.2f\n",
-                rows, dataset.mb, scrollable.mb, scrollable.mb > 0 ? dataset.mb / scrollable.mb : 0.0);
+                rows, dataset.mb, scrollable.mb,
+                scrollable.mb > 0 ? dataset.mb / scrollable.mb : 0.0);
     return 0;
 }

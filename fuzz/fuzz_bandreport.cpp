@@ -20,8 +20,8 @@ bool fitsItsPages(const BandReportDefinition &report)
     if (report.pages.size() > 4)
         return false;
     for (const BandPage &page : report.pages) {
-        if (page.bands.size() > 16 || page.paperWidth < 50 || page.paperHeight < 50
-            || page.paperWidth > 1000 || page.paperHeight > 1000)
+        if (page.bands.size() > 16 || page.paperWidth < 50 || page.paperHeight < 50 ||
+            page.paperWidth > 1000 || page.paperHeight > 1000)
             return false;
         for (const Band &band : page.bands) {
             if (!(band.height >= 4 && band.height <= 200) || band.objects.size() > 32)

@@ -33,21 +33,23 @@ bool runScripts(const QString &host, int port, const QString &user, const QStrin
     const QByteArray h = host.toUtf8(), p = QByteArray::number(port), u = user.toUtf8(),
                      w = password.toUtf8(), d = database.toUtf8();
     const char *keys[] = {"host", "port", "user", "password", "dbname", nullptr};
-    const char *values[] = {h.constData(), p.constData(), u.constData(), w.constData(),
-                            d.constData(), nullptr};
+    const char *values[] = {h.constData(), p.constData(), u.constData(),
+                            w.constData(), d.constData(), nullptr};
     PGconn *conn = PQconnectdbParams(keys, values, 0);
     bool ok = PQstatus(conn) == CONNECTION_OK;
     if (!ok && error)
         *error = QStringLiteral("cannot connect to %1: %2")
                      .arg(database, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     // NOTICEs ("already exists, skipping") are no news to a test.
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     for (const QString &sql : statements) {
         if (!ok)
             break;
         PGresult *result = PQexec(conn, sql.toUtf8().constData());
         const ExecStatusType status = PQresultStatus(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+            status != PGRES_EMPTY_QUERY) {
             if (error)
                 *error = QStringLiteral("%1\n  in: %2")
                              .arg(QString::fromUtf8(PQresultErrorMessage(result)).trimmed(), sql);
@@ -64,7 +66,8 @@ bool runOn(const QString &host, int port, const QString &user, const QString &pa
            const QString &database, const QStringList &statements, QString *error,
            QVariant *firstValue = nullptr)
 {
-    const QString name = QStringLiteral("rz_test_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString name =
+        QStringLiteral("rz_test_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     bool ok = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
@@ -75,7 +78,8 @@ bool runOn(const QString &host, int port, const QString &user, const QString &pa
         db.setDatabaseName(database);
         if (!db.open()) {
             if (error)
-                *error = QStringLiteral("cannot connect to %1: %2").arg(database, db.lastError().text());
+                *error =
+                    QStringLiteral("cannot connect to %1: %2").arg(database, db.lastError().text());
             ok = false;
         }
         for (const QString &sql : statements) {
@@ -131,17 +135,18 @@ bool TestDatabase::create(QString *error)
     const QString templateName = qEnvironmentVariable("RZ_TEST_TEMPLATE");
     QString templateError;
     QString searchPath = QStringLiteral("\"$user\", public, oracle");
-    if (!templateName.isEmpty()
-        && adminExec(QStringLiteral("postgres"),
-                     QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(quoted(m_name), quoted(templateName)),
-                     &templateError)) {
+    if (!templateName.isEmpty() && adminExec(QStringLiteral("postgres"),
+                                             QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                                                 .arg(quoted(m_name), quoted(templateName)),
+                                             &templateError)) {
         m_fromTemplate = true;
         // Settings made with ALTER DATABASE stay with the template; carry them over.
         QVariant settings;
         runOn(m_host, m_port, m_user, m_password, QStringLiteral("postgres"),
               {QStringLiteral("select array_to_string(setconfig, E'\\n') from pg_db_role_setting s "
                               "join pg_database d on d.oid = s.setdatabase "
-                              "where s.setrole = 0 and d.datname = %1").arg(literal(templateName))},
+                              "where s.setrole = 0 and d.datname = %1")
+                   .arg(literal(templateName))},
               nullptr, &settings);
         for (const QString &setting : settings.toString().split(u'\n', Qt::SkipEmptyParts)) {
             const qsizetype eq = setting.indexOf(u'=');
@@ -177,11 +182,12 @@ void TestDatabase::drop()
         return;
     QString error;
     if (!adminExec(QStringLiteral("postgres"),
-                   QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted(m_name)), &error))
+                   QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted(m_name)),
+                   &error))
         qWarning("could not drop the test database %s: %s", qPrintable(m_name), qPrintable(error));
     for (const QString &role : std::as_const(m_roles))
-        adminExec(QStringLiteral("postgres"), QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoted(role)),
-                  nullptr);
+        adminExec(QStringLiteral("postgres"),
+                  QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoted(role)), nullptr);
     m_roles.clear();
     m_name.clear();
 }
@@ -241,9 +247,10 @@ QVariant TestDatabase::scalar(const QString &query) const
 
 bool TestDatabase::createRole(const QString &role, const QString &password, QString *error)
 {
-    if (!adminExec(QStringLiteral("postgres"),
-                   QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2").arg(quoted(role), literal(password)),
-                   error))
+    if (!adminExec(
+            QStringLiteral("postgres"),
+            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2").arg(quoted(role), literal(password)),
+            error))
         return false;
     m_roles << role;
     return exec({QStringLiteral("GRANT ALL ON SCHEMA rz_test TO %1").arg(quoted(role))}, error);
