@@ -1,7 +1,7 @@
-// Sessions side by side: the same sessions as tst_concurrency (inpatient saves, stay lists,
-// report runs), first one session alone, then 20 at once, each for a bounded time on a fresh
-// copy of the hospital schema. Prints per path the count, median, 95th percentile and
-// maximum, and the 95th percentile under load as a ratio to the one alone.
+// Sessions side by side: the same sessions as tst_concurrency (inpatient and outpatient
+// saves, stay lists, report runs), first one session alone, then 20 at once, each for a bounded
+// time on a fresh copy of the hospital schema. Prints per path the count, median, 95th percentile
+// and maximum, and the 95th percentile under load as a ratio to the one alone.
 //
 // Uses the environment scripts/test sets up (RZ_TEST_PGHOST, RZ_TEST_PGPORT, RZ_TEST_PGUSER,
 // RZ_TEST_PGPASSWORD, RZ_TEST_TEMPLATE):
@@ -55,8 +55,8 @@ int main(int argc, char **argv)
         QStringLiteral("%1 sessions: n  p50  p95  max (ms)").arg(sessions).toLatin1().constData(),
         "p95 ratio");
     QStringList rows;
-    for (const QString &path :
-         {QStringLiteral("save"), QStringLiteral("stay list"), QStringLiteral("report")}) {
+    for (const QString &path : {QStringLiteral("save"), QStringLiteral("visit save"),
+                                QStringLiteral("stay list"), QStringLiteral("report")}) {
         const auto a = alone.millis.value(path);
         const auto m = many.millis.value(path);
         const double a95 = Percentile(a, 95);
@@ -71,16 +71,14 @@ int main(int argc, char **argv)
                     .arg(a95, 0, 'f', 1)
                     .arg(a95 > 0 ? m95 / a95 : 0.0, 0, 'f', 2);
     }
+    const auto operations = [](const LoadOutcome &o) {
+        size_t n = 0;
+        for (const auto &times : o.millis)
+            n += times.size();
+        return double(n);
+    };
     std::printf("throughput: 1 session %.1f operations/s, %d sessions %.1f operations/s\n",
-                double(alone.millis.value(QStringLiteral("save")).size() +
-                       alone.millis.value(QStringLiteral("stay list")).size() +
-                       alone.millis.value(QStringLiteral("report")).size()) /
-                    seconds,
-                sessions,
-                double(many.millis.value(QStringLiteral("save")).size() +
-                       many.millis.value(QStringLiteral("stay list")).size() +
-                       many.millis.value(QStringLiteral("report")).size()) /
-                    seconds);
+                operations(alone) / seconds, sessions, operations(many) / seconds);
     for (const QString &row : rows)
         std::printf("%s", qPrintable(row));
     return many.errors.isEmpty() && alone.errors.isEmpty() ? 0 : 1;

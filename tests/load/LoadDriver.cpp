@@ -1,6 +1,7 @@
 #include "LoadDriver.h"
 
 #include "audit/InpatientAuditStatements.h"
+#include "audit/OutpatientAuditStatements.h"
 #include "db/DbError.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
@@ -98,6 +99,33 @@ QStringList LoadFixture(int stays)
                         "select i*100+j, i, 8000+j, 1 "
                         "from generate_series(1,%1) i, generate_series(1,3) j")
              .arg(n);
+    // As many outpatient visits: visit i has charge lines i*100+1..4 and prescription lines
+    // i*100+51..53.
+    s << QStringLiteral("insert into BM_BRXXB0 (BRID00,BRBLH0,XM0000) "
+                        "select i, 'B'||i, '病人'||i from generate_series(1,%1) i")
+             .arg(n);
+    s << QStringLiteral("insert into SF_BRXXB0 (GHID00,GHH000,BRID00,XM0000,BRFB00,YBLB00,YBBRLB,"
+                        "YBKH00,GHKS00,GHYS00,JZYS00,GHRQ00,SHJG00) select i, 'G'||i, i, "
+                        "'病人'||i, 3, '0101', '11', 'K'||i, 401, 1002, 1002, '20240305', null "
+                        "from generate_series(1,%1) i")
+             .arg(n);
+    s << QStringLiteral("insert into SF_BRFY00 (DJH000,GHID00,BRID00,KDYS00,CZRQ00) "
+                        "select i, i, i, 1002, '20240305' from generate_series(1,%1) i")
+             .arg(n);
+    s << QStringLiteral("insert into SF_FYMX00 (MXID00,DJH000,GHID00,BRID00,XMBH00,XMMC00,XMDJ00,"
+                        "XMSL00,HJJE00,ZFBL00,YPBZ00,KDKS00,KDYS00,CZRQ00) "
+                        "select i*100+j, i, i, i, 5000+j, '项目'||j, %2, 1, %2, 0, '0', 401, "
+                        "1002, '20240305' from generate_series(1,%1) i, generate_series(1,4) j")
+             .arg(n)
+             .arg(LineAmount);
+    s << QStringLiteral("insert into YF_MZCF00 (CFLSH0,DJH000,GHID00,BRID00,KDKS00,KDYS00,CFRQ00) "
+                        "select i, i, i, i, 401, 1002, '20240305' from generate_series(1,%1) i")
+             .arg(n);
+    s << QStringLiteral("insert into YF_MZCFMX (CFID00,CFLSH0,YPNM00,YPMC00,YPDJ00,YPSL00,HJJE00,"
+                        "ZFBL00) select i*100+50+j, i, 8000+j, '药品'||j, %2, 1, %2, 0 "
+                        "from generate_series(1,%1) i, generate_series(1,3) j")
+             .arg(n)
+             .arg(LineAmount);
     return s;
 }
 
@@ -151,12 +179,35 @@ void runSession(int session, const ConnectionSettings &settings, const LoadOptio
         QElapsedTimer since;
         since.start();
         while (since.elapsed() < deadlineMs) {
-            const int path = turn++ % 4; // two saves, a list and a report in four turns
+            // a stay's save, a visit's save, a list and a report in four turns
+            const int path = turn++ % 4;
             QElapsedTimer t;
             t.start();
-            const char *pathName = path <= 1 ? "save" : path == 2 ? "stay list" : "report";
+            const char *pathName = path == 0   ? "save"
+                                   : path == 1 ? "visit save"
+                                   : path == 2 ? "stay list"
+                                               : "report";
             try {
-                if (path <= 1) {
+                if (path == 1) {
+                    const qint64 visit = (random() % 2 == 0)
+                                             ? qint64(random() % unsigned(options.hotStays)) + 1
+                                             : qint64(random() % unsigned(options.stays)) + 1;
+                    const qint64 serial = shared.nextSerial++;
+                    QList<VisitSaveLine> lines;
+                    int abnormal = 0;
+                    for (const LoadExpectedLine &l : LoadSaveLines(serial)) {
+                        const qint64 line = l.kind == 1 ? visit * 100 + (l.item - 5000)
+                                                        : visit * 100 + 50 + (l.item - 8000);
+                        lines << VisitSaveLine{line, l.kind == 1 ? 1 : 2, l.result, l.deducted};
+                        if (l.result.contains(QStringLiteral("异常")))
+                            ++abnormal;
+                    }
+                    VisitMark mark;
+                    mark.patientId = visit;
+                    mark.registrationId = visit;
+                    RunInTransaction(db, VisitSaveStatements(lines, mark, dialect));
+                    saves << LoadSave{true, visit, serial, abnormal};
+                } else if (path == 0) {
                     // Half the saves go to the hot stays every session audits.
                     const qint64 stay = (random() % 2 == 0)
                                             ? qint64(random() % unsigned(options.hotStays)) + 1
@@ -170,7 +221,7 @@ void runSession(int session, const ConnectionSettings &settings, const LoadOptio
                             ++abnormal;
                     }
                     RunInTransaction(db, AuditSaveStatements(stay, rows, dialect));
-                    saves << LoadSave{stay, serial, abnormal};
+                    saves << LoadSave{false, stay, serial, abnormal};
                 } else if (path == 2) {
                     QSqlQuery q(db);
                     q.setForwardOnly(true);

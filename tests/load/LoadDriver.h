@@ -10,10 +10,11 @@
 #include <vector>
 
 // Many workstations at once on one database: each session is a thread with its own
-// connection that, until the time is up, audits stays (the inpatient save), reads the stay
-// list and runs the insured-income report (statistics procedure, rows read by run number and
-// removed), in turn. Several sessions audit the same stays and every abnormal result names
-// one of a few shared reasons, so that saves meet on the same rows.
+// connection that, until the time is up, audits stays (the inpatient save) and visits (the
+// outpatient save), reads the stay list and runs the insured-income report (statistics
+// procedure, rows read by run number and removed), in turn. Several sessions audit the same
+// stays and visits and every abnormal result names one of a few shared reasons, so that saves
+// meet on the same rows.
 //
 // A save's results are derived from its serial number (unique across sessions): the deducted
 // amount of every item is serial / 100 and each item's result follows from serial + its
@@ -30,15 +31,17 @@ struct LoadOptions
 
 struct LoadSave
 {
-    qint64 stay = 0;
+    bool visit = false; // an outpatient visit, else a stay
+    qint64 stay = 0;    // the stay or visit
     qint64 serial = 0;
     int abnormalRows = 0;
 };
 
 struct LoadOutcome
 {
-    QMap<QString, std::vector<double>> millis; // per path: "save", "stay list", "report"
-    QStringList errors;                        // "session n, path: message"
+    QMap<QString, std::vector<double>>
+        millis;         // per path: "save", "visit save", "stay list", "report"
+    QStringList errors; // "session n, path: message"
     QList<LoadSave> committedSaves;
     QList<qint64> runNumbers;
     QList<int> rowsPerRun; // rows each report run read under its number
