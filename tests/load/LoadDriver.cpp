@@ -187,11 +187,14 @@ void runSession(int session, const ConnectionSettings &settings, const LoadOptio
                                    : path == 1 ? "visit save"
                                    : path == 2 ? "stay list"
                                                : "report";
+            // Half the saves go to the hot stays and visits every session audits.
+            const auto pick = [&] {
+                return (random() % 2 == 0) ? qint64(random() % unsigned(options.hotStays)) + 1
+                                           : qint64(random() % unsigned(options.stays)) + 1;
+            };
             try {
                 if (path == 1) {
-                    const qint64 visit = (random() % 2 == 0)
-                                             ? qint64(random() % unsigned(options.hotStays)) + 1
-                                             : qint64(random() % unsigned(options.stays)) + 1;
+                    const qint64 visit = pick();
                     const qint64 serial = shared.nextSerial++;
                     QList<VisitSaveLine> lines;
                     int abnormal = 0;
@@ -208,10 +211,7 @@ void runSession(int session, const ConnectionSettings &settings, const LoadOptio
                     RunInTransaction(db, VisitSaveStatements(lines, mark, dialect));
                     saves << LoadSave{true, visit, serial, abnormal};
                 } else if (path == 0) {
-                    // Half the saves go to the hot stays every session audits.
-                    const qint64 stay = (random() % 2 == 0)
-                                            ? qint64(random() % unsigned(options.hotStays)) + 1
-                                            : qint64(random() % unsigned(options.stays)) + 1;
+                    const qint64 stay = pick();
                     const qint64 serial = shared.nextSerial++;
                     QList<AuditSaveRow> rows;
                     int abnormal = 0;
