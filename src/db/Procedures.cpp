@@ -14,18 +14,19 @@ namespace {
 // Numbers read in high precision arrive as text; give them back as exact decimals.
 QVariant exactValue(const QVariant &value, QMetaType fieldType)
 {
-    if (value.isNull() || value.typeId() != QMetaType::QString
-        || (fieldType.id() != QMetaType::Double && fieldType.id() != QMetaType::Float))
+    if (value.isNull() || value.typeId() != QMetaType::QString ||
+        (fieldType.id() != QMetaType::Double && fieldType.id() != QMetaType::Float))
         return value;
     const auto d = Decimal::parse(value.toString());
     return d ? QVariant::fromValue(*d) : value;
 }
 
-QStringList namesOf(const ProcedureArguments &arguments)
+// The binds of the outputs: they follow the inputs in the call.
+QStringList outputBinds(const ProcedureArguments &inputs, const ProcedureArguments &outputs)
 {
     QStringList names;
-    for (const auto &a : arguments)
-        names << a.first;
+    for (int i = 0; i < outputs.size(); ++i)
+        names << ProcedureBindName(int(inputs.size()) + i);
     return names;
 }
 
@@ -41,11 +42,12 @@ QVariantMap CallProcedure(QSqlDatabase db, const QString &name, const ProcedureA
         throw DbError(QStringLiteral("The connection is not open"), call.text());
 
     BeginWorkBefore(db, true); // procedures change data
-    QSqlQuery query(db); // outlives the scope, see DataSet::open
+    QSqlQuery query(db);       // outlives the scope, see DataSet::open
     StatementScope scope(db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    RunStatement(query, call, namesOf(outputs));
+    const QStringList outputNames = outputBinds(inputs, outputs);
+    RunStatement(query, call, outputNames);
 
     QVariantMap result;
     if (dialect.procedureOutputsAsRow()) {
@@ -61,9 +63,9 @@ QVariantMap CallProcedure(QSqlDatabase db, const QString &name, const ProcedureA
             result.insert(output, exactValue(query.value(column), record.field(column).metaType()));
         }
     } else {
-        for (const auto &[output, prototype] : outputs) {
-            const QVariant v = query.boundValue(u':' + output);
-            result.insert(output, exactValue(v, prototype.metaType()));
+        for (int i = 0; i < outputs.size(); ++i) {
+            const QVariant v = query.boundValue(u':' + outputNames[i]);
+            result.insert(outputs[i].first, exactValue(v, outputs[i].second.metaType()));
         }
     }
     query.finish();

@@ -71,21 +71,22 @@ QString SqlDialect::nextValue(const QString &sequence) const
 
 QString SqlDialect::limitRows(const QString &sql, int count) const
 {
-    return QStringLiteral("Select * from (") + sql + QStringLiteral(") where Rownum<=")
-           + QString::number(count);
+    return QStringLiteral("Select * from (") + sql + QStringLiteral(") where Rownum<=") +
+           QString::number(count);
 }
 
 QString SqlDialect::firstRowsWhere(const QString &select, bool hasWhere, int count) const
 {
-    return select + (hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where "))
-           + (count == 1 ? QStringLiteral("rownum=1") : QStringLiteral("rownum<=") + QString::number(count));
+    return select + (hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where ")) +
+           (count == 1 ? QStringLiteral("rownum=1")
+                       : QStringLiteral("rownum<=") + QString::number(count));
 }
 
 QString SqlDialect::deleteFirstRows(const QString &table, const QString &condition, int count) const
 {
     requireIdentifier(table, "table");
-    return QStringLiteral("delete ") + table + QStringLiteral(" where ") + condition
-           + QStringLiteral(" and rownum<=") + QString::number(count);
+    return QStringLiteral("delete ") + table + QStringLiteral(" where ") + condition +
+           QStringLiteral(" and rownum<=") + QString::number(count);
 }
 
 QString SqlDialect::typed(const QString &expression, SqlType) const
@@ -103,6 +104,11 @@ QString SqlDialect::anonymousBlock(const QString &body) const
     return QStringLiteral("begin ") + body + QStringLiteral(" end;");
 }
 
+QString ProcedureBindName(int place)
+{
+    return QStringLiteral("P%1").arg(place + 1);
+}
+
 Statement SqlDialect::procedureCall(const QString &name, const ProcedureArguments &inputs,
                                     const ProcedureArguments &outputs) const
 {
@@ -110,13 +116,16 @@ Statement SqlDialect::procedureCall(const QString &name, const ProcedureArgument
     requireBindNames(inputs);
     requireBindNames(outputs);
     QStringList arguments;
-    for (const auto &a : inputs + outputs)
-        arguments << a.first + QStringLiteral("=>:") + a.first;
-    Statement statement(QStringLiteral("begin ") + name + u'(' + arguments.join(QStringLiteral(", "))
-                        + QStringLiteral("); end;"));
-    for (const auto &a : inputs + outputs)
-        statement.bind(a.first, a.second);
-    return statement;
+    Statement statement;
+    int place = 0;
+    for (const auto &a : inputs + outputs) {
+        const QString bind = ProcedureBindName(place++);
+        arguments << a.first + QStringLiteral("=>:") + bind;
+        statement.bind(bind, a.second);
+    }
+    return Statement(QStringLiteral("begin ") + name + u'(' + arguments.join(QStringLiteral(", ")) +
+                         QStringLiteral("); end;"),
+                     statement.binds());
 }
 
 QString PostgresDialect::currentDateTime() const
@@ -132,8 +141,8 @@ QString PostgresDialect::nextValue(const QString &sequence) const
 
 QString PostgresDialect::limitRows(const QString &sql, int count) const
 {
-    return QStringLiteral("Select * from (") + sql + QStringLiteral(") rz_rows limit ")
-           + QString::number(count);
+    return QStringLiteral("Select * from (") + sql + QStringLiteral(") rz_rows limit ") +
+           QString::number(count);
 }
 
 QString PostgresDialect::firstRowsWhere(const QString &select, bool, int count) const
@@ -145,9 +154,9 @@ QString PostgresDialect::deleteFirstRows(const QString &table, const QString &co
                                          int count) const
 {
     requireIdentifier(table, "table");
-    return QStringLiteral("delete from ") + table + QStringLiteral(" where ctid in (select ctid from ")
-           + table + QStringLiteral(" where ") + condition + QStringLiteral(" limit ")
-           + QString::number(count) + u')';
+    return QStringLiteral("delete from ") + table +
+           QStringLiteral(" where ctid in (select ctid from ") + table + QStringLiteral(" where ") +
+           condition + QStringLiteral(" limit ") + QString::number(count) + u')';
 }
 
 QString PostgresDialect::systemObject(const QString &oracleName) const
@@ -159,8 +168,8 @@ QString PostgresDialect::typed(const QString &expression, SqlType type) const
 {
     if (isPrimary(expression))
         return expression + QStringLiteral("::") + postgresTypeName(type);
-    return QStringLiteral("cast(") + expression + QStringLiteral(" as ") + postgresTypeName(type)
-           + u')';
+    return QStringLiteral("cast(") + expression + QStringLiteral(" as ") + postgresTypeName(type) +
+           u')';
 }
 
 QString PostgresDialect::divide(const QString &a, const QString &b) const
@@ -185,13 +194,16 @@ Statement PostgresDialect::procedureCall(const QString &name, const ProcedureArg
     requireBindNames(inputs);
     requireBindNames(outputs);
     QStringList arguments;
-    for (const auto &a : inputs)
-        arguments << a.first + QStringLiteral(" => :") + a.first;
-    Statement statement(QStringLiteral("select * from ") + name + u'('
-                        + arguments.join(QStringLiteral(", ")) + u')');
-    for (const auto &a : inputs)
-        statement.bind(a.first, a.second);
-    return statement;
+    Statement statement;
+    int place = 0;
+    for (const auto &a : inputs) {
+        const QString bind = ProcedureBindName(place++);
+        arguments << a.first + QStringLiteral(" => :") + bind;
+        statement.bind(bind, a.second);
+    }
+    return Statement(QStringLiteral("select * from ") + name + u'(' +
+                         arguments.join(QStringLiteral(", ")) + u')',
+                     statement.binds());
 }
 
 const SqlDialect &OracleSql()

@@ -64,7 +64,10 @@ public:
     virtual QString anonymousBlock(const QString &body) const;
     // The call of a stored procedure with named inputs and outputs. Oracle: an anonymous
     // block with the outputs as output binds; PostgreSQL: a select from the function that
-    // returns the outputs as its row.
+    // returns the outputs as its row. The arguments are passed by name, each through a bind
+    // named by its place (ProcedureBindName): argument names come from the sites' own
+    // procedures, and one named like a reserved word (DATE, USER) is refused by Oracle as a
+    // bind name at parse.
     virtual Statement procedureCall(const QString &name, const ProcedureArguments &inputs,
                                     const ProcedureArguments &outputs) const;
     // True when the outputs of procedureCall come back as the result row, false when they
@@ -121,6 +124,9 @@ const SqlDialect &DialectForDriver(const QString &driverName);
 const SqlDialect &DialectOf(const QSqlDatabase &db);
 // The dialect of the main connection His_DB, in which the windows build their statements.
 const SqlDialect &MainDialect();
+// The bind of the argument at `place` (from 0: the inputs, then the outputs) of a procedure call.
+QString ProcedureBindName(int place);
+
 const SqlDialect &OracleSql();
 const SqlDialect &PostgresSql();
 

@@ -33,7 +33,7 @@ Statement TemplateSqlListStatement(const SqlDialect &dialect, const QString &sys
 Statement TemplateRowCountStatement(const SqlDialect &dialect, const Statement &grid);
 
 // A hospital's statement with its ":name" references bound to the parameters' values.
-// References are whole names (":d" does not touch ":date"), found outside quoted texts and
+// References are whole names (":d" does not touch ":dend"), found outside quoted texts and
 // PostgreSQL casts ("::"); names are matched as written, then without regard to case. Text
 // values are bound as texts; other values as numbers when they read as one, else as texts
 // (an empty one as null). References to no parameter stay as they are.

@@ -32,11 +32,11 @@ void addTemplateStatements(StatementCatalogue &c)
     c.add(QStringLiteral("BindTemplateParameters/text, number and a name that begins another"),
           BindTemplateParameters(
               QStringLiteral("select ZYID00 from ZY_BRXXB0 where XM0000=:name and ZYID00>:n "
-                             "and CYRQ00 between :d and :date"),
+                             "and CYRQ00 between :d and :dend"),
               {{QStringLiteral("name"), QStringLiteral("O'Brien; --"), true},
                {QStringLiteral("n"), QStringLiteral("120000"), false},
                {QStringLiteral("d"), QStringLiteral("20260101"), true},
-               {QStringLiteral("date"), QStringLiteral("20260131"), true}}));
+               {QStringLiteral("dend"), QStringLiteral("20260131"), true}}));
 
     // integrated reports
     c.add(QStringLiteral("ReportTreeStatement/operator"), ReportTreeStatement(d, 1002));

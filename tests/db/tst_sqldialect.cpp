@@ -146,19 +146,20 @@ void TestSqlDialect::hooks()
 void TestSqlDialect::procedureCallOracle()
 {
     const Statement call = OracleSql().procedureCall(
-        QStringLiteral("SP_YB_SHJGYY"), {{QStringLiteral("A"), 1}, {QStringLiteral("B"), QStringLiteral("x")}},
-        {{QStringLiteral("C"), QVariant(QMetaType::fromType<QString>())}});
-    QCOMPARE(call.text(), QStringLiteral("begin SP_YB_SHJGYY(A=>:A, B=>:B, C=>:C); end;"));
+        QStringLiteral("SP_YB_SHJGYY"), {{QStringLiteral("A"), 1}, {QStringLiteral("DATE"), QStringLiteral("x")}},
+        {{QStringLiteral("USER"), QVariant(QMetaType::fromType<QString>())}});
+    // arguments named like reserved words pass through binds named by their place
+    QCOMPARE(call.text(), QStringLiteral("begin SP_YB_SHJGYY(A=>:P1, DATE=>:P2, USER=>:P3); end;"));
     QCOMPARE(call.binds().size(), 3);
-    QCOMPARE(call.binds().at(2).first, QStringLiteral("C"));
+    QCOMPARE(call.binds().at(2).first, QStringLiteral("P3"));
 }
 
 void TestSqlDialect::procedureCallPostgres()
 {
     const Statement call = PostgresSql().procedureCall(
-        QStringLiteral("SP_YB_SHJGYY"), {{QStringLiteral("A"), 1}, {QStringLiteral("B"), QStringLiteral("x")}},
+        QStringLiteral("SP_YB_SHJGYY"), {{QStringLiteral("A"), 1}, {QStringLiteral("DATE"), QStringLiteral("x")}},
         {{QStringLiteral("C"), QVariant()}});
-    QCOMPARE(call.text(), QStringLiteral("select * from SP_YB_SHJGYY(A => :A, B => :B)"));
+    QCOMPARE(call.text(), QStringLiteral("select * from SP_YB_SHJGYY(A => :P1, DATE => :P2)"));
     QCOMPARE(call.binds().size(), 2);
 }
 

@@ -238,7 +238,7 @@ void TestTemplateLayout::parametersAreBound_data()
         << "select * from T where XM0000=:tp1"
         << QVariantList{QStringLiteral("O'Brien'; drop table T; --")};
     QTest::newRow("a name that begins another")
-        << "where a=:d and b=:date and c=:d"
+        << "where a=:d and b=:dend and c=:d"
         << "where a=:tp1 and b=:tp2 and c=:tp1"
         << QVariantList{QStringLiteral("D"), QStringLiteral("20260101")};
     QTest::newRow("quoted text and casts untouched")
@@ -265,10 +265,10 @@ void TestTemplateLayout::parametersAreBound()
                                : QStringLiteral("42");
     const QList<TemplateBindValue> params = {
         {QStringLiteral("name"), QStringLiteral("O'Brien'; drop table T; --"), true},
-        {QStringLiteral("date"), QStringLiteral("20260101"), true},
+        {QStringLiteral("dend"), QStringLiteral("20260101"), true},
         {QStringLiteral("n"), number, false},
         {QStringLiteral("d"), QStringLiteral("D"), true}};
-    // ":d" comes after ":date" in the list: the whole name decides, not the order
+    // ":d" comes after ":dend" in the list: the whole name decides, not the order
     QList<TemplateBindValue> ordered = params;
     if (QTest::currentDataTag() == QByteArray("a name that begins another"))
         ordered = {params[3], params[1]};
