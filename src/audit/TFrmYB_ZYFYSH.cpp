@@ -7,6 +7,8 @@
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
+#include "audit/PreAudit.h"
+#include "audit/PreAuditStatements.h"
 #include "db/DisplayFormat.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
@@ -114,6 +116,7 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_ordersAgent->setSource(m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3")));
     m_ordersAgent->AgentCreate();
     m_lostAtCreation = LoadAuditGridLayouts(this);
+    m_preAudit = new TPreAuditColumn(m_itemGrid, m_items, PreAuditFlagsStatement, this);
 }
 
 TFrmYB_ZYFYSH::~TFrmYB_ZYFYSH() = default;
@@ -474,6 +477,7 @@ void TFrmYB_ZYFYSH::FormShow()
         throw lost;
     }
     openDocumentConnection();
+    m_preAudit->start();
     const SessionContext &s = Session();
     const AuditRights rights = ReadAuditRights(*m_share, s.OperatorId);
     m_centreList = rights.centreList;
@@ -649,6 +653,7 @@ void TFrmYB_ZYFYSH::openSummaryOnly()
         m_items->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
         m_items->setDisplayFormat(QStringLiteral("TCJE00"), MoneyFormat);
     }
+    m_preAudit->evaluate(m_stays->value(QStringLiteral("ZYID00")));
 }
 
 void TFrmYB_ZYFYSH::LoadCostItems()

@@ -25,6 +25,7 @@ class WorkerRead;
 class TDBGridEh;
 class TDBgridEhAgent;
 class TMedicalRecordPanel;
+class TPreAuditColumn;
 class TDbGridEhFilter;
 class TExpandComboBox;
 class TInputEditBDE;
@@ -59,6 +60,7 @@ public:
     DataSet *Qry_fyd000() const { return m_stays; }
     DataSet *Qry_fydmx0() const { return m_items; }
     DataSet *Qry_dtfymx() const { return m_details; }
+    TPreAuditColumn *preAudit() const { return m_preAudit; }
 
     QString auditCentreList() const { return m_centreList; }
     QString detailRight() const { return m_detailRight; }
@@ -133,6 +135,7 @@ private:
     ConditionPanel *m_conditions;
     WorkerRead *m_stayRead;           // the stay list, read on the window's worker connection
     TReadProgress *m_readProgress;
+    TPreAuditColumn *m_preAudit; // the rules' suggestions beside the results
 
     QString m_centreList;
     QString m_detailRight = QStringLiteral("N");

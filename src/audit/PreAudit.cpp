@@ -1,0 +1,178 @@
+#include "audit/PreAudit.h"
+
+#include "audit/PreAuditStatements.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+#include "widgets/DataGrid.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QKeyEvent>
+
+const QString TPreAuditColumn::NotCheckedText = QStringLiteral("未检查");
+const QString TPreAuditColumn::NoHintText = QStringLiteral("无提示");
+
+namespace {
+
+const QString ResultField = QStringLiteral("SHJG00");
+
+} // namespace
+
+QString PreAuditItemKey(const QVariant &itemId, const QVariant &kind)
+{
+    const QString id = AuditNumberValue(itemId).toString();
+    const bool charge = kind.toString().trimmed() == QStringLiteral("1");
+    return id + (charge ? QStringLiteral("/1") : QStringLiteral("/0"));
+}
+
+TPreAuditColumn::TPreAuditColumn(TDBGridEh *grid, DataSet *lines, FlagsStatement flags,
+                                 QObject *parent)
+    : QObject(parent), m_grid(grid), m_lines(lines), m_flags(std::move(flags))
+{
+    setObjectName(QStringLiteral("PreAudit"));
+    // new lines are not checked until the rules run over them
+    const auto forget = [this] {
+        m_checked = false;
+        m_hits.clear();
+        m_error.clear();
+    };
+    connect(m_lines, &DataSet::opened, this, forget);
+    connect(m_lines, &DataSet::closed, this, forget);
+}
+
+bool TPreAuditColumn::start()
+{
+    if (m_enabled)
+        return true;
+    DataSet probe(m_lines->connectionAlias());
+    try {
+        probe.open(RuleTableStatement());
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            throw;
+        return false;
+    }
+    m_enabled = true;
+    const int result = m_grid->columnOfField(ResultField);
+    m_column = m_grid->addColumn(QStringLiteral("GZTS00"), QStringLiteral("规则提示"), 140);
+    m_grid->changeColumn(m_column, [this](GridColumn &c) {
+        c.readOnly = true;
+        c.cells = [this](int row, int role) { return cell(row, role); };
+    });
+    if (result >= 0 && result + 1 < m_column) {
+        m_grid->moveColumn(m_column, result + 1);
+        m_column = result + 1;
+    }
+    m_grid->installEventFilter(this);
+    return true;
+}
+
+void TPreAuditColumn::evaluate(const QVariant &id)
+{
+    m_checked = false;
+    m_hits.clear();
+    m_error.clear();
+    if (!m_enabled || !m_lines->isOpen())
+        return;
+    DataSet flags(m_lines->connectionAlias());
+    try {
+        flags.open(m_flags(id));
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            throw;
+        m_error = e.text();
+        m_grid->viewport()->update();
+        return;
+    }
+    for (flags.first(); !flags.eof(); flags.next()) {
+        m_hits[PreAuditItemKey(flags.value(QStringLiteral("XMBH00")),
+                               flags.value(QStringLiteral("XMBZ00")))]
+            << PreAuditHit{flags.value(QStringLiteral("GZID00")),
+                           flags.text(QStringLiteral("GZMC00")).trimmed(),
+                           flags.text(QStringLiteral("SHJGYY")).trimmed()};
+    }
+    m_checked = true;
+    m_grid->viewport()->update();
+}
+
+QString TPreAuditColumn::keyAt(int row) const
+{
+    const int item = m_lines->fieldIndex(QStringLiteral("XMBH00"));
+    const int kind = m_lines->fieldIndex(QStringLiteral("XMBZ00"));
+    if (item < 0 || kind < 0)
+        return QString();
+    return PreAuditItemKey(m_lines->valueAt(row, item), m_lines->valueAt(row, kind));
+}
+
+QList<PreAuditHit> TPreAuditColumn::hitsAt(int row) const
+{
+    if (!m_checked)
+        return {};
+    return m_hits.value(keyAt(row));
+}
+
+QString TPreAuditColumn::textAt(int row) const
+{
+    if (!m_checked)
+        return NotCheckedText;
+    const QList<PreAuditHit> hits = hitsAt(row);
+    if (hits.isEmpty())
+        return NoHintText;
+    QStringList reasons;
+    for (const PreAuditHit &h : hits) {
+        if (!reasons.contains(h.reason))
+            reasons << h.reason;
+    }
+    return reasons.join(QStringLiteral("；"));
+}
+
+QVariant TPreAuditColumn::cell(int row, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return textAt(row);
+    case Qt::EditRole:
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (!m_checked)
+            return QColor(Qt::darkGray);
+        return hitsAt(row).isEmpty() ? QVariant() : QVariant(QColor(Qt::red));
+    case Qt::ToolTipRole: {
+        if (!m_checked)
+            return m_error.isEmpty() ? QStringLiteral("审核规则尚未检查此项")
+                                     : QStringLiteral("审核规则未能检查：") + m_error;
+        QStringList lines;
+        for (const PreAuditHit &h : hitsAt(row))
+            lines << h.ruleName + QStringLiteral("：") + h.reason;
+        if (lines.isEmpty())
+            return QVariant();
+        lines << QStringLiteral("按 F4 采用建议");
+        return lines.join(u'\n');
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool TPreAuditColumn::acceptCurrent()
+{
+    if (!m_enabled || !m_lines->isOpen() || m_lines->isEmpty() || m_lines->currentPosition() < 0)
+        return false;
+    const QList<PreAuditHit> hits = hitsAt(m_lines->currentRow());
+    if (hits.isEmpty())
+        return false;
+    m_lines->setValue(ResultField, hits.first().reason);
+    return true;
+}
+
+bool TPreAuditColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F4 &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (!acceptCurrent())
+            QApplication::beep();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
