@@ -4,6 +4,7 @@
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
 #include "audit/OutpatientAuditStatements.h"
+#include "audit/PreAuditStatements.h"
 #include "db/StatementCatalogue.h"
 
 namespace {
@@ -226,6 +227,20 @@ void addAuditStatements(StatementCatalogue &c)
     c.add(QStringLiteral("AdmissionDateStatement"), AdmissionDateStatement(120001, d));
 
     addOutpatientStatements(c);
+
+    // Pre-audit rules
+    c.add(QStringLiteral("RuleTableStatement"), RuleTableStatement());
+    c.add(QStringLiteral("PreAuditFlagsStatement"), PreAuditFlagsStatement(120001));
+    c.add(QStringLiteral("RuleListStatement"), RuleListStatement());
+    c.add(QStringLiteral("RulePrecisionStatement"),
+          RulePrecisionStatement(QStringLiteral("20240101"), QStringLiteral("20240331")));
+    c.add(QStringLiteral("RuleSaveStatements"),
+          RuleSaveStatements({{11, QStringLiteral("床位费每日限1次"), 1, QString(), QVariant(),
+                               QVariant(), QString(), QStringLiteral("异常--重复收费"), true},
+                              {31, QStringLiteral("剖宫产术限女性"), QVariant(),
+                               QStringLiteral("女"), 16, 55, QStringLiteral("11"),
+                               QStringLiteral("异常--超治疗范围"), false}}));
+    c.add(QStringLiteral("RiskOrderStatement"), RiskOrderStatement(dischargedInPeriod(), d));
 }
 
 const bool registered = RegisterCatalogueSection("audit", addAuditStatements);
