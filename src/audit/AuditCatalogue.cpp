@@ -231,6 +231,7 @@ void addAuditStatements(StatementCatalogue &c)
     // Pre-audit rules
     c.add(QStringLiteral("RuleTableStatement"), RuleTableStatement());
     c.add(QStringLiteral("PreAuditFlagsStatement"), PreAuditFlagsStatement(120001));
+    c.add(QStringLiteral("VisitPreAuditFlagsStatement"), VisitPreAuditFlagsStatement(5000001));
     c.add(QStringLiteral("RuleListStatement"), RuleListStatement());
     c.add(QStringLiteral("RulePrecisionStatement"),
           RulePrecisionStatement(QStringLiteral("20240101"), QStringLiteral("20240331")));

@@ -13,10 +13,18 @@ const QString RulesAndPatients = QStringLiteral(
     "QYBZ00 from YB_SHGZ00),\n"
     " Z as (select S.ZYID00,S.YBBRLB,S.XB0000,S.RYRQ00,S.CYRQ00,S.CYSJ00,P.CSRQ00 from ZY_BRXXB0 S "
     "left join BM_BRXXB0 P on P.BRID00=S.BRID00 where S.ZYID00 in (select ZYID00 from F)),\n");
+// The same for a visit: its registration stands for the stay (ZYID00 is the registration,
+// the admission day the registration day).
+const QString RulesAndVisitPatients = QStringLiteral(
+    " G as (select GZID00,GZLX00,GZMC00,XMBZ00,XMBH00,XESL00,XB0000,NLXX00,NLSX00,YBBRLB,SHJGYY,"
+    "QYBZ00 from YB_SHGZ00),\n"
+    " Z as (select S.GHID00 ZYID00,S.YBBRLB,S.XB0000,S.GHRQ00 RYRQ00,P.CSRQ00 from SF_BRXXB0 S "
+    "left join BM_BRXXB0 P on P.BRID00=S.BRID00 where S.GHID00 in (select ZYID00 from F)),\n");
 
 // Every item a rule catches, one row per line or group of lines that breaks it: ZYID00,
 // XMBH00, XMBZ00, GZID00. `inUse` adds the condition that the rule is switched on.
-QString hitsQuery(bool inUse)
+// `stays` adds the kinds that need a stay's admission and discharge (4 and 6).
+QString hitsQuery(bool inUse, bool stays = true)
 {
     const QString on = inUse ? QStringLiteral(" and G.QYBZ00='1'") : QString();
     const QString item = QStringLiteral(" and G.XMBH00=F.XMBH00 and G.XMBZ00=F.XMLX00");
@@ -39,13 +47,15 @@ QString hitsQuery(bool inUse)
                      "(Z.CSRQ00 is not null and (trunc((cast(Z.RYRQ00 as integer)-cast(Z.CSRQ00 "
                      "as integer))/10000)<nvl(G.NLXX00,0) or trunc((cast(Z.RYRQ00 as "
                      "integer)-cast(Z.CSRQ00 as integer))/10000)>nvl(G.NLSX00,999)))");
+    // 5: a drug outside the catalogue of the patient's category
+    parts << hit + QStringLiteral("join Z on Z.ZYID00=F.ZYID00 join G on G.GZLX00='5'") + item +
+                 on + QStringLiteral(" and G.YBBRLB=Z.YBBRLB");
+    if (!stays)
+        return parts.join(QStringLiteral("\n  union all\n"));
     // 4: dated before admission or after discharge
     parts << hit + QStringLiteral("join Z on Z.ZYID00=F.ZYID00 join G on G.GZLX00='4'") +
                  anyItem + on +
                  QStringLiteral(" where F.CZRQ00<Z.RYRQ00 or F.CZRQ00>Z.CYRQ00");
-    // 5: a drug outside the catalogue of the patient's category
-    parts << hit + QStringLiteral("join Z on Z.ZYID00=F.ZYID00 join G on G.GZLX00='5'") + item +
-                 on + QStringLiteral(" and G.YBBRLB=Z.YBBRLB");
     // 6: on the discharge day, billed after the discharge time
     parts << hit +
                  QStringLiteral("join Z on Z.ZYID00=F.ZYID00 join ZY_BRFY00 B on "
@@ -95,6 +105,19 @@ Statement PreAuditFlagsStatement(const QVariant &stayId)
             ")\nselect distinct H.XMBH00,H.XMBZ00,H.GZID00,G.GZMC00,G.SHJGYY from H join G on "
             "G.GZID00=H.GZID00 order by H.XMBH00,H.XMBZ00,H.GZID00");
     return Statement(text).bind(QStringLiteral("ZYID00"), AuditNumberValue(stayId));
+}
+
+Statement VisitPreAuditFlagsStatement(const QVariant &registrationId)
+{
+    const QString text =
+        QStringLiteral("with F as (select GHID00 ZYID00,XMBH00,XMBZ00,XMSL00,CZRQ00,DJH000,case "
+                       "when XMBZ00=1 then 1 else 0 end XMLX00 from vw_mz_ghfymx where "
+                       "GHID00=:GHID00),\n") +
+        RulesAndVisitPatients + QStringLiteral(" H as (\n") + hitsQuery(true, false) +
+        QStringLiteral(
+            ")\nselect distinct H.XMBH00,H.XMBZ00,H.GZID00,G.GZMC00,G.SHJGYY from H join G on "
+            "G.GZID00=H.GZID00 order by H.XMBH00,H.XMBZ00,H.GZID00");
+    return Statement(text).bind(QStringLiteral("GHID00"), AuditNumberValue(registrationId));
 }
 
 Statement RuleListStatement()

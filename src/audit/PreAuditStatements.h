@@ -19,6 +19,9 @@ Statement RuleTableStatement();
 // The suggestions for a stay: per item (XMBH00, XMBZ00 as the cost summary has them) every
 // rule in use that catches it (GZID00, GZMC00, SHJGYY), in item and rule order.
 Statement PreAuditFlagsStatement(const QVariant &stayId);
+// The same for an outpatient visit (its registration GHID00): the rules of kinds 1, 2, 3 and 5
+// over the visit's lines; the kinds that need a stay's admission and discharge do not apply.
+Statement VisitPreAuditFlagsStatement(const QVariant &registrationId);
 // Every rule with the name of its item or drug (XMMC00), in rule order.
 Statement RuleListStatement();
 // Per rule (GZID00): how many items of the stays audited and discharged in the period it

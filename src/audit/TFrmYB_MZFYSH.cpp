@@ -6,6 +6,8 @@
 #include "audit/AuditWindowParts.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/OutpatientAuditStatements.h"
+#include "audit/PreAudit.h"
+#include "audit/PreAuditStatements.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"
@@ -87,6 +89,7 @@ TFrmYB_MZFYSH::TFrmYB_MZFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_lineAgent->setSource(m_lineGrid);
     m_lineAgent->AgentCreate();
     m_lostAtCreation = LoadAuditGridLayouts(this);
+    m_preAudit = new TPreAuditColumn(m_lineGrid, m_lines, VisitPreAuditFlagsStatement, this);
 }
 
 TFrmYB_MZFYSH::~TFrmYB_MZFYSH() = default;
@@ -319,6 +322,7 @@ void TFrmYB_MZFYSH::FormShow()
         m_lostAtCreation.reset();
         throw lost;
     }
+    m_preAudit->start();
     const SessionContext &s = Session();
     if (s.DeptHospitalId == QStringLiteral("220035")) {
         m_btnSize->hide();
@@ -527,6 +531,7 @@ void TFrmYB_MZFYSH::LoadCostLines()
         m_lines->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
         m_lines->setDisplayFormat(DeductionField, MoneyFormat);
     }
+    m_preAudit->evaluate(m_visits->value(QStringLiteral("GHID00")));
     // also after the query: the dates and names of the first visit's lines are read whole
     FitColumnWidths(m_lineGrid);
 }

@@ -23,6 +23,7 @@ class TDbGridEhFilter;
 class TExpandComboBox;
 class TInputEditBDE;
 class TReadProgress;
+class TPreAuditColumn;
 class WorkerRead;
 
 // "门诊医保费用审核": insured outpatient visits by conditions, the cost lines of the current
@@ -51,6 +52,7 @@ public:
 
     DataSet *Qry_fyd000() const { return m_visits; }
     DataSet *Qry_fydmx0() const { return m_lines; }
+    TPreAuditColumn *preAudit() const { return m_preAudit; }
 
     QString auditCentreList() const { return m_centreList; }
     QString detailRight() const { return m_detailRight; }
@@ -113,6 +115,7 @@ private:
     ConditionPanel *m_conditions;
     WorkerRead *m_visitRead; // the visit list, read on the window's worker connection
     TReadProgress *m_readProgress;
+    TPreAuditColumn *m_preAudit; // the rules' suggestions beside the results
 
     QString m_centreList;
     QString m_detailRight = QStringLiteral("N");

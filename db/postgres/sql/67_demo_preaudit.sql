@@ -1,6 +1,9 @@
 -- Demo data, continued: pre-audit rules naming the demo's items, and stays with planted
 -- violations of each rule kind. Runs in the session of 60_demo.sql.
 --
+-- Eight recent insured visits still to audit get one violation each of the kinds that
+-- apply to visits (1, 2, 3, 5) on their first charge document.
+--
 -- Eighteen recent insured stays still to audit (the latest discharges, patient categories
 -- of the catalogue rules) get one violation each, kind 1 to 6 in turn; the first of them
 -- gets all six. Twelve audited stays get one each too, and their auditors' results agree
@@ -15,6 +18,7 @@ INSERT INTO YB_SHGZ00 (GZID00, GZLX00, GZMC00, XMBZ00, XMBH00, XESL00, XB0000, N
   (11, '1', '床位费每日限1次', 1, 1001, 1, NULL, NULL, NULL, NULL, '异常--重复收费'),
   (12, '1', '一级护理每日限1次', 1, 1002, 1, NULL, NULL, NULL, NULL, '异常--重复收费'),
   (13, '1', '住院诊查费每日限1次', 1, 1003, 1, NULL, NULL, NULL, NULL, '异常--重复收费'),
+  (14, '1', '普通门诊诊查费每日限1次', 1, 1081, 1, NULL, NULL, NULL, NULL, '异常--重复收费'),
   (21, '2', '静脉留置针每次住院限10支', 1, 1052, 10, NULL, NULL, NULL, NULL, '异常--使用数量超标'),
   (22, '2', '吸氧每次住院限240小时', 1, 1045, 240, NULL, NULL, NULL, NULL, '异常--使用数量超标'),
   (31, '3', '剖宫产术限女性16至55岁', 1, 1064, NULL, '女', 16, 55, NULL, '异常--超治疗范围'),
@@ -121,3 +125,37 @@ UPDATE ZY_YBJS00 j SET ZFY000 = t.hj, TCJJZF = t.hj - j.ZFJE00 - j.GRZHZF
  WHERE t.ZYID00 = j.ZYID00;
 UPDATE ZY_BRXXB0 z SET SHJG00 = '异常'
  WHERE z.ZYID00 IN (SELECT zyid FROM demo_pa_stay WHERE audited AND agree);
+
+-- ---------------------------------------------------------------- visits
+CREATE TEMP TABLE demo_pa_visit AS
+SELECT v.GHID00 AS ghid, v.BRID00 AS brid, v.GHRQ00 AS rq, v.XB0000 AS xb, v.GHID00 * 10 + 1 AS djh,
+       (ARRAY[1, 2, 3, 5])[(v.n % 4)::int + 1] AS kind
+  FROM (SELECT g.*, row_number() OVER (ORDER BY g.GHRQ00 DESC, g.GHID00) - 1 AS n
+          FROM SF_BRXXB0 g
+         WHERE g.YBLB00 IS NOT NULL AND g.SHJG00 IS NULL AND g.YBBRLB IN ('11', '21', '31')
+           AND EXISTS (SELECT 1 FROM YF_MZCF00 c WHERE c.CFLSH0 = g.GHID00 * 10 + 1)) v
+ WHERE v.n < 8;
+
+INSERT INTO SF_FYMX00 (MXID00, DJH000, GHID00, BRID00, XMBH00, XMMC00, XMGG00, XMDW00, XMDJ00,
+                       XMSL00, HJJE00, ZFBL00, ZFJE00, YPBZ00, CZRQ00)
+SELECT m.top + row_number() OVER (ORDER BY p.ghid), p.djh, p.ghid, p.brid, x.SFXMID, x.XMMC00,
+       x.XMGG00, x.XMDW00, x.XMDJ00, l.sl, round(x.XMDJ00 * l.sl, 2), x.ZFBL00,
+       round(round(x.XMDJ00 * l.sl, 2) * x.ZFBL00, 2), '0', p.rq
+  FROM demo_pa_visit p
+  CROSS JOIN (SELECT max(MXID00) AS top FROM SF_FYMX00) m
+  CROSS JOIN LATERAL (
+    SELECT CASE p.kind WHEN 1 THEN 1081 WHEN 2 THEN 1052
+                       ELSE CASE WHEN p.xb = '女' THEN 1066 ELSE 1064 END END AS item,
+           CASE p.kind WHEN 2 THEN 12 ELSE 1 END AS sl) l
+  JOIN BM_YYSFXM x ON x.SFXMID = l.item
+ WHERE p.kind <> 5;
+
+INSERT INTO YF_MZCFMX (CFID00, CFLSH0, YPNM00, YPMC00, YPGG00, YPDW00, YPDJ00, YPSL00, HJJE00,
+                       ZFBL00, ZFJE00)
+SELECT p.djh * 10 + 9, p.djh, y.YPNM00, y.YPMC00, y.YPGG00, y.YPDW00, y.LSJ000, 1, y.LSJ000,
+       y.ZFBL00, round(y.LSJ000 * y.ZFBL00, 2)
+  FROM demo_pa_visit p JOIN YF_YPZD00 y ON y.YPNM00 = 2301
+ WHERE p.kind = 5;
+UPDATE SF_FYMX00 f SET XMSL00 = f.XMSL00 + 180, HJJE00 = f.HJJE00 + 180, ZFJE00 = f.ZFJE00 + 180
+  FROM demo_pa_visit p
+ WHERE p.kind = 5 AND f.DJH000 = p.djh AND f.XMBH00 = 9999999991;
