@@ -209,6 +209,11 @@ void TFrmYB_ZYFYSH::buildLayout()
     add(3, m_name = named(new QLineEdit(this), QStringLiteral("EdtXM0000")));
     add(3, m_inHospital = named(new QCheckBox(QStringLiteral("在院病人"), this),
                                 QStringLiteral("Check_zybr")));
+    add(3, m_riskOrder = named(new QCheckBox(QStringLiteral("按风险排序"), this),
+                               QStringLiteral("Check_fxpx")));
+    m_riskOrder->setToolTip(
+        QStringLiteral("费用高于同病区同诊断病人的平均水平、审核规则提示多的病人排在前面"));
+    m_riskOrder->hide();
     root->addLayout(panel);
 
     m_pages = named(new QTabWidget(this), QStringLiteral("PageControl1"));
@@ -477,7 +482,11 @@ void TFrmYB_ZYFYSH::FormShow()
         throw lost;
     }
     openDocumentConnection();
-    m_preAudit->start();
+    if (m_preAudit->start() && m_riskOrder->isHidden()) {
+        m_riskOrder->show();
+        m_stayGrid->addColumn(QStringLiteral("RISK00"), QStringLiteral("风险指数"), 70);
+        m_stayGrid->addColumn(QStringLiteral("GZSL00"), QStringLiteral("规则提示项数"), 90);
+    }
     const SessionContext &s = Session();
     const AuditRights rights = ReadAuditRights(*m_share, s.OperatorId);
     m_centreList = rights.centreList;
@@ -596,7 +605,9 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     try {
         // A year's list may take a while: it is read on the window's worker connection while
         // the window stays alive; Esc gives up the read and keeps the list shown before.
-        const Statement list = StayListStatement(c, MainDialect());
+        const Statement list = m_riskOrder->isChecked() && m_preAudit->enabled()
+                                   ? RiskOrderStatement(c, MainDialect())
+                                   : StayListStatement(c, MainDialect());
         if (m_stayRead->run(*m_stays, list) == WorkerRead::Outcome::Cancelled) {
             if (QWidget *query = findChild<QWidget *>(QStringLiteral("btnQuery")))
                 query->setFocus(); // the list shown before stays; the next query is a key away

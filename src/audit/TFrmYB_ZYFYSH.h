@@ -119,6 +119,7 @@ private:
     QLineEdit *m_fee0, *m_fee1, *m_name;
     TExpandComboBox *m_auditState, *m_bigCentre, *m_centre, *m_category;
     QCheckBox *m_inHospital, *m_showDetail;
+    QCheckBox *m_riskOrder; // the list with the most doubtful stays first (with the rules only)
     QTabWidget *m_pages;
     TClinicalTabs *m_clinical = nullptr; // owns the clinical pages' queries; pages sit in m_pages
     int m_firstClinicalPage = -1;

@@ -19,6 +19,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QtTest>
 
@@ -315,6 +316,10 @@ void TestPreAudit::withoutTheRuleTableTheWindowIsAsBefore()
     auto w = openStayOne();
     exec(QStringLiteral("alter table YB_SHGZ00_AWAY rename to YB_SHGZ00"));
     QVERIFY(!w->preAudit()->enabled());
+    QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("Check_fxpx"))->isHidden());
+    QCOMPARE(w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"))
+                 ->columnOfField(QStringLiteral("RISK00")),
+             -1);
     auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
     QCOMPARE(grid->columnCount(), 8);
     QCOMPARE(grid->columnOfField(QStringLiteral("GZTS00")), -1);
@@ -499,6 +504,21 @@ void TestPreAudit::riskOrderPutsTheDoubtfulFirst()
     DataSet list(MainAlias);
     list.open(StayListStatement(c, MainDialect()));
     QCOMPARE(list.recordCount(), 3);
+    // the window's list in that order when asked for
+    auto w = openStayOne();
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")),
+             (QStringList{"Z001", "Z002", "Z004"}));
+    auto *risk = w->findChild<QCheckBox *>(QStringLiteral("Check_fxpx"));
+    QVERIFY(!risk->isHidden());
+    risk->setChecked(true);
+    w->btnQueryClick();
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")),
+             (QStringList{"Z001", "Z002", "Z004"}));
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("GZSL00")), (QStringList{"2", "0", "0"}));
+    exec(QStringLiteral("delete from YB_SHGZ00"));
+    w->btnQueryClick();
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")),
+             (QStringList{"Z002", "Z001", "Z004"}));
 }
 
 QTEST_MAIN(TestPreAudit)
