@@ -36,6 +36,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -484,8 +485,10 @@ void TFrmYB_ZYFYSH::FormShow()
     openDocumentConnection();
     if (m_preAudit->start() && m_riskOrder->isHidden()) {
         m_riskOrder->show();
-        m_stayGrid->addColumn(QStringLiteral("RISK00"), QStringLiteral("风险指数"), 70);
-        m_stayGrid->addColumn(QStringLiteral("GZSL00"), QStringLiteral("规则提示项数"), 90);
+        for (const auto &[field, title] : {std::pair{QStringLiteral("RISK00"), QStringLiteral("风险指数")},
+                                           std::pair{QStringLiteral("GZSL00"), QStringLiteral("规则提示项数")}})
+            m_stayGrid->addColumn(field, title,
+                                  m_stayGrid->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 16);
     }
     const SessionContext &s = Session();
     const AuditRights rights = ReadAuditRights(*m_share, s.OperatorId);
