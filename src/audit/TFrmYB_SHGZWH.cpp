@@ -216,14 +216,14 @@ bool TFrmYB_SHGZWH::btnSaveClick()
         const QString inUse = fieldAt(row, "QYBZ00").toString().trimmed();
         if (inUse != QStringLiteral("1") && inUse != QStringLiteral("0")) {
             m_rules->moveTo(m_rules->positionOf(row));
-            ShowWarning(QStringLiteral("规则 ") + r.ruleId.toString() +
+            ShowWarning(QStringLiteral("规则 ") + AuditNumberValue(r.ruleId).toString() +
                         QStringLiteral("：启用只能为 1 或 0"));
             return false;
         }
         r.inUse = inUse == QStringLiteral("1");
         if (const QString problem = RuleRowProblem(r); !problem.isEmpty()) {
             m_rules->moveTo(m_rules->positionOf(row));
-            ShowWarning(QStringLiteral("规则 ") + r.ruleId.toString() + QStringLiteral("：") +
+            ShowWarning(QStringLiteral("规则 ") + AuditNumberValue(r.ruleId).toString() + QStringLiteral("：") +
                         problem);
             return false;
         }

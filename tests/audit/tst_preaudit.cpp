@@ -88,7 +88,10 @@ void TestPreAudit::initTestCase()
 {
     QString error;
     QVERIFY2(m_database.create(&error), qPrintable(error));
-    QStringList fixture = InpatientFixture() + PatientsAndTimes();
+    // no right control: every stay of the fixture is listed
+    QStringList fixture = InpatientFixture() + PatientsAndTimes() +
+                          QStringList{QStringLiteral("update XT_XTCS00 set VALUE0='N' where "
+                                                     "NAME00='YB_FYSHJMSFQYQXKZ'")};
     QVERIFY2(m_database.exec(QStringList{Path + fixture.join(QStringLiteral(";\n"))}, &error),
              qPrintable(error));
     m_module = std::make_unique<TfrmDB>();
