@@ -53,16 +53,12 @@ bool TPreAuditColumn::start()
         return false;
     }
     m_enabled = true;
-    const int result = m_grid->columnOfField(ResultField);
+    // last, so that Enter still goes from the result to the deducted amount
     m_column = m_grid->addColumn(QStringLiteral("GZTS00"), QStringLiteral("规则提示"), 140);
     m_grid->changeColumn(m_column, [this](GridColumn &c) {
         c.readOnly = true;
         c.cells = [this](int row, int role) { return cell(row, role); };
     });
-    if (result >= 0 && result + 1 < m_column) {
-        m_grid->moveColumn(m_column, result + 1);
-        m_column = result + 1;
-    }
     m_grid->installEventFilter(this);
     return true;
 }
@@ -167,12 +163,30 @@ bool TPreAuditColumn::acceptCurrent()
 
 bool TPreAuditColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F4 &&
-        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+    if (watched != m_grid || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_F4 && mods == Qt::NoModifier) {
         if (!acceptCurrent())
             QApplication::beep();
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    // End still goes to the deducted amount, the last column an auditor types in
+    if (key->key() == Qt::Key_End && mods == Qt::NoModifier && m_column > 0 &&
+        m_column == m_grid->columnCount() - 1) {
+        m_grid->setCurrentColumnIndex(m_column - 1);
+        return true;
+    }
+    // Enter on the column before the suggestions goes on to the next line, as it does
+    // without them: the suggestions are read, never entered
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        m_column > 0 && m_grid->currentColumnIndex() == m_column - 1) {
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(m_grid, &tab);
+        }
+        return true;
+    }
+    return false;
 }

@@ -22,7 +22,7 @@ struct PreAuditHit
 };
 
 // The pre-audit column of an audit window's cost grid: where the rule table exists, a
-// column "规则提示" after the result shows, per item, the result the rules suggest, and F4
+// column "规则提示" at the end shows, per item, the result the rules suggest, and F4
 // on a line takes the suggestion into the line's result (unsaved, as if typed). Without the
 // table the grid stays as it is and nothing here runs.
 //

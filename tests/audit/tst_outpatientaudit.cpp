@@ -637,10 +637,10 @@ void TestOutpatientAudit::costLinesAndFooter()
         titles << grid->column(c).title;
     // the stand-in has the pre-audit rules: their suggestions stand beside the results
     QCOMPARE(titles, (QStringList{"发生日期", "药品/项目名称", "规格", "处方单位", "数量",
-                                  "合计金额", "自付比例", "开单医生", "审核结果", "规则提示",
-                                  "剔除金额"}));
+                                  "合计金额", "自付比例", "开单医生", "审核结果", "剔除金额",
+                                  "规则提示"}));
     for (int c = 0; c < grid->columnCount(); ++c)
-        QCOMPARE(grid->column(c).readOnly, c < 8 || c == 9);
+        QCOMPARE(grid->column(c).readOnly, c < 8 || c == 10);
 }
 
 void TestOutpatientAudit::costLinesFollowTheVisit()

@@ -257,7 +257,7 @@ void TestPreAudit::windowShowsTheSuggestionsAndTakesOneByKey()
     QVERIFY(pre->checked());
     auto *grid = w->findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
     const int column = grid->columnOfField(QStringLiteral("GZTS00"));
-    QCOMPARE(column, grid->columnOfField(QStringLiteral("SHJG00")) + 1);
+    QCOMPARE(column, grid->columnCount() - 1);
     QCOMPARE(grid->column(column).title, QStringLiteral("规则提示"));
     // per summary row: the two 血常规 rows (two prices) carry both suggestions, the rest none
     QStringList shown;
