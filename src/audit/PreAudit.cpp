@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 const QString TPreAuditColumn::NotCheckedText = QStringLiteral("未检查");
 const QString TPreAuditColumn::NoHintText = QStringLiteral("无提示");
 
@@ -88,6 +90,16 @@ void TPreAuditColumn::evaluate(const QVariant &id)
                            flags.text(QStringLiteral("SHJGYY")).trimmed()};
     }
     m_checked = true;
+    // the column as wide as its longest suggestion, so that none is cut
+    int width = m_grid->columnWidth(m_column);
+    for (const QList<PreAuditHit> &hits : std::as_const(m_hits)) {
+        QStringList reasons;
+        for (const PreAuditHit &h : hits)
+            reasons << h.reason;
+        width = std::max(width, m_grid->fontMetrics().horizontalAdvance(
+                                    reasons.join(QStringLiteral("；"))) + 16);
+    }
+    m_grid->setColumnWidth(m_column, std::min(width, 400));
     m_grid->viewport()->update();
 }
 

@@ -7,8 +7,10 @@
 #include "db/Connections.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
+#include "app/Startup.h"
 #include "db/SqlExec.h"
 #include "db/SystemClock.h"
+#include "widgets/ConditionPanel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FitColumnWidths.h"
 
@@ -49,13 +51,13 @@ TFrmYB_SHGZWH::TFrmYB_SHGZWH(QWidget *parent) : TfrmOperateModel(parent)
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("准确率统计（出院日期）："), this));
-    m_from = new QDateEdit(this);
-    m_from->setObjectName(QStringLiteral("Dtpstart"));
-    m_to = new QDateEdit(this);
-    m_to->setObjectName(QStringLiteral("Dtpend"));
+    auto *conditions = new ConditionPanel(this);
+    m_from = conditions->addDate(QStringLiteral("Dtpstart"));
+    m_to = conditions->addDate(QStringLiteral("Dtpend"));
     for (QDateEdit *d : {m_from, m_to}) {
+        d->setDisplayFormat(ShortDateFormat); // the program's date format
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setMinimumWidth(120);
     }
     bar->addWidget(m_from);
     bar->addWidget(new QLabel(QStringLiteral("至"), this));
@@ -90,6 +92,8 @@ TFrmYB_SHGZWH::TFrmYB_SHGZWH(QWidget *parent) : TfrmOperateModel(parent)
         m_grid->addColumn(QString::fromLatin1(field), title, 80);
     for (int c : {0, 3})
         m_grid->changeColumn(c, [](GridColumn &g) { g.readOnly = true; });
+    // the columns without a field of their own are as wide as what they show
+    m_grid->setColumnWidth(1, fontMetrics().horizontalAdvance(kindName(QStringLiteral("2"))) + 16);
     m_grid->changeColumn(1, [this](GridColumn &g) {
         g.cells = [this](int row, int role) {
             return role == Qt::DisplayRole ? QVariant(kindName(fieldAt(row, "GZLX00").toString()))
@@ -151,7 +155,7 @@ void TFrmYB_SHGZWH::FirstShow()
     }
     const QDate today = ActiveSystemClock().now().date();
     m_to->setDate(today);
-    m_from->setDate(today.addMonths(-3));
+    m_from->setDate(today.addYears(-1));
     btnRefreshClick();
 }
 
