@@ -17,7 +17,9 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -157,6 +159,19 @@ void TFrmYB_SHGZWH::FirstShow()
     m_to->setDate(today);
     m_from->setDate(today.addYears(-1));
     btnRefreshClick();
+}
+
+void TFrmYB_SHGZWH::showEvent(QShowEvent *event)
+{
+    TfrmOperateModel::showEvent(event);
+    if (!m_maximised) {
+        m_maximised = true;
+        // after the frame has taken the window's size: the rules' columns need the width
+        QTimer::singleShot(0, this, [this] {
+            if (QMdiSubWindow *frame = subWindow())
+                frame->showMaximized();
+        });
+    }
 }
 
 void TFrmYB_SHGZWH::readPrecision()

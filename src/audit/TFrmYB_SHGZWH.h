@@ -35,6 +35,7 @@ public:
 protected:
     // The right and the rule table; without either the window is not shown.
     void FirstShow() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void readPrecision();
@@ -44,4 +45,5 @@ private:
     TDBGridEh *m_grid;
     QDateEdit *m_from, *m_to;
     QHash<QString, std::pair<int, int>> m_precision; // GZID00 -> suggested, taken
+    bool m_maximised = false;
 };

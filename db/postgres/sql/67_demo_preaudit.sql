@@ -91,6 +91,14 @@ SELECT l.djh * 100 + 60 + p.kind, l.djh, p.zyid, x.SFXMID, x.XMMC00, x.XMGG00, x
   JOIN BM_YYSFXM x ON x.SFXMID = l.item
  WHERE p.kind <> 5;
 
+-- A save writes one result to every line of an item: the auditors who agreed did so for all
+-- lines of the item caught.
+UPDATE ZY_FYMX00 f SET SHJG00 = g.SHJG00, TCJE00 = 0
+  FROM (SELECT ZYID00, XMBH00, SHJG00, MXID00 FROM ZY_FYMX00
+         WHERE MXID00 % 100 BETWEEN 61 AND 66
+           AND ZYID00 IN (SELECT zyid FROM demo_pa_stay WHERE audited AND agree)) g
+ WHERE f.ZYID00 = g.ZYID00 AND f.XMBH00 = g.XMBH00 AND f.MXID00 <> g.MXID00;
+
 -- Kind 5: the drug outside the catalogue on the first day's prescription, its cost on the
 -- day's western medicine line.
 INSERT INTO YF_ZYCFMX (CFMXID, CFLSH0, YPNM00, YPMC00, YPGG00, YPDW00, YPDJ00, YPSL00, HJJE00,
