@@ -1,5 +1,6 @@
-// Pre-audit rules at demo scale: the suggestions for the stays with the most cost lines
-// (the goal: a stay of 200 lines or more in 50 ms or less), the risk order of a month's stay
+// Pre-audit rules at demo scale: the suggestions for the stays with the most cost lines and
+// for the largest one with its lines doubled (the goal: a stay of 200 lines or more in 50 ms
+// or less), the risk order of a month's stay
 // list, and the rule window's agreement over three months of audited stays.
 //
 // Run against a database made by db/postgres/install (default name rz_demo) on the server
@@ -16,6 +17,9 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +70,42 @@ int main(int argc, char **argv)
                 "max %.1f ms, %d suggestions\n",
                 stays.back().second, stays.front().second, times[times.size() / 2], times.back(),
                 flagged);
+
+    // The largest stay with every charge line twice (more than 200 lines, and a daily limit
+    // broken by every daily item), in a transaction that is rolled back.
+    {
+        QSqlDatabase db = ConnectionOf(MainAlias);
+        db.transaction();
+        QSqlQuery copy(db);
+        copy.prepare(QStringLiteral(
+            "insert into ZY_FYMX00 (MXID00,DJH000,ZYID00,XMBH00,XMMC00,XMDJ00,XMSL00,HJJE00,ZFBL00,"
+            "YPBZ00,CZRQ00) select MXID00+1000000000000,DJH000,ZYID00,XMBH00,XMMC00,XMDJ00,XMSL00,"
+            "HJJE00,ZFBL00,YPBZ00,CZRQ00 from ZY_FYMX00 where ZYID00=:id"));
+        copy.bindValue(QStringLiteral(":id"), stays.front().first);
+        if (!copy.exec()) {
+            std::printf("%s\n", qPrintable(copy.lastError().text()));
+            return 1;
+        }
+        DataSet count(MainAlias);
+        count.setSql(QStringLiteral("select count(*) N from vw_zy_ybfymx where ZYID00=") +
+                     stays.front().first.toString());
+        count.open();
+        std::vector<double> doubled;
+        int suggestions = 0;
+        for (int round = 0; round < 20; ++round) {
+            QElapsedTimer t;
+            t.start();
+            DataSet flags(MainAlias);
+            flags.open(PreAuditFlagsStatement(stays.front().first));
+            doubled.push_back(bench::Millis(t));
+            suggestions = flags.recordCount();
+        }
+        db.rollback();
+        std::printf("suggestions for one stay of %d cost lines (x 20): median %.1f ms, max %.1f ms, "
+                    "%d suggestions\n",
+                    count.value(QStringLiteral("N")).toInt(), bench::Median(doubled),
+                    *std::max_element(doubled.begin(), doubled.end()), suggestions);
+    }
 
     q.close();
     q.setSql(QStringLiteral("select max(CYRQ00) as D from vw_yb_zyfyd0"));
