@@ -29,15 +29,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString database = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("rz_demo");
-    ConnectionSettings s;
-    s.driver = QStringLiteral("QPSQL");
-    s.host = qEnvironmentVariable("RZ_TEST_PGHOST");
-    s.port = qEnvironmentVariableIntValue("RZ_TEST_PGPORT");
-    s.user = qEnvironmentVariable("RZ_TEST_PGUSER");
-    s.password = qEnvironmentVariable("RZ_TEST_PGPASSWORD");
-    s.serverName = database;
     TfrmDB module;
-    module.openMain(s);
+    module.openMain(bench::DemoConnection(database));
     const SqlDialect &dialect = PostgresSql();
 
     // the twenty stays with the most cost lines
@@ -101,10 +94,11 @@ int main(int argc, char **argv)
             suggestions = flags.recordCount();
         }
         db.rollback();
-        std::printf("suggestions for one stay of %d cost lines (x 20): median %.1f ms, max %.1f ms, "
-                    "%d suggestions\n",
-                    count.value(QStringLiteral("N")).toInt(), bench::Median(doubled),
-                    *std::max_element(doubled.begin(), doubled.end()), suggestions);
+        std::printf(
+            "suggestions for one stay of %d cost lines (x 20): median %.1f ms, max %.1f ms, "
+            "%d suggestions\n",
+            count.value(QStringLiteral("N")).toInt(), bench::Median(doubled),
+            *std::max_element(doubled.begin(), doubled.end()), suggestions);
     }
 
     q.close();

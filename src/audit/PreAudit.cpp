@@ -96,8 +96,9 @@ void TPreAuditColumn::evaluate(const QVariant &id)
         QStringList reasons;
         for (const PreAuditHit &h : hits)
             reasons << h.reason;
-        width = std::max(width, m_grid->fontMetrics().horizontalAdvance(
-                                    reasons.join(QStringLiteral("；"))) + 16);
+        width = std::max(
+            width,
+            m_grid->fontMetrics().horizontalAdvance(reasons.join(QStringLiteral("；"))) + 16);
     }
     m_grid->setColumnWidth(m_column, std::min(width, 400));
     m_grid->viewport()->update();

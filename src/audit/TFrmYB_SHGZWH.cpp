@@ -1,13 +1,13 @@
 #include "audit/TFrmYB_SHGZWH.h"
 
 #include "app/SessionContext.h"
+#include "app/Startup.h"
 #include "app/ui/Messages.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/PreAuditStatements.h"
 #include "db/Connections.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
-#include "app/Startup.h"
 #include "db/SqlExec.h"
 #include "db/SystemClock.h"
 #include "widgets/ConditionPanel.h"
@@ -181,9 +181,9 @@ void TFrmYB_SHGZWH::readPrecision()
     q.open(RulePrecisionStatement(m_from->date().toString(QStringLiteral("yyyyMMdd")),
                                   m_to->date().toString(QStringLiteral("yyyyMMdd"))));
     for (q.first(); !q.eof(); q.next())
-        m_precision.insert(ruleKey(q.value(QStringLiteral("GZID00"))),
-                           {q.value(QStringLiteral("TSCS00")).toInt(),
-                            q.value(QStringLiteral("CNCS00")).toInt()});
+        m_precision.insert(
+            ruleKey(q.value(QStringLiteral("GZID00"))),
+            {q.value(QStringLiteral("TSCS00")).toInt(), q.value(QStringLiteral("CNCS00")).toInt()});
 }
 
 void TFrmYB_SHGZWH::btnRefreshClick()
@@ -242,8 +242,8 @@ bool TFrmYB_SHGZWH::btnSaveClick()
         r.inUse = inUse == QStringLiteral("1");
         if (const QString problem = RuleRowProblem(r); !problem.isEmpty()) {
             m_rules->moveTo(m_rules->positionOf(row));
-            ShowWarning(QStringLiteral("规则 ") + AuditNumberValue(r.ruleId).toString() + QStringLiteral("：") +
-                        problem);
+            ShowWarning(QStringLiteral("规则 ") + AuditNumberValue(r.ruleId).toString() +
+                        QStringLiteral("：") + problem);
             return false;
         }
         rows << r;
@@ -263,7 +263,8 @@ bool TFrmYB_SHGZWH::btnSaveClick()
 void TFrmYB_SHGZWH::FormClose(CloseAction &action)
 {
     if (m_rules->isOpen() && m_rules->isModified()) {
-        switch (AskYesNoCancel(QStringLiteral("规则的修改尚未保存，是否保存？"), ApplicationTitle)) {
+        switch (
+            AskYesNoCancel(QStringLiteral("规则的修改尚未保存，是否保存？"), ApplicationTitle)) {
         case Answer::Yes:
             if (!btnSaveClick()) {
                 action = CloseAction::caNone;

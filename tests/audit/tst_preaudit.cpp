@@ -48,7 +48,8 @@ QStringList flagsOf(const QVariant &stayId)
     q.open(PreAuditFlagsStatement(stayId));
     QStringList out;
     for (q.first(); !q.eof(); q.next())
-        out << PreAuditItemKey(q.value(QStringLiteral("XMBH00")), q.value(QStringLiteral("XMBZ00"))) +
+        out << PreAuditItemKey(q.value(QStringLiteral("XMBH00")),
+                               q.value(QStringLiteral("XMBZ00"))) +
                    u':' + AuditNumberValue(q.value(QStringLiteral("GZID00"))).toString();
     return out;
 }
@@ -144,7 +145,8 @@ void TestPreAudit::ruleCatchesItsViolation_data()
         "YPBZ00,CZRQ00) values ");
     // 1: 血常规 (5001) at most 2 a day; the fixture has 2 on 0302 and 1 on 0303
     const QString daily =
-        rule + QStringLiteral("(101,'1','血常规每日限2次',1,5001,2,null,null,null,null,'异常--重复收费','1')");
+        rule + QStringLiteral(
+                   "(101,'1','血常规每日限2次',1,5001,2,null,null,null,null,'异常--重复收费','1')");
     QTest::newRow("daily limit broken")
         << daily << line + QStringLiteral("(901,11,1,5001,'血常规',20,1,20,0,'0','20240302')")
         << QStringList{"5001/1:101"};
@@ -157,30 +159,38 @@ void TestPreAudit::ruleCatchesItsViolation_data()
         << QStringList{};
     // 2: 床位费 (5002) at most 1 over the stay
     const QString stay =
-        rule + QStringLiteral("(102,'2','床位费限1',1,5002,1,null,null,null,null,'异常--使用数量超标','1')");
+        rule + QStringLiteral(
+                   "(102,'2','床位费限1',1,5002,1,null,null,null,null,'异常--使用数量超标','1')");
     QTest::newRow("stay limit broken")
         << stay << line + QStringLiteral("(901,11,1,5002,'床位费',100,1,100,0,'0','20240305')")
         << QStringList{"5002/1:102"};
     QTest::newRow("stay limit kept") << stay << QString() << QStringList{};
     // 3: the patient is a man of 44
     QTest::newRow("sex restricted")
-        << rule + QStringLiteral("(103,'3','限女性',1,5002,null,'女',null,null,null,'异常--超治疗范围','1')")
+        << rule + QStringLiteral(
+                      "(103,'3','限女性',1,5002,null,'女',null,null,null,'异常--超治疗范围','1')")
         << QString() << QStringList{"5002/1:103"};
     QTest::newRow("sex allowed")
-        << rule + QStringLiteral("(103,'3','限男性',1,5002,null,'男',null,null,null,'异常--超治疗范围','1')")
+        << rule + QStringLiteral(
+                      "(103,'3','限男性',1,5002,null,'男',null,null,null,'异常--超治疗范围','1')")
         << QString() << QStringList{};
     QTest::newRow("age below the bound")
-        << rule + QStringLiteral("(103,'3','限60岁以上',1,5002,null,null,60,120,null,'异常--超治疗范围','1')")
+        << rule + QStringLiteral(
+                      "(103,'3','限60岁以上',1,5002,null,null,60,120,null,'异常--超治疗范围','1')")
         << QString() << QStringList{"5002/1:103"};
     QTest::newRow("age within the bounds")
-        << rule + QStringLiteral("(103,'3','限18至60岁',1,5002,null,null,18,60,null,'异常--超治疗范围','1')")
+        << rule + QStringLiteral(
+                      "(103,'3','限18至60岁',1,5002,null,null,18,60,null,'异常--超治疗范围','1')")
         << QString() << QStringList{};
     QTest::newRow("age on the upper bound")
-        << rule + QStringLiteral("(103,'3','限44岁以下',1,5002,null,null,0,44,null,'异常--超治疗范围','1')")
+        << rule + QStringLiteral(
+                      "(103,'3','限44岁以下',1,5002,null,null,0,44,null,'异常--超治疗范围','1')")
         << QString() << QStringList{};
     // 4: every item, within 20240301 .. 20240310
     const QString outside =
-        rule + QStringLiteral("(104,'4','超出住院期间',null,null,null,null,null,null,null,'异常--错帐剔除','1')");
+        rule +
+        QStringLiteral(
+            "(104,'4','超出住院期间',null,null,null,null,null,null,null,'异常--错帐剔除','1')");
     QTest::newRow("dated after discharge")
         << outside << line + QStringLiteral("(901,11,1,5002,'床位费',100,1,100,0,'0','20240312')")
         << QStringList{"5002/1:104"};
@@ -192,19 +202,24 @@ void TestPreAudit::ruleCatchesItsViolation_data()
         << QStringList{};
     // 5: the drug outside the catalogue of category 11 (stay 1's); herbal drugs count as drugs
     QTest::newRow("drug outside the patient's catalogue")
-        << rule + QStringLiteral("(105,'5','目录外',0,8001,null,null,null,null,'11','异常--非医保对应成医保',"
-                                 "'1'),(106,'5','目录外',0,8002,null,null,null,null,'11','异常--"
-                                 "非医保对应成医保','1')")
+        << rule + QStringLiteral(
+                      "(105,'5','目录外',0,8001,null,null,null,null,'11','异常--非医保对应成医保',"
+                      "'1'),(106,'5','目录外',0,8002,null,null,null,null,'11','异常--"
+                      "非医保对应成医保','1')")
         << QString() << QStringList{"8001/0:105", "8002/0:106"};
     QTest::newRow("drug outside another category's catalogue")
-        << rule + QStringLiteral("(105,'5','目录外',0,8001,null,null,null,null,'12','异常--非医保对应成医保','1')")
+        << rule + QStringLiteral("(105,'5','目录外',0,8001,null,null,null,null,'12','异常--"
+                                 "非医保对应成医保','1')")
         << QString() << QStringList{};
     QTest::newRow("charge item with a drug's id is no drug")
-        << rule + QStringLiteral("(105,'5','目录外',0,5002,null,null,null,null,'11','异常--非医保对应成医保','1')")
+        << rule + QStringLiteral("(105,'5','目录外',0,5002,null,null,null,null,'11','异常--"
+                                 "非医保对应成医保','1')")
         << QString() << QStringList{};
     // 6: discharged 20240310 at 10:00
     const QString after =
-        rule + QStringLiteral("(107,'6','出院后收费',null,null,null,null,null,null,null,'异常--错帐剔除','1')");
+        rule +
+        QStringLiteral(
+            "(107,'6','出院后收费',null,null,null,null,null,null,null,'异常--错帐剔除','1')");
     QTest::newRow("billed after the discharge time")
         << after
         << QStringLiteral("insert into ZY_BRFY00 (DJH000,ZYID00,BRID00,CZRQ00,CZSJ00) values "
@@ -286,8 +301,10 @@ void TestPreAudit::windowShowsTheSuggestionsAndTakesOneByKey()
     QTest::keyClick(grid, Qt::Key_F4);
     QCOMPARE(items->text(QStringLiteral("SHJG00")), QStringLiteral("异常--重复收费"));
     QVERIFY(items->isModified());
-    QCOMPARE(m_database.scalar(QStringLiteral(
-                 "select count(*) from vm_hospital.ZY_FYMX00 where SHJG00 is not null")).toInt(),
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral(
+                     "select count(*) from vm_hospital.ZY_FYMX00 where SHJG00 is not null"))
+                 .toInt(),
              0);
     items->cancelEdits();
 }
@@ -367,26 +384,28 @@ void TestPreAudit::ruleProblems_data()
     QTest::addColumn<QVariant>("ageFrom");
     QTest::addColumn<QVariant>("ageTo");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("complete") << "异常--重复收费" << "女" << QVariant(2) << QVariant(16)
-                              << QVariant(55) << true;
-    QTest::newRow("nothing but the result") << "异常--" << "" << QVariant() << QVariant()
-                                            << QVariant() << true;
-    QTest::newRow("normal is no suggestion") << "正常" << "" << QVariant() << QVariant()
-                                             << QVariant() << false;
-    QTest::newRow("abnormal without dashes") << "异常" << "" << QVariant() << QVariant()
-                                             << QVariant() << false;
-    QTest::newRow("quotes and semicolons") << "异常--'; drop table YB_SHGZ00;--" << ""
-                                           << QVariant() << QVariant() << QVariant() << true;
-    QTest::newRow("over-long result") << "异常--" + QString(199, u'长') << "" << QVariant()
-                                      << QVariant() << QVariant() << false;
-    QTest::newRow("unknown sex") << "异常--" << "M" << QVariant() << QVariant() << QVariant()
-                                 << false;
-    QTest::newRow("negative limit") << "异常--" << "" << QVariant(-1) << QVariant() << QVariant()
-                                    << false;
-    QTest::newRow("text as limit") << "异常--" << "" << QVariant("abc") << QVariant()
-                                   << QVariant() << false;
-    QTest::newRow("ages reversed") << "异常--" << "" << QVariant() << QVariant(60) << QVariant(18)
-                                   << false;
+    QTest::newRow("complete") << "异常--重复收费"
+                              << "女" << QVariant(2) << QVariant(16) << QVariant(55) << true;
+    QTest::newRow("nothing but the result") << "异常--"
+                                            << "" << QVariant() << QVariant() << QVariant() << true;
+    QTest::newRow("normal is no suggestion")
+        << "正常"
+        << "" << QVariant() << QVariant() << QVariant() << false;
+    QTest::newRow("abnormal without dashes")
+        << "异常"
+        << "" << QVariant() << QVariant() << QVariant() << false;
+    QTest::newRow("quotes and semicolons") << "异常--'; drop table YB_SHGZ00;--"
+                                           << "" << QVariant() << QVariant() << QVariant() << true;
+    QTest::newRow("over-long result")
+        << "异常--" + QString(199, u'长') << "" << QVariant() << QVariant() << QVariant() << false;
+    QTest::newRow("unknown sex") << "异常--"
+                                 << "M" << QVariant() << QVariant() << QVariant() << false;
+    QTest::newRow("negative limit") << "异常--"
+                                    << "" << QVariant(-1) << QVariant() << QVariant() << false;
+    QTest::newRow("text as limit") << "异常--"
+                                   << "" << QVariant("abc") << QVariant() << QVariant() << false;
+    QTest::newRow("ages reversed") << "异常--"
+                                   << "" << QVariant() << QVariant(60) << QVariant(18) << false;
 }
 
 void TestPreAudit::ruleProblems()
@@ -410,8 +429,9 @@ void TestPreAudit::ruleProblems()
     // what passes the check is stored as typed, quotes and all
     exec(QStringLiteral("insert into YB_SHGZ00 (GZID00,GZLX00,SHJGYY) values (1,'4','异常--')"));
     RunInTransaction(ConnectionOf(MainAlias), RuleSaveStatements({r}));
-    QCOMPARE(m_database.scalar(QStringLiteral("select SHJGYY from vm_hospital.YB_SHGZ00")).toString(),
-             reason);
+    QCOMPARE(
+        m_database.scalar(QStringLiteral("select SHJGYY from vm_hospital.YB_SHGZ00")).toString(),
+        reason);
 }
 
 void TestPreAudit::ruleWindowSavesAllOrNothing()
@@ -435,26 +455,38 @@ void TestPreAudit::ruleWindowSavesAllOrNothing()
     QVERIFY(!w.btnSaveClick());
     QCOMPARE(messageTexts().size(), 1);
     QVERIFY(messageTexts().first().contains(QStringLiteral("规则 102")));
-    QCOMPARE(m_database.scalar(QStringLiteral("select XESL00 from vm_hospital.YB_SHGZ00 where "
-                                              "GZID00=101")).toDouble(), 1.0);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select XESL00 from vm_hospital.YB_SHGZ00 where "
+                                        "GZID00=101"))
+                 .toDouble(),
+             1.0);
     // a statement failing in the database undoes the other rule's change too
     rules->setValue(QStringLiteral("XB0000"), QStringLiteral("女"));
     exec(QStringLiteral(
         "create function rz_test.refuse() returns trigger language plpgsql as $$ begin if "
         "new.GZID00=102 then raise exception 'refused'; end if; return new; end $$; create "
-        "trigger refuse before update on YB_SHGZ00 for each row execute function rz_test.refuse()"));
+        "trigger refuse before update on YB_SHGZ00 for each row execute function "
+        "rz_test.refuse()"));
     shownMessages().clear();
     QVERIFY(!w.btnSaveClick());
     exec(QStringLiteral("drop trigger refuse on YB_SHGZ00"));
-    QCOMPARE(m_database.scalar(QStringLiteral("select XESL00 from vm_hospital.YB_SHGZ00 where "
-                                              "GZID00=101")).toDouble(), 1.0);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select XESL00 from vm_hospital.YB_SHGZ00 where "
+                                        "GZID00=101"))
+                 .toDouble(),
+             1.0);
     QVERIFY(rules->isModified());
     QVERIFY(w.btnSaveClick());
-    QCOMPARE(m_database.scalar(QStringLiteral("select XESL00||XB0000 from vm_hospital.YB_SHGZ00 "
-                                              "order by GZID00 desc")).toString(),
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select XESL00||XB0000 from vm_hospital.YB_SHGZ00 "
+                                        "order by GZID00 desc"))
+                 .toString(),
              QStringLiteral("1.00女"));
-    QCOMPARE(m_database.scalar(QStringLiteral("select XESL00 from vm_hospital.YB_SHGZ00 where "
-                                              "GZID00=101")).toDouble(), 3.0);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select XESL00 from vm_hospital.YB_SHGZ00 where "
+                                        "GZID00=101"))
+                 .toDouble(),
+             3.0);
     // stay 2 (audited in March) has 床位费 once: the limit of 1 catches nothing there
     QCOMPARE(w.suggestedCount(102), 0);
     QCOMPARE(w.precisionText(102), QStringLiteral("—"));
