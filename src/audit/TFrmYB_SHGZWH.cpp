@@ -10,9 +10,11 @@
 #include "db/DbError.h"
 #include "db/SqlExec.h"
 #include "db/SystemClock.h"
+#include "db/WorkerRead.h"
 #include "widgets/ConditionPanel.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FitColumnWidths.h"
+#include "widgets/ReadProgress.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -132,6 +134,11 @@ TFrmYB_SHGZWH::TFrmYB_SHGZWH(QWidget *parent) : TfrmOperateModel(parent)
     m_grid->setReadOnly(false);
     m_grid->setToolTip(QStringLiteral("准确率：审核员保存的结果与规则建议一致的比例"));
     layout->addWidget(m_grid);
+    // a year of audited stays takes a while: the window keeps painting and Esc gives up
+    m_read = new WorkerRead(QStringLiteral("FrmYB_SHGZWH"), MainAlias, this);
+    m_progress = new TReadProgress(this);
+    m_progress->watch(m_read);
+    layout->addWidget(m_progress);
     resize(1100, 500);
 }
 
@@ -178,8 +185,10 @@ void TFrmYB_SHGZWH::readPrecision()
 {
     m_precision.clear();
     DataSet q(MainAlias);
-    q.open(RulePrecisionStatement(m_from->date().toString(QStringLiteral("yyyyMMdd")),
-                                  m_to->date().toString(QStringLiteral("yyyyMMdd"))));
+    if (m_read->run(q, RulePrecisionStatement(m_from->date().toString(QStringLiteral("yyyyMMdd")),
+                                              m_to->date().toString(QStringLiteral("yyyyMMdd")))) ==
+        WorkerRead::Outcome::Cancelled)
+        return; // the counts stay empty ("—")
     for (q.first(); !q.eof(); q.next())
         m_precision.insert(
             ruleKey(q.value(QStringLiteral("GZID00"))),

@@ -8,6 +8,8 @@
 class DataSet;
 class QDateEdit;
 class TDBGridEh;
+class TReadProgress;
+class WorkerRead;
 
 // "审核规则维护": the office head's list of the pre-audit rules (YB_SHGZ00), their limits,
 // suggested results and whether they are in use, and how often the auditors' saved results
@@ -46,4 +48,6 @@ private:
     QDateEdit *m_from, *m_to;
     QHash<QString, std::pair<int, int>> m_precision; // GZID00 -> suggested, taken
     bool m_maximised = false;
+    WorkerRead *m_read; // the agreement, read on the window's worker connection
+    TReadProgress *m_progress;
 };

@@ -439,14 +439,23 @@ void TestPreAudit::ruleWindowSavesAllOrNothing()
     exec(QStringLiteral(
         "insert into YB_SHGZ00 (GZID00,GZLX00,GZMC00,XMBZ00,XMBH00,XESL00,SHJGYY) values "
         "(101,'1','血常规每日限1次',1,5001,1,'异常--重复收费'),"
-        "(102,'2','床位费限1',1,5002,1,'异常--使用数量超标');"
+        "(102,'2','床位费限1',1,5002,1,'异常--使用数量超标'),"
+        "(103,'2','床位费不得收取',1,5002,0,'异常--重复收费');"
         "update ZY_FYMX00 set SHJG00='异常--重复收费' where ZYID00=2"));
     Session().OperatorId = 0;
     TFrmYB_SHGZWH w;
     QVERIFY(w.prepareFirstShow());
     DataSet *rules = w.rules();
-    QCOMPARE(rules->recordCount(), 2);
-    QCOMPARE(column(*rules, QStringLiteral("XMMC00")), (QStringList{"血常规", "床位费"}));
+    QCOMPARE(rules->recordCount(), 3);
+    QCOMPARE(column(*rules, QStringLiteral("XMMC00")), (QStringList{"血常规", "床位费", "床位费"}));
+    // stay 2 (audited in March, within the last year) has 床位费 once, saved as rule 103 says
+    QCOMPARE(w.suggestedCount(103), 1);
+    QCOMPARE(w.acceptedCount(103), 1);
+    QCOMPARE(w.precisionText(103), QStringLiteral("100.0%"));
+    auto *grid = w.findChild<TDBGridEh *>(QStringLiteral("DBGridEh1"));
+    QCOMPARE(grid->model()->data(grid->model()->index(2, 13)).toString(), QStringLiteral("100.0%"));
+    QCOMPARE(grid->model()->data(grid->model()->index(2, 1)).toString(),
+             QStringLiteral("每次住院限量"));
     // a wrong value is named and nothing is written
     rules->moveTo(0);
     rules->setValue(QStringLiteral("XESL00"), 3);
@@ -479,7 +488,7 @@ void TestPreAudit::ruleWindowSavesAllOrNothing()
     QVERIFY(w.btnSaveClick());
     QCOMPARE(m_database
                  .scalar(QStringLiteral("select XESL00||XB0000 from vm_hospital.YB_SHGZ00 "
-                                        "order by GZID00 desc"))
+                                        "where GZID00=102"))
                  .toString(),
              QStringLiteral("1.00女"));
     QCOMPARE(m_database
