@@ -1,5 +1,6 @@
 -- Demo data, continued: pre-audit rules naming the demo's items, and stays with planted
--- violations of each rule kind. Runs in the session of 60_demo.sql.
+-- violations of each rule kind. Runs in the session of 60_demo.sql, before the settlements
+-- (64_demo_settlements.sql), which then take the planted lines into account.
 --
 -- Eight recent insured visits still to audit get one violation each of the kinds that
 -- apply to visits (1, 2, 3, 5) on their first charge document.
