@@ -83,10 +83,11 @@ QList<ModuleEntry> makeTable()
             4, 0, u"门/住医保收入占总收入比"),
         opens(row("YB_BBYBDZXQXWH", "XTWH", u"报表权限分配(医保大中心)", "N_XTWH", 1),
               "frm_YB_BBYBDZXQXWH", One),
-        opens(row("YB_SHGZWH", "XTWH", u"审核规则维护", "N_XTWH", 1), "FrmYB_SHGZWH", One),
         button(opens(row("ACTION_BB_GYBDZXCJFYBB", "BBTJ", u"住院各医保大中心次均费用", "N_BB", 7),
                      "frm_BB_GYBDZXCJFYBB", One),
                4, 1),
+        // the pre-audit rules, where a site has installed them (module Q28)
+        opens(row("YB_SHGZWH", "XTWH", u"审核规则维护", "N_XTWH", 1), "FrmYB_SHGZWH", One),
     };
 }
 
