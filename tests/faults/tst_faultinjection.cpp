@@ -4,17 +4,29 @@
 // statement), so that a save that went on to commit after a failure would show here as it
 // would on Oracle.
 #include "audit/InpatientFixture.h"
+#include "audit/OutpatientFixture.h"
 
+#include "analysis/ComparisonImport.h"
 #include "analysis/PermissionRights.h"
+#include "app/SessionContext.h"
 #include "audit/InpatientAuditStatements.h"
+#include "audit/OutpatientAuditStatements.h"
 #include "common/FaultInjection.h"
+#include "common/RecordedMessages.h"
 #include "common/TestDatabase.h"
 #include "db/Connections.h"
+#include "db/DataModule.h"
 #include "db/DbError.h"
+#include "db/Parameters.h"
+#include "db/PasswordForms.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
+#include "shell/OperatorDialogs.h"
 #include "shell/Skins.h"
+#include "shell/TfrmChangePasswd.h"
 
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -68,11 +80,100 @@ QList<AuditSaveRow> BusyRows()
     return rows;
 }
 
+const QStringList OutpatientTables = {
+    QStringLiteral("vm_hospital.SF_FYMX00"), QStringLiteral("vm_hospital.YF_MZCFMX"),
+    QStringLiteral("vm_hospital.YB_SHJGYY"), QStringLiteral("vm_hospital.SF_BRXXB0")};
+
+// The outpatient patients, visits and lines beside the inpatient ones: the code tables both
+// fixtures fill are filled once.
+QStringList OutpatientPart()
+{
+    QStringList part;
+    for (const QString &s : OutpatientFixture()) {
+        static const QStringList shared = {
+            QStringLiteral("BM_BRFBB0 "), QStringLiteral("IC_YBBRLB "),
+            QStringLiteral("BM_YBBRLB "), QStringLiteral("YF_YPZD00 "),
+            QStringLiteral("BM_YYSFXM ")};
+        if (std::none_of(shared.begin(), shared.end(), [&](const QString &t) {
+                return s.startsWith(QStringLiteral("insert into ") + t);
+            }))
+            part << s;
+    }
+    part << QStringLiteral("insert into BM_YYSFXM (SFXMID,BH0000,XMMC00) values (9001,'S9','西药费')");
+    return part;
+}
+
+// A busy visit: 6 G006 of 张三 (patient 1, who has visits 1 and 3 in March too) with 50 cost
+// lines over two documents and a prescription of 20 lines.
+QStringList BusyVisit()
+{
+    return {
+        QStringLiteral("insert into SF_BRXXB0 (GHID00,GHH000,BRID00,XM0000,BRFB00,YBLB00,YBBRLB,"
+                       "YBKH00,GHKS00,GHYS00,JZYS00,GHRQ00,SHJG00) values (6,'G006',1,'张三',3,"
+                       "'0101','11','K1',401,1002,1002,'20240325',null)"),
+        QStringLiteral("insert into SF_BRFY00 (DJH000,GHID00,BRID00,KDYS00,CZRQ00) values "
+                       "(61,6,1,1002,'20240325'),(62,6,1,1002,'20240326')"),
+        QStringLiteral("insert into SF_FYMX00 (MXID00,DJH000,GHID00,BRID00,XMBH00,XMMC00,XMDJ00,"
+                       "XMSL00,HJJE00,ZFBL00,YPBZ00,KDKS00,KDYS00,CZRQ00) select 6000+g, 61+g%2, "
+                       "6, 1, 5001+g%2, '项目'||(g%2), 10+g%5, 1, 10+g%5, 0, '0', 401, 1002, "
+                       "'2024032'||(5+g%2) from generate_series(1,50) g"),
+        QStringLiteral("insert into YF_MZCF00 (CFLSH0,DJH000,GHID00,BRID00,KDKS00,KDYS00,CFRQ00) "
+                       "values (73,61,6,1,401,1002,'20240325')"),
+        QStringLiteral("insert into YF_MZCFMX (CFID00,CFLSH0,YPNM00,YPMC00,YPDJ00,YPSL00,HJJE00,"
+                       "ZFBL00) select 7000+g, 73, 8001+g%3, '药'||(g%3), 5, 2, 10, 0 "
+                       "from generate_series(1,20) g"),
+    };
+}
+
+QList<VisitSaveLine> BusyVisitLines()
+{
+    QList<VisitSaveLine> lines;
+    for (int i = 1; i <= 50; ++i)
+        lines << VisitSaveLine{6000 + i, 1,
+                               i % 4 ? QStringLiteral("正常")
+                                     : QStringLiteral("异常--重复收费'%1';").arg(i % 3),
+                               i % 5 ? QVariant(0) : QVariant(5)};
+    for (int i = 1; i <= 20; ++i)
+        lines << VisitSaveLine{7000 + i, 2,
+                               i % 3 ? QStringLiteral("正常 ") : QStringLiteral("异常--超量"),
+                               i % 2 ? QVariant() : QVariant(1)};
+    return lines;
+}
+
+// A sheet of `count` rows whose cells hold what a centre's file may: quotes, semicolons,
+// braces and backslashes (the array literals of the batched insert), the text NULL, empty
+// cells, characters beyond the basic plane. `seed` tells the sheets apart.
+SettlementSheet Sheet(SettlementKind kind, const QString &importName, int count, int seed)
+{
+    SettlementSheet sheet;
+    sheet.kind = kind;
+    sheet.importName = importName;
+    const int cells = SettlementCellCount(kind);
+    for (int r = 0; r < count; ++r) {
+        QStringList row;
+        for (int c = 0; c < cells; ++c) {
+            switch ((r + c + seed) % 6) {
+            case 0: row << QString(); break;
+            case 1: row << QStringLiteral("O'Neil;%1").arg(r); break;
+            case 2: row << QStringLiteral("{a,\"b\"}\\%1").arg(seed); break;
+            case 3: row << QStringLiteral("NULL"); break;
+            case 4: row << QStringLiteral("张三😀%1").arg(r + seed); break;
+            default: row << QString::number(r * 1.25 + c, 'f', 2);
+            }
+        }
+        sheet.rows << row;
+        sheet.sheetRows << r + 2;
+    }
+    return sheet;
+}
+
 int injectedInAll = 0;
 
 } // namespace
 
 Q_DECLARE_METATYPE(FaultInjection::Mode)
+Q_DECLARE_METATYPE(SettlementKind)
+Q_DECLARE_METATYPE(PasswordKind)
 
 class TestFaultInjection : public QObject
 {
@@ -90,18 +191,36 @@ private slots:
     void skinChoice();
     void rights_data();
     void rights();
+    void outpatientSave_data();
+    void outpatientSave();
+    void comparisonImport_data();
+    void comparisonImport();
+    void passwordChange_data();
+    void passwordChange();
 
 private:
+    // How a save ended: went through, failed (an error the operator is shown), or failed on
+    // a session the server ended.
+    enum class Outcome
+    {
+        Done,
+        Failed,
+        Lost
+    };
     // Runs `save` with a fault at every `stride`-th step in `mode` (1, 1 + stride, ...) until
     // it goes through; every run that met a fault must fail and leave `faults`' tables as
     // they were, the one that met none must change them. Returns the first step the save
     // got past (the steps + 1 for stride 1), -1 on failure.
+    int everyStep(FaultInjection &faults, FaultInjection::Mode mode,
+                  const std::function<Outcome()> &save, int stride = 1);
+    // The same for a save that raises its failure (AppError; DbError for a lost session).
     int everyStep(FaultInjection &faults, FaultInjection::Mode mode,
                   const std::function<void()> &save, int stride = 1);
     // The steps of `save`, counted in a transaction that is then rolled back.
     int stepsOf(const QList<Statement> &statements);
 
     TestDatabase m_database;
+    std::unique_ptr<TfrmDB> m_module;
 };
 
 void TestFaultInjection::initTestCase()
@@ -109,11 +228,13 @@ void TestFaultInjection::initTestCase()
     QString error;
     QVERIFY2(m_database.create(&error), qPrintable(error));
     QVERIFY2(m_database.fromTemplate(), "the hospital schema is needed");
-    QStringList fixture = InpatientFixture() + BusyStay();
+    QStringList fixture = InpatientFixture() + BusyStay() + OutpatientPart() + BusyVisit();
     fixture.prepend(QStringLiteral("set search_path=vm_hospital,oracle,public"));
     QVERIFY2(m_database.exec(QStringList{fixture.join(QStringLiteral(";\n"))}, &error),
              qPrintable(error));
-    OpenConnection(MainAlias, m_database.superuser(), TransactionMode::KeepOpen);
+    m_module = std::make_unique<TfrmDB>();
+    m_module->openMain(m_database.superuser());
+    SetMessagePresenter(recordMessage);
     SetStatementLevelRollback(true);
 }
 
@@ -121,6 +242,9 @@ void TestFaultInjection::cleanupTestCase()
 {
     qDebug("faults injected: %d", injectedInAll);
     SetStatementLevelRollback(false);
+    SetMessagePresenter(nullptr);
+    SetParameters(nullptr);
+    m_module.reset();
     CloseConnection(MainAlias);
     m_database.drop();
 }
@@ -133,7 +257,11 @@ void TestFaultInjection::init()
                                             "YF_ZYCFMX set SHJG00=null, TCJE00=null; "
                                             "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 "
                                             "set SHJG00=case ZYID00 when 2 then '正常' end; "
-                                            "delete from YB_SHJGYY; delete from YB_ZYTCJL"),
+                                            "delete from YB_SHJGYY; delete from YB_ZYTCJL; "
+                                            "update SF_FYMX00 set SHJG00=null, TCJE00=null; "
+                                            "update YF_MZCFMX set SHJG00=null, TCJE00=null; "
+                                            "update SF_BRXXB0 set SHJG00=case GHID00 when 2 then "
+                                            "'正常' end"),
                              &error),
              qPrintable(error));
     QVERIFY2(FaultInjection::arm(ConnectionOf(MainAlias), -1, FaultInjection::Mode::Fail, &error),
@@ -158,6 +286,23 @@ int TestFaultInjection::stepsOf(const QList<Statement> &statements)
 int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode mode,
                                   const std::function<void()> &save, int stride)
 {
+    return everyStep(
+        faults, mode,
+        std::function<Outcome()>([&save] {
+            try {
+                save();
+            } catch (const AppError &e) {
+                const auto *db = dynamic_cast<const DbError *>(&e);
+                return db && db->isConnectionLost() ? Outcome::Lost : Outcome::Failed;
+            }
+            return Outcome::Done;
+        }),
+        stride);
+}
+
+int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode mode,
+                                  const std::function<Outcome()> &save, int stride)
+{
     QSqlDatabase db = ConnectionOf(MainAlias);
     QString error;
     const QString before = faults.digest();
@@ -170,17 +315,12 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
                          __FILE__, __LINE__);
             return -1;
         }
-        bool failed = false;
-        bool lost = false;
-        try {
-            save();
-        } catch (const AppError &e) {
-            failed = true;
-            const auto *db = dynamic_cast<const DbError *>(&e);
-            lost = db && db->isConnectionLost();
-        }
-        if (!failed)
+        const Outcome outcome = save();
+        if (QTest::currentTestFailed())
+            return -1;
+        if (outcome == Outcome::Done)
             break; // past the last step: the save went through
+        const bool lost = outcome == Outcome::Lost;
         ++injected;
         if (mode == FaultInjection::Mode::Kill && !lost) {
             QTest::qFail(
@@ -374,5 +514,221 @@ void TestFaultInjection::rights()
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
-QTEST_GUILESS_MAIN(TestFaultInjection)
+void TestFaultInjection::outpatientSave_data()
+{
+    QTest::addColumn<FaultInjection::Mode>("mode");
+    QTest::addColumn<bool>("visitOnly");
+    for (const bool visitOnly : {true, false}) {
+        const char *mark = visitOnly ? "the visit" : "the patient's visits";
+        QTest::addRow("%s, fail", mark) << FaultInjection::Mode::Fail << visitOnly;
+        QTest::addRow("%s, kill", mark) << FaultInjection::Mode::Kill << visitOnly;
+    }
+}
+
+void TestFaultInjection::outpatientSave()
+{
+    QFETCH(FaultInjection::Mode, mode);
+    QFETCH(bool, visitOnly);
+    FaultInjection faults(m_database, OutpatientTables);
+    QString error;
+    QVERIFY2(faults.install(&error), qPrintable(error));
+    VisitListConditions march;
+    march.feeCategory = QStringLiteral("3");
+    march.dateFrom = QStringLiteral("20240301");
+    march.dateTo = QStringLiteral("20240331");
+    const VisitMark mark = visitOnly
+                               ? VisitMark{StatementPart(), 1, 6}
+                               : VisitMark{VisitFilter(march, MainDialect()), 1, QVariant()};
+    const QList<Statement> save = VisitSaveStatements(BusyVisitLines(), mark, MainDialect());
+    const int steps = stepsOf(save);
+    QVERIFY2(steps > 100, qPrintable(QString::number(steps)));
+    const int stride = TestDatabase::driverUnderTest() == u"QODBC" ? 7 : 1;
+    const int passed = everyStep(
+        faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }, stride);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(passed > steps && passed <= steps + stride);
+    // the run that went through marked what it should: visit 6 alone, or 张三's three
+    // registrations of March
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select string_agg(GHID00::text, ',' order by GHID00) "
+                                        "from vm_hospital.SF_BRXXB0 where SHJG00='异常'"))
+                 .toString(),
+             visitOnly ? QStringLiteral("6") : QStringLiteral("1,3,6"));
+    qDebug("outpatient save: %d steps", steps);
+    QVERIFY2(faults.remove(&error), qPrintable(error));
+}
+
+void TestFaultInjection::comparisonImport_data()
+{
+    QTest::addColumn<FaultInjection::Mode>("mode");
+    QTest::addColumn<SettlementKind>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("batchRows");
+    QTest::addColumn<int>("stride");
+    const bool odbc = TestDatabase::driverUnderTest() == u"QODBC";
+    for (const auto mode : {FaultInjection::Mode::Fail, FaultInjection::Mode::Kill}) {
+        const char *m = mode == FaultInjection::Mode::Fail ? "fail" : "kill";
+        // small batches: every step of every batch
+        QTest::addRow("outpatient sheet, %s", m)
+            << mode << SettlementKind::Outpatient << 120 << 25 << (odbc ? 7 : 1);
+        QTest::addRow("inpatient sheet, %s", m)
+            << mode << SettlementKind::Inpatient << 60 << 16 << (odbc ? 7 : 1);
+        // batches as the window writes them: thousands of steps, a sample of them
+        QTest::addRow("large sheet, %s", m) << mode << SettlementKind::Outpatient << 4500
+                                            << SettlementBatchRows << (odbc ? 997 : 149);
+    }
+}
+
+// The import replaces the rows of its name; a fault anywhere keeps the earlier import's rows
+// (and every other name's) as they were.
+void TestFaultInjection::comparisonImport()
+{
+    QFETCH(FaultInjection::Mode, mode);
+    QFETCH(SettlementKind, kind);
+    QFETCH(int, rows);
+    QFETCH(int, batchRows);
+    QFETCH(int, stride);
+    const QString table = QStringLiteral("vm_hospital.") + SettlementWorkTable(kind);
+    const QString name = QStringLiteral("结算'单;$");
+    const QString other = QStringLiteral("其他$");
+    QString error;
+    QVERIFY2(m_database.exec(QStringLiteral("delete from ") + table, &error), qPrintable(error));
+    QSqlDatabase db = ConnectionOf(MainAlias);
+    QVERIFY(WriteSettlementSheet(db, Sheet(kind, name, 30, 1)));
+    QVERIFY(WriteSettlementSheet(db, Sheet(kind, other, 5, 2)));
+    FaultInjection faults(m_database, {table});
+    QVERIFY2(faults.install(&error), qPrintable(error));
+    const SettlementSheet sheet = Sheet(kind, name, rows, 3);
+    const int batches = (rows + batchRows - 1) / batchRows;
+    const int steps = 1 + 30 + batches + rows; // the delete and its rows, each batch and row
+    const int passed = everyStep(
+        faults, mode, [&] { QVERIFY(WriteSettlementSheet(db, sheet, {}, batchRows)); }, stride);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(passed > steps && passed <= steps + stride,
+             qPrintable(QStringLiteral("%1 of %2").arg(passed).arg(steps)));
+    const auto count = [&](const QString &n) {
+        return m_database
+            .scalar(QStringLiteral("select count(*) from %1 where name00='%2'")
+                        .arg(table, QString(n).replace(u'\'', QStringLiteral("''"))))
+            .toInt();
+    };
+    QCOMPARE(count(name), rows);
+    QCOMPARE(count(other), 5);
+    qDebug("comparison import: %d steps, a fault at every %d", steps, stride);
+    QVERIFY2(faults.remove(&error), qPrintable(error));
+}
+
+void TestFaultInjection::passwordChange_data()
+{
+    QTest::addColumn<FaultInjection::Mode>("mode");
+    QTest::addColumn<PasswordKind>("kind");
+    const std::pair<const char *, PasswordKind> kinds[] = {{"login", PasswordKind::Login},
+                                                           {"second", PasswordKind::Second},
+                                                           {"card", PasswordKind::Card}};
+    for (const auto &[name, kind] : kinds) {
+        QTest::addRow("%s password, fail", name) << FaultInjection::Mode::Fail << kind;
+        QTest::addRow("%s password, kill", name) << FaultInjection::Mode::Kill << kind;
+    }
+}
+
+// The password dialog changes a password through its own statements and "Commit", as the
+// operator does: every fault must end in its failure message with the old password kept.
+void TestFaultInjection::passwordChange()
+{
+    QFETCH(FaultInjection::Mode, mode);
+    QFETCH(PasswordKind, kind);
+    const auto hash = [](const char *password) {
+        return OperatorPasswordHash(1002, QLatin1String(password));
+    };
+    QString error;
+    QVERIFY2(
+        m_database.exec(
+            {QStringLiteral("update vm_hospital.BM_YGBM00 set YHKL00='%1', YHKL01='%2' where "
+                            "YGBH00=1002")
+                 .arg(hash("old1"), hash("old2")),
+             QStringLiteral("update vm_hospital.IC_YHXX00 set ICKMM0='%1' where YGBH00=1002")
+                 .arg(hash("old3")),
+             QStringLiteral("update vm_hospital.XT_XTCS00 set VALUE0='Y' where "
+                            "NAME00='XT_SFQYDEGMM'")},
+            &error),
+        qPrintable(error));
+    CreateParameters(QStringLiteral("Q"));
+    SessionContext &session = Session();
+    session.SystemCode = QStringLiteral("Q");
+    session.LoginType = kind == PasswordKind::Card ? QStringLiteral("IC") : QStringLiteral("0");
+    session.OperatorId = 1002;
+    session.SignedIn = true;
+    FaultInjection faults(m_database, {QStringLiteral("vm_hospital.BM_YGBM00"),
+                                       QStringLiteral("vm_hospital.IC_YHXX00")});
+    QVERIFY2(faults.install(&error), qPrintable(error));
+
+    TfrmChangePasswd dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QRadioButton *>(kind == PasswordKind::Second ? "RBtnPWD2" : "RBtnDLMM")
+        ->setChecked(true);
+    QCOMPARE(dialog.chosenKind(), kind);
+    dialog.findChild<QLineEdit *>("edtOldPasswd")
+        ->setText(QLatin1String(kind == PasswordKind::Login    ? "old1"
+                                : kind == PasswordKind::Second ? "old2"
+                                                               : "old3"));
+    dialog.findChild<QLineEdit *>("edtNewPasswd")->setText(QStringLiteral("new9"));
+    dialog.findChild<QLineEdit *>("edtAgainPasswd")->setText(QStringLiteral("new9"));
+
+    QSqlDatabase db = ConnectionOf(MainAlias);
+    const auto backend = [&db] {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("select pg_backend_pid()")) && q.next() ? q.value(0).toInt()
+                                                                             : -1;
+    };
+    const int steps = kind == PasswordKind::Card ? 1 + int(m_database
+                                                              .scalar(QStringLiteral(
+                                                                  "select count(*) from "
+                                                                  "vm_hospital.IC_YHXX00 where "
+                                                                  "YGBH00=1002"))
+                                                              .toInt())
+                                                 : 2; // the update and its row
+    const int passed = everyStep(faults, mode, std::function<Outcome()>([&] {
+                                     const int before = backend();
+                                     shownMessages().clear();
+                                     const bool changed = dialog.btnYesClick();
+                                     if (changed) {
+                                         [&] {
+                                             QCOMPARE(shownMessages().size(), 1);
+                                             QCOMPARE(shownMessages().first().text,
+                                                      PasswordChangedText);
+                                         }();
+                                         return Outcome::Done;
+                                     }
+                                     [&] {
+                                         QCOMPARE(shownMessages().size(), 1);
+                                         QCOMPARE(shownMessages().first().text,
+                                                  PasswordChangeFailedText);
+                                     }();
+                                     // the server ended the session: the program has had to
+                                     // open a new one
+                                     return backend() != before ? Outcome::Lost
+                                                                : Outcome::Failed;
+                                 }));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(passed, steps + 1);
+    const QString stored =
+        kind == PasswordKind::Card
+            ? m_database
+                  .scalar(QStringLiteral("select min(ICKMM0) from vm_hospital.IC_YHXX00 where "
+                                         "YGBH00=1002"))
+                  .toString()
+            : m_database
+                  .scalar(QStringLiteral("select %1 from vm_hospital.BM_YGBM00 where YGBH00=1002")
+                              .arg(kind == PasswordKind::Login ? QStringLiteral("YHKL00")
+                                                               : QStringLiteral("YHKL01")))
+                  .toString();
+    QCOMPARE(stored, hash("new9"));
+    QVERIFY2(faults.remove(&error), qPrintable(error));
+}
+
+QTEST_MAIN(TestFaultInjection)
 #include "tst_faultinjection.moc"
