@@ -30,6 +30,22 @@ begin
   return null;
 end $$)");
 
+// Fires at COMMIT: deferred constraint triggers queue an event for every row written and run
+// them when the transaction commits, so the first of them fails (or ends) the commit itself.
+const QString CommitTriggerFunction = QStringLiteral(R"(
+create or replace function rz_test.rz_fault_commit() returns trigger language plpgsql as $$
+begin
+  if coalesce(current_setting('rz.fault_commit', true), '') not in ('fail', 'kill') then
+    return null;
+  end if;
+  perform nextval('rz_test.rz_fault_fired');
+  if current_setting('rz.fault_commit', true) = 'kill' then
+    perform pg_terminate_backend(pg_backend_pid());
+    perform pg_sleep(30);
+  end if;
+  raise exception 'injected fault at commit';
+end $$)");
+
 QString triggerName(const QString &table, const char *kind)
 {
     QString t = table;
@@ -41,9 +57,15 @@ QString triggerName(const QString &table, const char *kind)
 
 bool FaultInjection::install(QString *error) const
 {
-    QStringList sql{TriggerFunction,
+    QStringList sql{TriggerFunction, CommitTriggerFunction,
                     QStringLiteral("create sequence if not exists rz_test.rz_fault_fired")};
     for (const QString &table : m_tables) {
+        // a constraint trigger cannot be replaced in place
+        sql << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "c"), table)
+            << QStringLiteral("create constraint trigger %1 after insert or update or delete on "
+                              "%2 deferrable initially deferred for each row execute function "
+                              "rz_test.rz_fault_commit()")
+                   .arg(triggerName(table, "c"), table);
         sql << QStringLiteral("create or replace trigger %1 before insert or update or delete on "
                               "%2 for each statement execute function rz_test.rz_fault()")
                    .arg(triggerName(table, "s"), table)
@@ -60,7 +82,8 @@ bool FaultInjection::remove(QString *error) const
     for (const QString &table : m_tables)
         sql << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "s"), table)
             << QStringLiteral("drop trigger if exists %1 on %2")
-                   .arg(triggerName(table, "r"), table);
+                   .arg(triggerName(table, "r"), table)
+            << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "c"), table);
     return m_database.exec(sql, error);
 }
 
@@ -86,7 +109,10 @@ qint64 FaultInjection::fired() const
         .toLongLong();
 }
 
-bool FaultInjection::arm(QSqlDatabase db, int at, Mode mode, QString *error)
+namespace {
+
+bool armSession(QSqlDatabase db, int at, const QString &mode, const QString &atCommit,
+                QString *error)
 {
     try {
         EnsureConnection(db);
@@ -96,15 +122,33 @@ bool FaultInjection::arm(QSqlDatabase db, int at, Mode mode, QString *error)
     const QString sql =
         QStringLiteral("select set_config('rz.fault_at', '%1', false), "
                        "set_config('rz.fault_mode', '%2', false), "
-                       "set_config('rz.fault_seen', '0', false)")
+                       "set_config('rz.fault_seen', '0', false), "
+                       "set_config('rz.fault_commit', '%3', false)")
             .arg(at)
-            .arg(mode == Mode::Kill ? QStringLiteral("kill") : QStringLiteral("fail"));
+            .arg(mode, atCommit);
     if (!q.exec(sql)) {
         if (error)
             *error = q.lastError().text();
         return false;
     }
     return true;
+}
+
+QString modeName(FaultInjection::Mode mode)
+{
+    return mode == FaultInjection::Mode::Kill ? QStringLiteral("kill") : QStringLiteral("fail");
+}
+
+} // namespace
+
+bool FaultInjection::arm(QSqlDatabase db, int at, Mode mode, QString *error)
+{
+    return armSession(db, at, modeName(mode), QString(), error);
+}
+
+bool FaultInjection::armAtCommit(QSqlDatabase db, Mode mode, QString *error)
+{
+    return armSession(db, 0, modeName(mode), modeName(mode), error);
 }
 
 int FaultInjection::stepsSeen(QSqlDatabase db)

@@ -11,7 +11,7 @@
 // writes, procedures' statements included) in the session setting rz.fault_seen; at step
 // rz.fault_at the step fails (rz.fault_mode "fail": an error is raised) or the server session
 // ends under it ("kill": the backend terminates itself and the client sees the connection
-// drop). Every fault that fired is counted in the sequence rz_test.rz_fault_fired, which no
+// drop). A fault may also be put on the COMMIT that ends the save. Every fault that fired is counted in the sequence rz_test.rz_fault_fired, which no
 // rollback undoes. The digest of the tables (an MD5 over their ordered rows) shows whether a
 // save left them byte for byte as before.
 class FaultInjection
@@ -41,6 +41,9 @@ public:
     // counted only). Opens the connection again first when the server dropped it. Must run
     // outside a transaction, as the settings are kept by the session.
     static bool arm(QSqlDatabase db, int at, Mode mode, QString *error);
+    // Arms the connection's next COMMIT after a write to one of the tables instead: it fails
+    // in `mode` (steps are counted only).
+    static bool armAtCommit(QSqlDatabase db, Mode mode, QString *error);
     // The steps counted on the connection since it was armed.
     static int stepsSeen(QSqlDatabase db);
 

@@ -207,9 +207,9 @@ private:
         Failed,
         Lost
     };
-    // Runs `save` with a fault at every `stride`-th step in `mode` (1, 1 + stride, ...) until
-    // it goes through; every run that met a fault must fail and leave `faults`' tables as
-    // they were, the one that met none must change them. Returns the first step the save
+    // Runs `save` with a fault at its COMMIT, then at every `stride`-th step in `mode` (1,
+    // 1 + stride, ...) until it goes through; every run that met a fault must fail and leave
+    // `faults`' tables as they were, the one that met none must change them. Returns the first step the save
     // got past (the steps + 1 for stride 1), -1 on failure.
     int everyStep(FaultInjection &faults, FaultInjection::Mode mode,
                   const std::function<Outcome()> &save, int stride = 1);
@@ -307,8 +307,28 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
     QString error;
     const QString before = faults.digest();
     const qint64 firedBefore = faults.fired();
-    int step = 1;
     int injected = 0;
+    // the COMMIT that would end the save
+    if (!FaultInjection::armAtCommit(db, mode, &error)) {
+        QTest::qFail(qPrintable(QStringLiteral("arming the commit: %1").arg(error)), __FILE__,
+                     __LINE__);
+        return -1;
+    }
+    const Outcome atCommit = save();
+    if (QTest::currentTestFailed())
+        return -1;
+    ++injected;
+    if (atCommit != (mode == FaultInjection::Mode::Kill ? Outcome::Lost : Outcome::Failed)) {
+        QTest::qFail(atCommit == Outcome::Done ? "a failed commit was taken for success"
+                                               : "the lost connection at commit was not seen",
+                     __FILE__, __LINE__);
+        return -1;
+    }
+    if (faults.digest() != before) {
+        QTest::qFail("a fault at the commit left the save half-written", __FILE__, __LINE__);
+        return -1;
+    }
+    int step = 1;
     for (;; step += stride) {
         if (!FaultInjection::arm(db, step, mode, &error)) {
             QTest::qFail(qPrintable(QStringLiteral("arming step %1: %2").arg(step).arg(error)),
