@@ -169,6 +169,23 @@ SettlementSheet Sheet(SettlementKind kind, const QString &importName, int count,
 
 int injectedInAll = 0;
 
+// The drivers warn on every failed or cut statement; thousands of faults would bury the
+// test's own lines (and Qt Test stops printing after 2000 warnings).
+QtMessageHandler testHandler = nullptr;
+
+void leaveOutDriverNoise(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    static const QStringList noise = {
+        QStringLiteral("Unable to free statement"), QStringLiteral("database not open"),
+        QStringLiteral("Database not open"), QStringLiteral("injected fault at"),
+        QStringLiteral("connection lost"), QStringLiteral("propagateSizeHints")};
+    if (type == QtWarningMsg && std::any_of(noise.begin(), noise.end(), [&](const QString &n) {
+            return text.contains(n);
+        }))
+        return;
+    testHandler(type, context, text);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FaultInjection::Mode)
@@ -226,6 +243,7 @@ private:
 void TestFaultInjection::initTestCase()
 {
     QString error;
+    testHandler = qInstallMessageHandler(leaveOutDriverNoise);
     QVERIFY2(m_database.create(&error), qPrintable(error));
     QVERIFY2(m_database.fromTemplate(), "the hospital schema is needed");
     QStringList fixture = InpatientFixture() + BusyStay() + OutpatientPart() + BusyVisit();
@@ -241,6 +259,7 @@ void TestFaultInjection::initTestCase()
 void TestFaultInjection::cleanupTestCase()
 {
     qDebug("faults injected: %d", injectedInAll);
+    qInstallMessageHandler(testHandler);
     SetStatementLevelRollback(false);
     SetMessagePresenter(nullptr);
     SetParameters(nullptr);
@@ -575,7 +594,7 @@ void TestFaultInjection::outpatientSave()
                                         "from vm_hospital.SF_BRXXB0 where SHJG00='异常'"))
                  .toString(),
              visitOnly ? QStringLiteral("6") : QStringLiteral("1,3,6"));
-    qDebug("outpatient save: %d steps", steps);
+    qDebug("outpatient save: %d steps, a fault at every %d", steps, stride);
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
