@@ -8,6 +8,7 @@
 
 #include "analysis/ComparisonImport.h"
 #include "analysis/PermissionRights.h"
+#include "analysis/ReportRun.h"
 #include "app/SessionContext.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/OutpatientAuditStatements.h"
@@ -16,6 +17,7 @@
 #include "common/TestDatabase.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
+#include "db/DataSet.h"
 #include "db/DbError.h"
 #include "db/Parameters.h"
 #include "db/PasswordForms.h"
@@ -191,6 +193,7 @@ void leaveOutDriverNoise(QtMsgType type, const QMessageLogContext &context, cons
 Q_DECLARE_METATYPE(FaultInjection::Mode)
 Q_DECLARE_METATYPE(SettlementKind)
 Q_DECLARE_METATYPE(PasswordKind)
+Q_DECLARE_METATYPE(StatisticsReport)
 
 class TestFaultInjection : public QObject
 {
@@ -214,6 +217,8 @@ private slots:
     void comparisonImport();
     void passwordChange_data();
     void passwordChange();
+    void reportRun_data();
+    void reportRun();
 
 private:
     // How a save ended: went through, failed (an error the operator is shown), or failed on
@@ -224,15 +229,18 @@ private:
         Failed,
         Lost
     };
-    // Runs `save` with a fault at its COMMIT, then at every `stride`-th step in `mode` (1,
-    // 1 + stride, ...) until it goes through; every run that met a fault must fail and leave
-    // `faults`' tables as they were, the one that met none must change them. Returns the first step the save
-    // got past (the steps + 1 for stride 1), -1 on failure.
+    // Runs `save` on the connection `alias` with a fault at its COMMIT, then at every
+    // `stride`-th step in `mode` (1, 1 + stride, ...) until it goes through; every run that
+    // met a fault must fail and leave `faults`' tables as they were, the one that met none
+    // must change them (unless the work is not `lasting`: it removes what it wrote). Returns
+    // the first step the save got past (the steps + 1 for stride 1), -1 on failure.
     int everyStep(FaultInjection &faults, FaultInjection::Mode mode,
-                  const std::function<Outcome()> &save, int stride = 1);
+                  const std::function<Outcome()> &save, int stride = 1,
+                  const QString &alias = MainAlias, bool lasting = true);
     // The same for a save that raises its failure (AppError; DbError for a lost session).
     int everyStep(FaultInjection &faults, FaultInjection::Mode mode,
-                  const std::function<void()> &save, int stride = 1);
+                  const std::function<void()> &save, int stride = 1,
+                  const QString &alias = MainAlias, bool lasting = true);
     // The steps of `save`, counted in a transaction that is then rolled back.
     int stepsOf(const QList<Statement> &statements);
 
@@ -303,7 +311,8 @@ int TestFaultInjection::stepsOf(const QList<Statement> &statements)
 }
 
 int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode mode,
-                                  const std::function<void()> &save, int stride)
+                                  const std::function<void()> &save, int stride,
+                                  const QString &alias, bool lasting)
 {
     return everyStep(
         faults, mode,
@@ -316,13 +325,14 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
             }
             return Outcome::Done;
         }),
-        stride);
+        stride, alias, lasting);
 }
 
 int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode mode,
-                                  const std::function<Outcome()> &save, int stride)
+                                  const std::function<Outcome()> &save, int stride,
+                                  const QString &alias, bool lasting)
 {
-    QSqlDatabase db = ConnectionOf(MainAlias);
+    QSqlDatabase db = ConnectionOf(alias);
     QString error;
     const QString before = faults.digest();
     const qint64 firedBefore = faults.fired();
@@ -336,6 +346,10 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
     const Outcome atCommit = save();
     if (QTest::currentTestFailed())
         return -1;
+    if (faults.fired() == firedBefore) {
+        QTest::qFail("the save wrote no row before its commit", __FILE__, __LINE__);
+        return -1;
+    }
     ++injected;
     if (atCommit != (mode == FaultInjection::Mode::Kill ? Outcome::Lost : Outcome::Failed)) {
         QTest::qFail(atCommit == Outcome::Done ? "a failed commit was taken for success"
@@ -354,11 +368,20 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
                          __FILE__, __LINE__);
             return -1;
         }
+        const qint64 firedBeforeRun = faults.fired();
         const Outcome outcome = save();
         if (QTest::currentTestFailed())
             return -1;
-        if (outcome == Outcome::Done)
+        if (outcome == Outcome::Done) {
+            if (faults.fired() != firedBeforeRun) {
+                QTest::qFail(qPrintable(QStringLiteral("the save met a fault at step %1 and "
+                                                       "went on as if it had succeeded")
+                                            .arg(step)),
+                             __FILE__, __LINE__);
+                return -1;
+            }
             break; // past the last step: the save went through
+        }
         const bool lost = outcome == Outcome::Lost;
         ++injected;
         if (mode == FaultInjection::Mode::Kill && !lost) {
@@ -383,8 +406,12 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
         return -1;
     }
     // the save that met no fault did write
-    if (faults.digest() == before) {
+    if (lasting && faults.digest() == before) {
         QTest::qFail("the save without a fault changed nothing", __FILE__, __LINE__);
+        return -1;
+    }
+    if (!lasting && faults.digest() != before) {
+        QTest::qFail("the work left its rows behind", __FILE__, __LINE__);
         return -1;
     }
     injectedInAll += injected;
@@ -766,6 +793,73 @@ void TestFaultInjection::passwordChange()
                                                                : QStringLiteral("YHKL01")))
                   .toString();
     QCOMPARE(stored, hash("new9"));
+    QVERIFY2(faults.remove(&error), qPrintable(error));
+}
+
+void TestFaultInjection::reportRun_data()
+{
+    QTest::addColumn<FaultInjection::Mode>("mode");
+    QTest::addColumn<StatisticsReport>("report");
+    for (const auto mode : {FaultInjection::Mode::Fail, FaultInjection::Mode::Kill}) {
+        const char *m = mode == FaultInjection::Mode::Fail ? "fail" : "kill";
+        const std::pair<const char *, StatisticsReport> reports[] = {
+            {"inpatient average", StatisticsReport::InpatientAverage},
+            {"outpatient average", StatisticsReport::OutpatientAverage},
+            {"doctor average", StatisticsReport::DoctorAverage},
+            {"centre average", StatisticsReport::CentreAverage},
+            {"insured income share", StatisticsReport::InsuredIncomeShare}};
+        for (const auto &[name, report] : reports)
+            QTest::addRow("%s, %s", name, m) << mode << report;
+    }
+}
+
+// A statistics report writes its run's rows, reads them and deletes them in one transaction
+// on the report connection: a fault anywhere raises, leaves the grid as it was and leaves no
+// row behind; so does the run that goes through.
+void TestFaultInjection::reportRun()
+{
+    QFETCH(FaultInjection::Mode, mode);
+    QFETCH(StatisticsReport, report);
+    FaultInjection faults(m_database, {QStringLiteral("vm_hospital.BM_YYSFTJ")});
+    QString error;
+    QVERIFY2(faults.install(&error), qPrintable(error));
+    EnsureReportConnection();
+    const StatisticsProcedure procedure =
+        ReportProcedure(report, QStringLiteral("20240301"), QStringLiteral("20240331"));
+    DataSet target(ReportAlias);
+    int rows = -1;
+    // A run fails either with the procedure's own message (it catches what fails inside
+    // it) or with a database error; either way the grid stays as it was.
+    const int passed = everyStep(
+        faults, mode,
+        std::function<Outcome()>([&] {
+            try {
+                const ReportRunOutcome outcome = RunStatisticsReport(
+                    target, procedure,
+                    [report](double run) { return ReportResultStatement(report, run); },
+                    ReportCleanup::Delete);
+                if (outcome.ok) {
+                    rows = target.recordCount();
+                    return Outcome::Done;
+                }
+                [&] {
+                    QVERIFY(!outcome.userMessage.trimmed().isEmpty());
+                    QVERIFY2(!target.isOpen(), "a failed run filled the grid");
+                }();
+                return Outcome::Failed;
+            } catch (const AppError &e) {
+                [&] { QVERIFY2(!target.isOpen(), "a failed run filled the grid"); }();
+                const auto *db = dynamic_cast<const DbError *>(&e);
+                return db && db->isConnectionLost() ? Outcome::Lost : Outcome::Failed;
+            }
+        }),
+        1, ReportAlias, false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(rows > 0, qPrintable(QString::number(rows)));
+    QVERIFY2(passed > 2, qPrintable(QString::number(passed))); // rows written and deleted
+    qDebug("report run: %d steps, %d rows", passed - 1, rows);
+    target.close();
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
