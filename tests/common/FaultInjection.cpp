@@ -55,6 +55,49 @@ QString triggerName(const QString &table, const char *kind)
 
 } // namespace
 
+FaultInjection::FaultInjection(const TestDatabase &database, const QStringList &tables)
+    : m_database(database), m_tables(tables),
+      m_observer(QStringLiteral("rz_fault_observer_%1").arg(quintptr(this), 0, 16))
+{}
+
+FaultInjection::~FaultInjection()
+{
+    if (QSqlDatabase::contains(m_observer)) {
+        QSqlDatabase::database(m_observer, false).close();
+        QSqlDatabase::removeDatabase(m_observer);
+    }
+}
+
+QSqlDatabase FaultInjection::observer() const
+{
+    if (QSqlDatabase::contains(m_observer)) {
+        QSqlDatabase db = QSqlDatabase::database(m_observer, false);
+        if (db.isOpen())
+            return db;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_observer)
+                          ? QSqlDatabase::database(m_observer, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_observer);
+    db.setHostName(qEnvironmentVariable("RZ_TEST_PGHOST"));
+    db.setPort(qEnvironmentVariableIntValue("RZ_TEST_PGPORT"));
+    db.setUserName(qEnvironmentVariable("RZ_TEST_PGUSER"));
+    db.setPassword(qEnvironmentVariable("RZ_TEST_PGPASSWORD"));
+    db.setDatabaseName(m_database.name());
+    if (!db.open())
+        qWarning("fault observer: %s", qPrintable(db.lastError().text()));
+    return db;
+}
+
+QVariant FaultInjection::observed(const QString &query) const
+{
+    QSqlQuery q(observer());
+    if (!q.exec(query) || !q.next()) {
+        qWarning("fault observer: %s", qPrintable(q.lastError().text()));
+        return {};
+    }
+    return q.value(0);
+}
+
 bool FaultInjection::install(QString *error) const
 {
     QStringList sql{TriggerFunction, CommitTriggerFunction,
@@ -95,17 +138,15 @@ QString FaultInjection::digest() const
                                 "t::text), '')) d from %2 t")
                      .arg(i)
                      .arg(m_tables[i]);
-    return m_database
-        .scalar(QStringLiteral("select md5(string_agg(d, ',' order by n)) from (%1) x")
-                    .arg(parts.join(QStringLiteral(" union all "))))
+    return observed(QStringLiteral("select md5(string_agg(d, ',' order by n)) from (%1) x")
+                        .arg(parts.join(QStringLiteral(" union all "))))
         .toString();
 }
 
 qint64 FaultInjection::fired() const
 {
-    return m_database
-        .scalar(QStringLiteral(
-            "select case when is_called then last_value else 0 end from rz_test.rz_fault_fired"))
+    return observed(QStringLiteral("select case when is_called then last_value else 0 end from "
+                                   "rz_test.rz_fault_fired"))
         .toLongLong();
 }
 

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // Faults injected into a save on the PostgreSQL test database. Row and statement triggers on
 // the tables the save touches count the save's steps (every statement and every row it
@@ -24,9 +25,10 @@ public:
     };
 
     // `tables`: the tables the save touches, schema-qualified.
-    FaultInjection(const TestDatabase &database, const QStringList &tables)
-        : m_database(database), m_tables(tables)
-    {}
+    FaultInjection(const TestDatabase &database, const QStringList &tables);
+    ~FaultInjection();
+    FaultInjection(const FaultInjection &) = delete;
+    FaultInjection &operator=(const FaultInjection &) = delete;
 
     // Creates the trigger function, the sequence and the triggers; false with `error` set.
     bool install(QString *error) const;
@@ -48,6 +50,12 @@ public:
     static int stepsSeen(QSqlDatabase db);
 
 private:
+    // A session of its own that reads the digest and the count after every run (thousands
+    // of them: a new session each time would cost more than most saves).
+    QSqlDatabase observer() const;
+    QVariant observed(const QString &query) const;
+
     const TestDatabase &m_database;
     QStringList m_tables;
+    QString m_observer;
 };

@@ -180,7 +180,8 @@ void leaveOutDriverNoise(QtMsgType type, const QMessageLogContext &context, cons
     static const QStringList noise = {
         QStringLiteral("Unable to free statement"), QStringLiteral("database not open"),
         QStringLiteral("Database not open"), QStringLiteral("injected fault at"),
-        QStringLiteral("connection lost"), QStringLiteral("propagateSizeHints")};
+        QStringLiteral("connection lost"), QStringLiteral("terminating connection"),
+        QStringLiteral("propagateSizeHints")};
     if (type == QtWarningMsg && std::any_of(noise.begin(), noise.end(), [&](const QString &n) {
             return text.contains(n);
         }))
