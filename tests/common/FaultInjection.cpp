@@ -124,9 +124,9 @@ bool FaultInjection::remove(QString *error) const
     QStringList sql;
     for (const QString &table : m_tables)
         sql << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "s"), table)
+            << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "r"), table)
             << QStringLiteral("drop trigger if exists %1 on %2")
-                   .arg(triggerName(table, "r"), table)
-            << QStringLiteral("drop trigger if exists %1 on %2").arg(triggerName(table, "c"), table);
+                   .arg(triggerName(table, "c"), table);
     return m_database.exec(sql, error);
 }
 
@@ -160,13 +160,12 @@ bool armSession(QSqlDatabase db, int at, const QString &mode, const QString &atC
     } catch (const std::exception &) {
     }
     QSqlQuery q(db);
-    const QString sql =
-        QStringLiteral("select set_config('rz.fault_at', '%1', false), "
-                       "set_config('rz.fault_mode', '%2', false), "
-                       "set_config('rz.fault_seen', '0', false), "
-                       "set_config('rz.fault_commit', '%3', false)")
-            .arg(at)
-            .arg(mode, atCommit);
+    const QString sql = QStringLiteral("select set_config('rz.fault_at', '%1', false), "
+                                       "set_config('rz.fault_mode', '%2', false), "
+                                       "set_config('rz.fault_seen', '0', false), "
+                                       "set_config('rz.fault_commit', '%3', false)")
+                            .arg(at)
+                            .arg(mode, atCommit);
     if (!q.exec(sql)) {
         if (error)
             *error = q.lastError().text();

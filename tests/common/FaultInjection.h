@@ -12,9 +12,9 @@
 // writes, procedures' statements included) in the session setting rz.fault_seen; at step
 // rz.fault_at the step fails (rz.fault_mode "fail": an error is raised) or the server session
 // ends under it ("kill": the backend terminates itself and the client sees the connection
-// drop). A fault may also be put on the COMMIT that ends the save. Every fault that fired is counted in the sequence rz_test.rz_fault_fired, which no
-// rollback undoes. The digest of the tables (an MD5 over their ordered rows) shows whether a
-// save left them byte for byte as before.
+// drop). A fault may also be put on the COMMIT that ends the save. Every fault that fired is
+// counted in the sequence rz_test.rz_fault_fired, which no rollback undoes. The digest of the
+// tables (an MD5 over their ordered rows) shows whether a save left them byte for byte as before.
 class FaultInjection
 {
 public:

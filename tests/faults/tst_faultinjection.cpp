@@ -101,7 +101,8 @@ QStringList OutpatientPart()
             }))
             part << s;
     }
-    part << QStringLiteral("insert into BM_YYSFXM (SFXMID,BH0000,XMMC00) values (9001,'S9','西药费')");
+    part << QStringLiteral(
+        "insert into BM_YYSFXM (SFXMID,BH0000,XMMC00) values (9001,'S9','西药费')");
     return part;
 }
 
@@ -155,12 +156,23 @@ SettlementSheet Sheet(SettlementKind kind, const QString &importName, int count,
         QStringList row;
         for (int c = 0; c < cells; ++c) {
             switch ((r + c + seed) % 6) {
-            case 0: row << QString(); break;
-            case 1: row << QStringLiteral("O'Neil;%1").arg(r); break;
-            case 2: row << QStringLiteral("{a,\"b\"}\\%1").arg(seed); break;
-            case 3: row << QStringLiteral("NULL"); break;
-            case 4: row << QStringLiteral("张三😀%1").arg(r + seed); break;
-            default: row << QString::number(r * 1.25 + c, 'f', 2);
+            case 0:
+                row << QString();
+                break;
+            case 1:
+                row << QStringLiteral("O'Neil;%1").arg(r);
+                break;
+            case 2:
+                row << QStringLiteral("{a,\"b\"}\\%1").arg(seed);
+                break;
+            case 3:
+                row << QStringLiteral("NULL");
+                break;
+            case 4:
+                row << QStringLiteral("张三😀%1").arg(r + seed);
+                break;
+            default:
+                row << QString::number(r * 1.25 + c, 'f', 2);
             }
         }
         sheet.rows << row;
@@ -179,12 +191,11 @@ void leaveOutDriverNoise(QtMsgType type, const QMessageLogContext &context, cons
 {
     static const QStringList noise = {
         QStringLiteral("Unable to free statement"), QStringLiteral("database not open"),
-        QStringLiteral("Database not open"), QStringLiteral("injected fault at"),
-        QStringLiteral("connection lost"), QStringLiteral("terminating connection"),
+        QStringLiteral("Database not open"),        QStringLiteral("injected fault at"),
+        QStringLiteral("connection lost"),          QStringLiteral("terminating connection"),
         QStringLiteral("propagateSizeHints")};
-    if (type == QtWarningMsg && std::any_of(noise.begin(), noise.end(), [&](const QString &n) {
-            return text.contains(n);
-        }))
+    if (type == QtWarningMsg &&
+        std::any_of(noise.begin(), noise.end(), [&](const QString &n) { return text.contains(n); }))
         return;
     testHandler(type, context, text);
 }
@@ -244,6 +255,11 @@ private:
                   const QString &alias = MainAlias, bool lasting = true);
     // The steps of `save`, counted in a transaction that is then rolled back.
     int stepsOf(const QList<Statement> &statements);
+    // A save of statements in one transaction (RunInTransaction) of more than `leastSteps`
+    // steps, under a fault at every step: every seventh through ODBC, where each run takes
+    // long. Returns the steps.
+    int statementSave(FaultInjection &faults, FaultInjection::Mode mode,
+                      const QList<Statement> &save, int leastSteps);
 
     TestDatabase m_database;
     std::unique_ptr<TfrmDB> m_module;
@@ -311,22 +327,38 @@ int TestFaultInjection::stepsOf(const QList<Statement> &statements)
     return steps;
 }
 
+int TestFaultInjection::statementSave(FaultInjection &faults, FaultInjection::Mode mode,
+                                      const QList<Statement> &save, int leastSteps)
+{
+    const int steps = stepsOf(save);
+    if (steps <= leastSteps) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 steps only").arg(steps)), __FILE__, __LINE__);
+        return -1;
+    }
+    const int stride = TestDatabase::driverUnderTest() == u"QODBC" ? 7 : 1;
+    const int passed = everyStep(
+        faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }, stride);
+    if (passed >= 0 && (passed <= steps || passed > steps + stride))
+        QTest::qFail(
+            qPrintable(QStringLiteral("went through at step %1 of %2").arg(passed).arg(steps)),
+            __FILE__, __LINE__);
+    return steps;
+}
+
 int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode mode,
                                   const std::function<void()> &save, int stride,
                                   const QString &alias, bool lasting)
 {
-    return everyStep(
-        faults, mode,
-        std::function<Outcome()>([&save] {
-            try {
-                save();
-            } catch (const AppError &e) {
-                const auto *db = dynamic_cast<const DbError *>(&e);
-                return db && db->isConnectionLost() ? Outcome::Lost : Outcome::Failed;
-            }
-            return Outcome::Done;
-        }),
-        stride, alias, lasting);
+    return everyStep(faults, mode, std::function<Outcome()>([&save] {
+                         try {
+                             save();
+                         } catch (const AppError &e) {
+                             const auto *db = dynamic_cast<const DbError *>(&e);
+                             return db && db->isConnectionLost() ? Outcome::Lost : Outcome::Failed;
+                         }
+                         return Outcome::Done;
+                     }),
+                     stride, alias, lasting);
 }
 
 int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode mode,
@@ -487,18 +519,11 @@ void TestFaultInjection::inpatientSave()
     FaultInjection faults(m_database, InpatientTables);
     QString error;
     QVERIFY2(faults.install(&error), qPrintable(error));
-    const QList<Statement> save = AuditSaveStatements(5, BusyRows(), MainDialect());
-    const int steps = stepsOf(save);
-    QVERIFY2(steps > 300, qPrintable(QString::number(steps)));
-    // Through ODBC every run takes long: every seventh step there, every step through QPSQL.
-    const int stride = TestDatabase::driverUnderTest() == u"QODBC" ? 7 : 1;
-    const int passed = everyStep(
-        faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }, stride);
+    const int steps =
+        statementSave(faults, mode, AuditSaveStatements(5, BusyRows(), MainDialect()), 300);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(passed > steps && passed <= steps + stride);
-    qDebug("inpatient save: %d steps, a fault at every %s", steps,
-           stride == 1 ? "one" : qPrintable(QStringLiteral("%1th").arg(stride)));
+    qDebug("inpatient save: %d steps", steps);
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
@@ -603,18 +628,12 @@ void TestFaultInjection::outpatientSave()
     march.feeCategory = QStringLiteral("3");
     march.dateFrom = QStringLiteral("20240301");
     march.dateTo = QStringLiteral("20240331");
-    const VisitMark mark = visitOnly
-                               ? VisitMark{StatementPart(), 1, 6}
-                               : VisitMark{VisitFilter(march, MainDialect()), 1, QVariant()};
-    const QList<Statement> save = VisitSaveStatements(BusyVisitLines(), mark, MainDialect());
-    const int steps = stepsOf(save);
-    QVERIFY2(steps > 100, qPrintable(QString::number(steps)));
-    const int stride = TestDatabase::driverUnderTest() == u"QODBC" ? 7 : 1;
-    const int passed = everyStep(
-        faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }, stride);
+    const VisitMark mark = visitOnly ? VisitMark{StatementPart(), 1, 6}
+                                     : VisitMark{VisitFilter(march, MainDialect()), 1, QVariant()};
+    const int steps = statementSave(
+        faults, mode, VisitSaveStatements(BusyVisitLines(), mark, MainDialect()), 100);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(passed > steps && passed <= steps + stride);
     // the run that went through marked what it should: visit 6 alone, or 张三's three
     // registrations of March
     QCOMPARE(m_database
@@ -622,7 +641,7 @@ void TestFaultInjection::outpatientSave()
                                         "from vm_hospital.SF_BRXXB0 where SHJG00='异常'"))
                  .toString(),
              visitOnly ? QStringLiteral("6") : QStringLiteral("1,3,6"));
-    qDebug("outpatient save: %d steps, a fault at every %d", steps, stride);
+    qDebug("outpatient save: %d steps", steps);
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
@@ -710,17 +729,16 @@ void TestFaultInjection::passwordChange()
         return OperatorPasswordHash(1002, QLatin1String(password));
     };
     QString error;
-    QVERIFY2(
-        m_database.exec(
-            {QStringLiteral("update vm_hospital.BM_YGBM00 set YHKL00='%1', YHKL01='%2' where "
-                            "YGBH00=1002")
-                 .arg(hash("old1"), hash("old2")),
-             QStringLiteral("update vm_hospital.IC_YHXX00 set ICKMM0='%1' where YGBH00=1002")
-                 .arg(hash("old3")),
-             QStringLiteral("update vm_hospital.XT_XTCS00 set VALUE0='Y' where "
-                            "NAME00='XT_SFQYDEGMM'")},
-            &error),
-        qPrintable(error));
+    QVERIFY2(m_database.exec(
+                 {QStringLiteral("update vm_hospital.BM_YGBM00 set YHKL00='%1', YHKL01='%2' where "
+                                 "YGBH00=1002")
+                      .arg(hash("old1"), hash("old2")),
+                  QStringLiteral("update vm_hospital.IC_YHXX00 set ICKMM0='%1' where YGBH00=1002")
+                      .arg(hash("old3")),
+                  QStringLiteral("update vm_hospital.XT_XTCS00 set VALUE0='Y' where "
+                                 "NAME00='XT_SFQYDEGMM'")},
+                 &error),
+             qPrintable(error));
     CreateParameters(QStringLiteral("Q"));
     SessionContext &session = Session();
     session.SystemCode = QStringLiteral("Q");
@@ -750,35 +768,33 @@ void TestFaultInjection::passwordChange()
         return q.exec(QStringLiteral("select pg_backend_pid()")) && q.next() ? q.value(0).toInt()
                                                                              : -1;
     };
-    const int steps = kind == PasswordKind::Card ? 1 + int(m_database
-                                                              .scalar(QStringLiteral(
-                                                                  "select count(*) from "
-                                                                  "vm_hospital.IC_YHXX00 where "
-                                                                  "YGBH00=1002"))
-                                                              .toInt())
-                                                 : 2; // the update and its row
-    const int passed = everyStep(faults, mode, std::function<Outcome()>([&] {
-                                     const int before = backend();
-                                     shownMessages().clear();
-                                     const bool changed = dialog.btnYesClick();
-                                     if (changed) {
-                                         [&] {
-                                             QCOMPARE(shownMessages().size(), 1);
-                                             QCOMPARE(shownMessages().first().text,
-                                                      PasswordChangedText);
-                                         }();
-                                         return Outcome::Done;
-                                     }
-                                     [&] {
-                                         QCOMPARE(shownMessages().size(), 1);
-                                         QCOMPARE(shownMessages().first().text,
-                                                  PasswordChangeFailedText);
-                                     }();
-                                     // the server ended the session: the program has had to
-                                     // open a new one
-                                     return backend() != before ? Outcome::Lost
-                                                                : Outcome::Failed;
-                                 }));
+    const int steps = kind == PasswordKind::Card
+                          ? 1 + int(m_database
+                                        .scalar(QStringLiteral("select count(*) from "
+                                                               "vm_hospital.IC_YHXX00 where "
+                                                               "YGBH00=1002"))
+                                        .toInt())
+                          : 2; // the update and its row
+    const int passed =
+        everyStep(faults, mode, std::function<Outcome()>([&] {
+                      const int before = backend();
+                      shownMessages().clear();
+                      const bool changed = dialog.btnYesClick();
+                      if (changed) {
+                          [&] {
+                              QCOMPARE(shownMessages().size(), 1);
+                              QCOMPARE(shownMessages().first().text, PasswordChangedText);
+                          }();
+                          return Outcome::Done;
+                      }
+                      [&] {
+                          QCOMPARE(shownMessages().size(), 1);
+                          QCOMPARE(shownMessages().first().text, PasswordChangeFailedText);
+                      }();
+                      // the server ended the session: the program has had to
+                      // open a new one
+                      return backend() != before ? Outcome::Lost : Outcome::Failed;
+                  }));
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(passed, steps + 1);
@@ -831,30 +847,29 @@ void TestFaultInjection::reportRun()
     int rows = -1;
     // A run fails either with the procedure's own message (it catches what fails inside
     // it) or with a database error; either way the grid stays as it was.
-    const int passed = everyStep(
-        faults, mode,
-        std::function<Outcome()>([&] {
-            try {
-                const ReportRunOutcome outcome = RunStatisticsReport(
-                    target, procedure,
-                    [report](double run) { return ReportResultStatement(report, run); },
-                    ReportCleanup::Delete);
-                if (outcome.ok) {
-                    rows = target.recordCount();
-                    return Outcome::Done;
-                }
-                [&] {
-                    QVERIFY(!outcome.userMessage.trimmed().isEmpty());
-                    QVERIFY2(!target.isOpen(), "a failed run filled the grid");
-                }();
-                return Outcome::Failed;
-            } catch (const AppError &e) {
-                [&] { QVERIFY2(!target.isOpen(), "a failed run filled the grid"); }();
-                const auto *db = dynamic_cast<const DbError *>(&e);
-                return db && db->isConnectionLost() ? Outcome::Lost : Outcome::Failed;
-            }
-        }),
-        1, ReportAlias, false);
+    const int passed =
+        everyStep(faults, mode, std::function<Outcome()>([&] {
+                      try {
+                          const ReportRunOutcome outcome = RunStatisticsReport(
+                              target, procedure,
+                              [report](double run) { return ReportResultStatement(report, run); },
+                              ReportCleanup::Delete);
+                          if (outcome.ok) {
+                              rows = target.recordCount();
+                              return Outcome::Done;
+                          }
+                          [&] {
+                              QVERIFY(!outcome.userMessage.trimmed().isEmpty());
+                              QVERIFY2(!target.isOpen(), "a failed run filled the grid");
+                          }();
+                          return Outcome::Failed;
+                      } catch (const AppError &e) {
+                          [&] { QVERIFY2(!target.isOpen(), "a failed run filled the grid"); }();
+                          const auto *db = dynamic_cast<const DbError *>(&e);
+                          return db && db->isConnectionLost() ? Outcome::Lost : Outcome::Failed;
+                      }
+                  }),
+                  1, ReportAlias, false);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(rows > 0, qPrintable(QString::number(rows)));
