@@ -338,6 +338,7 @@ int TestFaultInjection::statementSave(FaultInjection &faults, FaultInjection::Mo
     const int stride = TestDatabase::driverUnderTest() == u"QODBC" ? 7 : 1;
     const int passed = everyStep(
         faults, mode, [&] { RunInTransaction(ConnectionOf(MainAlias), save); }, stride);
+    qDebug("%d steps, a fault at every %d", steps, stride);
     if (passed >= 0 && (passed <= steps || passed > steps + stride))
         QTest::qFail(
             qPrintable(QStringLiteral("went through at step %1 of %2").arg(passed).arg(steps)),
@@ -519,11 +520,9 @@ void TestFaultInjection::inpatientSave()
     FaultInjection faults(m_database, InpatientTables);
     QString error;
     QVERIFY2(faults.install(&error), qPrintable(error));
-    const int steps =
-        statementSave(faults, mode, AuditSaveStatements(5, BusyRows(), MainDialect()), 300);
+    statementSave(faults, mode, AuditSaveStatements(5, BusyRows(), MainDialect()), 300);
     if (QTest::currentTestFailed())
         return;
-    qDebug("inpatient save: %d steps", steps);
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
@@ -630,8 +629,7 @@ void TestFaultInjection::outpatientSave()
     march.dateTo = QStringLiteral("20240331");
     const VisitMark mark = visitOnly ? VisitMark{StatementPart(), 1, 6}
                                      : VisitMark{VisitFilter(march, MainDialect()), 1, QVariant()};
-    const int steps = statementSave(
-        faults, mode, VisitSaveStatements(BusyVisitLines(), mark, MainDialect()), 100);
+    statementSave(faults, mode, VisitSaveStatements(BusyVisitLines(), mark, MainDialect()), 100);
     if (QTest::currentTestFailed())
         return;
     // the run that went through marked what it should: visit 6 alone, or 张三's three
@@ -641,7 +639,6 @@ void TestFaultInjection::outpatientSave()
                                         "from vm_hospital.SF_BRXXB0 where SHJG00='异常'"))
                  .toString(),
              visitOnly ? QStringLiteral("6") : QStringLiteral("1,3,6"));
-    qDebug("outpatient save: %d steps", steps);
     QVERIFY2(faults.remove(&error), qPrintable(error));
 }
 
