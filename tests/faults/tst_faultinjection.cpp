@@ -65,6 +65,26 @@ QStringList BusyStay()
     };
 }
 
+// A stay of the rural cooperative scheme (the off-catalogue report lists only those): 6 Z006,
+// discharged in March, three cost lines.
+QStringList RuralStay()
+{
+    return {
+        QStringLiteral("insert into IC_YBBRLB (YBLB00,YBMC00,FBBH00,YBZXLB,SFXNH0) values "
+                       "('0501','新农合',3,'05','1')"),
+        QStringLiteral("insert into ZY_BRXXB0 (ZYID00,ZYH000,BRID00,XM0000,BRFB00,YBLB00,YBBRLB,"
+                       "YBKH00,RYRQ00,CYRQ00,RZKS00,RYBQ00,DQKS00,DQBQ00,ZZYS00,SHJG00) values "
+                       "(6,'Z006',6,'农户',3,'0501',null,'K6','20240304','20240318',201,301,201,"
+                       "301,1001,null)"),
+        QStringLiteral("insert into ZY_BRFY00 (DJH000,ZYID00,BRID00) values (61,6,6)"),
+        QStringLiteral("insert into ZY_FYMX00 (MXID00,DJH000,ZYID00,XMBH00,XMMC00,XMDJ00,XMSL00,"
+                       "HJJE00,ZFBL00,YPBZ00,CZRQ00) values "
+                       "(601,61,6,5002,'床位费',80,1,80,0,'0','20240305'),"
+                       "(602,61,6,9001,'西药费',30,1,30,0,'1','20240305'),"
+                       "(603,61,6,9002,'成药费',12,1,12,0.2,'1','20240306')"),
+    };
+}
+
 // The operator's rows for the busy stay: every item once, some abnormal with a reason that
 // holds quotes and a semicolon, deductions within the charges.
 QList<AuditSaveRow> BusyRows()
@@ -271,7 +291,8 @@ void TestFaultInjection::initTestCase()
     testHandler = qInstallMessageHandler(leaveOutDriverNoise);
     QVERIFY2(m_database.create(&error), qPrintable(error));
     QVERIFY2(m_database.fromTemplate(), "the hospital schema is needed");
-    QStringList fixture = InpatientFixture() + BusyStay() + OutpatientPart() + BusyVisit();
+    QStringList fixture =
+        InpatientFixture() + BusyStay() + RuralStay() + OutpatientPart() + BusyVisit();
     fixture.prepend(QStringLiteral("set search_path=vm_hospital,oracle,public"));
     QVERIFY2(m_database.exec(QStringList{fixture.join(QStringLiteral(";\n"))}, &error),
              qPrintable(error));
@@ -821,6 +842,7 @@ void TestFaultInjection::reportRun_data()
             {"outpatient average", StatisticsReport::OutpatientAverage},
             {"doctor average", StatisticsReport::DoctorAverage},
             {"centre average", StatisticsReport::CentreAverage},
+            {"rural off-catalogue", StatisticsReport::RuralOffCatalogue},
             {"insured income share", StatisticsReport::InsuredIncomeShare}};
         for (const auto &[name, report] : reports)
             QTest::addRow("%s, %s", name, m) << mode << report;
