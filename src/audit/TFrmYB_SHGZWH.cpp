@@ -19,9 +19,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -171,14 +169,7 @@ void TFrmYB_SHGZWH::FirstShow()
 void TFrmYB_SHGZWH::showEvent(QShowEvent *event)
 {
     TfrmOperateModel::showEvent(event);
-    if (!m_maximised) {
-        m_maximised = true;
-        // after the frame has taken the window's size: the rules' columns need the width
-        QTimer::singleShot(0, this, [this] {
-            if (QMdiSubWindow *frame = subWindow())
-                frame->showMaximized();
-        });
-    }
+    maximiseOnFirstShow(); // the rules' columns need the width
 }
 
 void TFrmYB_SHGZWH::readPrecision()

@@ -47,7 +47,6 @@ private:
     TDBGridEh *m_grid;
     QDateEdit *m_from, *m_to;
     QHash<QString, std::pair<int, int>> m_precision; // GZID00 -> suggested, taken
-    bool m_maximised = false;
     WorkerRead *m_read; // the agreement, read on the window's worker connection
     TReadProgress *m_progress;
 };
