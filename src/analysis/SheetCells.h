@@ -61,3 +61,22 @@ bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *c
                   QString *error);
 bool ReadXlsxCells(const QString &path, const QString &wantedSheet, SheetCells *cells,
                    QString *error);
+
+// What the cells of an .xlsx worksheet part are read against: the workbook's shared
+// strings, what the number format of each cell style shows and the date system.
+struct SheetXlsxContext
+{
+    enum Kind
+    {
+        Number,
+        Date,
+        Time
+    };
+    QStringList sharedStrings;
+    QList<int> styleKinds; // a Kind per cell style (cellXfs), in order
+    bool system1904 = false;
+};
+// Reads the cells of one worksheet part (xl/worksheets/sheetN.xml) into cells->rows. False
+// with the reason when the XML is not well formed where the cells are.
+bool ReadXlsxSheetXml(const QByteArray &xml, const SheetXlsxContext &context, SheetCells *cells,
+                      QString *error);
