@@ -7,11 +7,15 @@
 #include "db/SqlExec.h"
 
 #include <QFileInfo>
-
+#include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
 #include <algorithm>
+#include <optional>
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -120,18 +124,135 @@ void writeBatchOracle(QSqlQuery &query, const SettlementSheet &sheet, int first,
         throw DbError(query.lastError(), insert.text());
 }
 
+// A row as a line of COPY's text format: fields between tabs, NULL as \\N, a backslash, tab,
+// newline or carriage return in a cell escaped by a backslash; everything else as UTF-8.
+void appendCopyLine(QByteArray *out, const QStringList &row, int cells, const QByteArray &name)
+{
+    for (int c = 0; c < cells; ++c) {
+        const QString cell = row.value(c);
+        if (cell.isEmpty()) {
+            out->append("\\N\t");
+            continue;
+        }
+        const QByteArray text = cell.toUtf8();
+        const char *run = text.constData();
+        const char *const end = run + text.size();
+        for (const char *at = run; at < end; ++at) {
+            const char ch = *at;
+            if (ch != '\\' && ch != '\t' && ch != '\n' && ch != '\r')
+                continue;
+            out->append(run, at - run);
+            out->append('\\');
+            out->append(ch == '\t' ? 't' : ch == '\n' ? 'n' : ch == '\r' ? 'r' : '\\');
+            run = at + 1;
+        }
+        out->append(run, end - run);
+        out->append('\t');
+    }
+    out->append(name);
+    out->append('\n');
+}
+
+// The error of a COPY as the driver would report it: the server's message and SQLSTATE, or
+// libpq's own text when the connection failed.
+DbError copyError(PGconn *conn, const PGresult *result, const QString &statement)
+{
+    const char *message = result ? PQresultErrorMessage(result) : nullptr;
+    if (!message || !*message)
+        message = PQerrorMessage(conn);
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return DbError(QSqlError(QStringLiteral("QPSQL: Unable to copy rows"),
+                             QString::fromUtf8(message).trimmed(), QSqlError::StatementError,
+                             QString::fromLatin1(state ? state : "")),
+                   statement);
+}
+
+// The libpq connection under a QPSQL connection, when it is idle inside the open
+// transaction (no result of another statement waiting on it); else null.
+PGconn *copyConnection(const QSqlDatabase &db)
+{
+    if (db.driverName() != u"QPSQL")
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // the driver names the type by its struct
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    auto *conn = *static_cast<PGconn *const *>(handle.constData());
+    return conn && PQtransactionStatus(conn) == PQTRANS_INTRANS ? conn : nullptr;
+}
+
+// Writes rows with COPY ... FROM STDIN on the connection's own libpq handle, inside the
+// transaction open on it: the server's fastest way in, no statement to parse and plan. One
+// copy per batch, so that between batches - where the progress callback lets the event loop
+// run - the connection is idle and any other statement on it works as usual (a connection
+// left in the middle of a copy answers nothing else).
+void copyBatch(PGconn *conn, const QString &statement, const QByteArray &lines)
+{
+    PGresult *started = PQexec(conn, statement.toUtf8().constData());
+    const auto clearStarted = qScopeGuard([&] { PQclear(started); });
+    if (PQresultStatus(started) != PGRES_COPY_IN)
+        throw copyError(conn, started, statement);
+    std::optional<DbError> error;
+    if (PQputCopyData(conn, lines.constData(), int(lines.size())) != 1)
+        error = copyError(conn, nullptr, statement);
+    // a failure ends the copy with an error, so that the server keeps none of it
+    if (PQputCopyEnd(conn, error ? "sending failed" : nullptr) != 1 && !error)
+        error = copyError(conn, nullptr, statement);
+    while (PGresult *r = PQgetResult(conn)) {
+        const auto status = PQresultStatus(r);
+        if (!error && status != PGRES_COMMAND_OK)
+            error = copyError(conn, r, statement);
+        PQclear(r);
+        // still copying after the end was sent: the connection is gone, nothing more comes
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_BOTH)
+            break;
+    }
+    if (error)
+        throw *error;
+}
+
+bool copySheet(PGconn *conn, const SettlementSheet &sheet,
+               const std::function<bool(int written)> &progress, int batchRows)
+{
+    const QStringList columns = SettlementCellColumns(sheet.kind);
+    const QString statement = QStringLiteral("copy ") + SettlementWorkTable(sheet.kind) +
+                              QStringLiteral(" (") + columns.join(u',') +
+                              QStringLiteral(",name00) from stdin");
+    QByteArray name;
+    appendCopyLine(&name, {sheet.importName}, 1, QByteArray());
+    name.chop(2); // the tab and the line end of a one-field line
+    const int cells = int(columns.size());
+    QByteArray lines;
+    for (int first = 0; first < sheet.rows.size(); first += batchRows) {
+        if (progress && !progress(first))
+            return false;
+        const int count = std::min(batchRows, int(sheet.rows.size()) - first);
+        lines.clear();
+        for (int r = first; r < first + count; ++r)
+            appendCopyLine(&lines, sheet.rows[r], cells, name);
+        copyBatch(conn, statement, lines);
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteSettlementSheet(QSqlDatabase db, const SettlementSheet &sheet,
                           const std::function<bool(int written)> &progress, int batchRows)
 {
     const SqlDialect &dialect = DialectOf(db);
-    TransactionGuard guard(db);
+    // the query outlives the guard: its prepared statement is freed after the rollback, not
+    // inside a transaction that a failure left aborted
     QSqlQuery query(db);
+    TransactionGuard guard(db);
     try {
         RunStatement(query, DeleteImportStatement(sheet.kind, sheet.importName));
         query.finish();
-        for (int first = 0; first < sheet.rows.size(); first += batchRows) {
+        PGconn *conn = copyConnection(db);
+        if (conn && !copySheet(conn, sheet, progress, batchRows))
+            return false; // the guard rolls back
+        for (int first = 0; !conn && first < sheet.rows.size(); first += batchRows) {
             if (progress && !progress(first))
                 return false; // the guard rolls back
             const int count = std::min(batchRows, int(sheet.rows.size()) - first);

@@ -11,8 +11,8 @@
 
 // The import of a centre's settlement sheet into its work table. The file is read and
 // checked whole before the database is touched; then the import's earlier rows are deleted
-// and the new ones written in one transaction, in batches (PostgreSQL: multi-row inserts;
-// Oracle: array binding). Any failure, or a cancel, rolls back: the rows imported earlier
+// and the new ones written in one transaction, in batches (PostgreSQL through QPSQL: COPY;
+// through other drivers: a statement of column arrays per batch; Oracle: array binding). Any failure, or a cancel, rolls back: the rows imported earlier
 // under the name stay as they were.
 
 // An amount cell of the sheet that is no number (the outpatient comparison sums them).
