@@ -32,13 +32,25 @@ QString columnLetters(int column)
     return letters;
 }
 
+// A number as an amount is written: a sign, digits and a decimal point, spaces around; no
+// exponent, no "inf" or "nan" (what QString::toDouble would take as well).
 bool isAmount(const QString &text)
 {
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok && !text.trimmed().contains(u'e', Qt::CaseInsensitive) &&
-           !text.trimmed().contains(QStringLiteral("inf"), Qt::CaseInsensitive) &&
-           !text.trimmed().contains(QStringLiteral("nan"), Qt::CaseInsensitive);
+    const QStringView t = QStringView(text).trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    int digits = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= u'0' && t[i] <= u'9')
+            ++digits;
+        else if (t[i] == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
 }
 
 } // namespace

@@ -220,18 +220,20 @@ public:
     QByteArrayView name() const { return m_name; }
 
     // The value of the last start element's attribute of that qualified name, entities
-    // decoded; empty when it has none.
-    QByteArray attribute(QByteArrayView qualifiedName) const
+    // decoded; empty when it has none. Valid until the next start element.
+    QByteArrayView attribute(QByteArrayView qualifiedName)
     {
-        for (const Attribute &a : m_attributes) {
-            if (a.name == qualifiedName) {
-                QByteArray out;
-                if (!decode(a.value.data(), a.value.data() + a.value.size(), &out, nullptr))
-                    return QByteArray();
-                return out;
-            }
+        for (Attribute &a : m_attributes) {
+            if (a.name != qualifiedName)
+                continue;
+            if (!a.value.contains('&'))
+                return a.value;
+            a.decoded.clear();
+            if (!decode(a.value.data(), a.value.data() + a.value.size(), &a.decoded, nullptr))
+                return QByteArrayView();
+            return a.decoded;
         }
-        return QByteArray();
+        return QByteArrayView();
     }
 
     // Appends the character data of the element just started and reads past its end, as
@@ -279,6 +281,7 @@ private:
     {
         QByteArrayView name;
         QByteArrayView value;
+        QByteArray decoded;
     };
 
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -388,7 +391,8 @@ private:
                 m_pendingEnd = true;
                 return true;
             }
-            Attribute a;
+            m_attributes.resize(m_attributes.size() + 1);
+            Attribute &a = m_attributes.back();
             if (!readName(&a.name, false))
                 return false;
             skipSpace();
@@ -404,7 +408,6 @@ private:
                 return fail(QStringLiteral("属性值不完整")) != Failed;
             a.value = QByteArrayView(m_p, close - m_p);
             m_p = close + 1;
-            m_attributes.append(a);
         }
     }
 
@@ -558,8 +561,17 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
     // a bound on what a damaged or hostile file can make the reader hold
     constexpr int maxRows = 1048576, maxColumns = 16384;
     SheetXmlReader x(xml.constData(), xml.constData() + xml.size());
-    int row = 0, column = 0, style = 0;
-    QByteArray type, value;
+    enum class CellType
+    {
+        Number, // "n" or none
+        Shared, // "s"
+        Text,   // "inlineStr", "str", "e"
+        Boolean,
+        Date // "d", ISO 8601
+    };
+    int row = 0, column = 0, style = 0, width = 0;
+    CellType type = CellType::Number;
+    QByteArray value;
     bool inCell = false, hasFormula = false, hasValue = false, inInline = false;
     int phonetic = 0;
     for (;;) {
@@ -574,8 +586,8 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
         if (token == SheetXmlReader::StartElement) {
             if (name == "row") {
                 int r = 0;
-                const QByteArray n = x.attribute("r");
-                std::from_chars(n.constData(), n.constData() + n.size(), r);
+                const QByteArrayView n = x.attribute("r");
+                std::from_chars(n.data(), n.data() + n.size(), r);
                 row = r > 0 ? r : row + 1;
                 column = 0;
             } else if (name == "c") {
@@ -586,17 +598,23 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
                 } else {
                     ++column;
                 }
-                const QByteArray s = x.attribute("s");
+                const QByteArrayView s = x.attribute("s");
                 style = 0;
-                std::from_chars(s.constData(), s.constData() + s.size(), style);
-                type = x.attribute("t");
-                value.clear();
+                std::from_chars(s.data(), s.data() + s.size(), style);
+                const QByteArrayView t = x.attribute("t");
+                // "n", none or a kind no writer uses: read as a number
+                type = t == "s"                                     ? CellType::Shared
+                       : t == "inlineStr" || t == "str" || t == "e" ? CellType::Text
+                       : t == "b"                                   ? CellType::Boolean
+                       : t == "d"                                   ? CellType::Date
+                                                                    : CellType::Number;
+                value.resize(0);
                 inCell = true;
                 hasFormula = hasValue = inInline = false;
             } else if (inCell && name == "f") {
                 hasFormula = true;
             } else if (inCell && name == "v") {
-                value.clear();
+                value.resize(0);
                 if (!x.readText(&value)) {
                     *error = x.errorString();
                     return false;
@@ -626,17 +644,17 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
         QString text;
         if (hasFormula && (!hasValue || value.isEmpty())) {
             ++cells->uncachedFormulas;
-        } else if (type == "s") {
+        } else if (type == CellType::Shared) {
             int index = -1;
             const QByteArrayView v = trimmedView(value);
             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), index);
             if (ec == std::errc() && end == v.data() + v.size())
                 text = context.sharedStrings.value(index);
-        } else if (type == "inlineStr" || type == "str" || type == "e") {
+        } else if (type == CellType::Text) {
             text = QString::fromUtf8(value);
-        } else if (type == "b") {
+        } else if (type == CellType::Boolean) {
             text = value == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        } else if (type == "d") {
+        } else if (type == CellType::Date) {
             text = QString::fromUtf8(value.left(10)).remove(u'-'); // ISO 8601 date
         } else if (!value.isEmpty()) {
             const int kind = context.styleKinds.value(style, SheetXlsxContext::Number);
@@ -657,12 +675,17 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
         }
         if (text.isEmpty())
             continue;
-        while (cells->rows.size() < row)
-            cells->rows.append(QStringList());
+        if (cells->rows.size() < row)
+            cells->rows.resize(row);
         QStringList &cellsOfRow = cells->rows[row - 1];
-        while (cellsOfRow.size() < column)
-            cellsOfRow.append(QString());
-        cellsOfRow[column - 1] = text;
+        if (cellsOfRow.size() < column) {
+            // rows are about as wide as the one before: one allocation per row, not per cell
+            if (cellsOfRow.isEmpty())
+                cellsOfRow.reserve(std::max(column, width));
+            cellsOfRow.resize(column);
+            width = std::max(width, column);
+        }
+        cellsOfRow[column - 1] = std::move(text);
     }
     return true;
 }
