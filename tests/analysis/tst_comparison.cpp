@@ -130,6 +130,10 @@ private slots:
     void failingStatementKeepsTheEarlierRows();
     void terminatedServerKeepsTheEarlierRows();
     void cancelKeepsTheEarlierRows();
+    void cellsArriveAsWritten_data();
+    void cellsArriveAsWritten();
+    void overLongCellKeepsTheEarlierRows();
+    void rowsGoInByTheDriversFastestWay();
     void fiftyThousandRows();
 
     void windowImportsAndCompares_data();
@@ -406,6 +410,96 @@ void TestComparison::cancelKeepsTheEarlierRows()
         [](int rows) { return rows < 4; }, 2);
     QVERIFY(!written);
     QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 1);
+}
+
+void TestComparison::cellsArriveAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tab") << "a\tb";
+    QTest::newRow("backslashes") << "C:\\医保\\\\x\\";
+    QTest::newRow("line ends") << "一\n二\r\n三\r";
+    QTest::newRow("copy's own markers") << "\\N";
+    QTest::newRow("end of data marker") << "\\.";
+    QTest::newRow("quotes and a semicolon") << "O'Neil \"引号\"; drop table x;--";
+    QTest::newRow("the word NULL") << "NULL";
+    QTest::newRow("spaces around") << "  张三  ";
+    QTest::newRow("supplementary plane and emoji") << QString::fromUtf8("𠀀𪚥😀");
+    QTest::newRow("a comma and a pipe") << "1,000|2";
+    QTest::newRow("200 characters") << QString(200, QChar(u'长'));
+}
+
+void TestComparison::cellsArriveAsWritten()
+{
+    QFETCH(QString, text);
+    const auto kind = SettlementKind::Outpatient;
+    QList<QStringList> rows = centreRows(kind).mid(0, 3);
+    for (QStringList &row : rows)
+        row[5] = text; // the patient's name
+    rows[1][0] = text; // and the first cell of the second row
+    const QString importName = QStringLiteral("名\t\\称$");
+    QVERIFY(
+        WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, importName, rows), {}, 2));
+    QCOMPARE(rowsOf(kind, importName), 3);
+    QString name = importName;
+    name.replace(u'\'', QStringLiteral("''"));
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select count(*) from vm_hospital.XT_MZYBSJ_TEMP00 "
+                                        "where name00='%1' and temp05='%2'")
+                             .arg(name, QString(text).replace(u'\'', QStringLiteral("''"))))
+                 .toLongLong(),
+             3);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select temp00 from vm_hospital.XT_MZYBSJ_TEMP00 where "
+                                        "name00='%1' and temp00<>'序'")
+                             .arg(name))
+                 .toString(),
+             text);
+}
+
+void TestComparison::overLongCellKeepsTheEarlierRows()
+{
+    const auto kind = SettlementKind::Outpatient;
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"),
+                                                                      centreRows(kind).mid(0, 2))));
+    QList<QStringList> rows = centreRows(kind);
+    rows[4][5] = QString(201, QChar(u'长'));
+    QString message;
+    try {
+        WriteSettlementSheet(ConnectionOf(MainAlias),
+                             memorySheet(kind, QStringLiteral("表$"), rows), {}, 2);
+    } catch (const DbError &e) {
+        message = e.text();
+    }
+    QVERIFY2(message.contains(QStringLiteral("too long")), qPrintable(message));
+    QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 2);
+}
+
+void TestComparison::rowsGoInByTheDriversFastestWay()
+{
+    // the statement that put the rows in, as the server saw it
+    QVERIFY(m_database.exec(QStringLiteral(
+        "create table rz_test.seen (query text); "
+        "create function rz_test.see() returns trigger language plpgsql as $$ begin "
+        "insert into rz_test.seen values (current_query()); return NEW; end $$; "
+        "create trigger see before insert on vm_hospital.XT_MZYBSJ_TEMP00 for each row "
+        "execute function rz_test.see()")));
+    const auto kind = SettlementKind::Outpatient;
+    const bool written = WriteSettlementSheet(
+        ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind)), {}, 4);
+    const QString seen =
+        m_database
+            .scalar(QStringLiteral("select string_agg(distinct left(lower(ltrim(query)), "
+                                   "4), ',') from rz_test.seen"))
+            .toString();
+    QVERIFY(
+        m_database.exec(QStringLiteral("drop trigger see on vm_hospital.XT_MZYBSJ_TEMP00; "
+                                       "drop function rz_test.see(); drop table rz_test.seen")));
+    QVERIFY(written);
+    QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 6);
+    // QPSQL hands the connection's libpq handle over: COPY; through ODBC a statement of
+    // column arrays per batch
+    QCOMPARE(seen, TestDatabase::driverUnderTest() == u"QPSQL" ? QStringLiteral("copy")
+                                                               : QStringLiteral("inse"));
 }
 
 void TestComparison::fiftyThousandRows()
