@@ -50,6 +50,12 @@ bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *c
                      .arg(path);
         return false;
     }
+    // FreeXL stops at the FILEPASS record of a workbook saved with a password (its cells
+    // are encrypted) and answers "opened" without a handle
+    if (!xls.handle) {
+        *error = QStringLiteral("工作簿有密码保护，请在Excel中取消密码后再导入：%1").arg(path);
+        return false;
+    }
     unsigned int info = 0;
     if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
         info == FREEXL_BIFF_OBFUSCATED) {

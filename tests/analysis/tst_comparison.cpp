@@ -626,14 +626,23 @@ void TestComparison::answeringNoComparesTheEarlierRows()
 void TestComparison::brokenFileLeavesTheEarlierRows_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("not a spreadsheet") << "not_a_sheet.xls";
-    QTest::newRow("truncated xls") << "truncated.xls";
-    QTest::newRow("truncated xlsx") << "truncated.xlsx";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a spreadsheet") << "not_a_sheet.xls"
+                                       << "不是Excel工作簿";
+    QTest::newRow("truncated xls") << "truncated.xls"
+                                   << "工作簿已损坏";
+    QTest::newRow("truncated xlsx") << "truncated.xlsx"
+                                    << "工作簿已损坏";
+    QTest::newRow("password xls") << "password.xls"
+                                  << "工作簿有密码保护";
+    QTest::newRow("password xlsx") << "password.xlsx"
+                                   << "工作簿有密码保护";
 }
 
 void TestComparison::brokenFileLeavesTheEarlierRows()
 {
     QFETCH(QString, file);
+    QFETCH(QString, reason);
     const auto kind = SettlementKind::Inpatient;
     const QString name = SettlementImportName(file);
     QVERIFY(
@@ -642,6 +651,7 @@ void TestComparison::brokenFileLeavesTheEarlierRows()
     QVERIFY(!w->importFile(fixture(file)));
     QCOMPARE(shownMessages().size(), 2); // the question, then the reason
     QCOMPARE(shownMessages().last().kind, MessageKind::Error);
+    QVERIFY2(shownMessages().last().text.contains(reason), qPrintable(shownMessages().last().text));
     QCOMPARE(rowsOf(kind, name), 6);
     QCOMPARE(w->importName(), name);
     QVERIFY(w->statusText().contains(QStringLiteral("先前导入的数据未改变")));

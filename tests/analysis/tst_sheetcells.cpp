@@ -171,6 +171,9 @@ void TestSheetCells::badFiles_data()
     QTest::newRow("not a spreadsheet") << fixture("not_a_sheet.xls") << "不是Excel工作簿";
     QTest::newRow("truncated xls") << fixture("truncated.xls") << "工作簿已损坏";
     QTest::newRow("truncated xlsx") << fixture("truncated.xlsx") << "工作簿已损坏";
+    // saved with a password by another program (sheets/make_password_fixtures.py)
+    QTest::newRow("password xls") << fixture("password.xls") << "工作簿有密码保护";
+    QTest::newRow("password xlsx") << fixture("password.xlsx") << "工作簿有密码保护";
     QTest::newRow("missing") << fixture("missing.xls") << "无法打开文件";
     QTest::newRow("folder") << QStringLiteral(RZ_SHEETS_DIR) << "无法打开文件";
 }
