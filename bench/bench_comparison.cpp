@@ -27,10 +27,20 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+// The processor time this process has used, in milliseconds: on a machine shared with other
+// work the wall time of a step says more about the others than about the step.
+double cpuMillis()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
 
 const auto &literalText = bench::LiteralText;
 const auto &ms = bench::Millis;
@@ -154,12 +164,13 @@ int main(int argc, char **argv)
                 "COPY from CSV (psql \\copy)", copy, copyNet, rows / copy * 1000,
                 rows / copyNet * 1000);
     for (const char *ext : {"xlsx", "xls"}) {
-        std::vector<double> reads, writes, totals;
+        std::vector<double> reads, writes, totals, readCpus, writeCpus;
         for (int r = 0; r < bench.rounds; ++r) {
             SettlementSheet sheet;
             QString error;
             QElapsedTimer t;
             t.start();
+            const double cpuStart = cpuMillis();
             if (!ReadSettlementSheet(SettlementKind::Outpatient,
                                      dir.filePath(QStringLiteral("bench.") + QLatin1String(ext)),
                                      &sheet, &error)) {
@@ -167,9 +178,12 @@ int main(int argc, char **argv)
                 return 1;
             }
             const double read = ms(t);
+            const double cpuRead = cpuMillis();
+            readCpus.push_back(cpuRead - cpuStart);
             sheet.importName = QStringLiteral("bench$");
             WriteSettlementSheet(ConnectionOf(MainAlias), sheet);
             totals.push_back(ms(t));
+            writeCpus.push_back(cpuMillis() - cpuRead);
             reads.push_back(read);
             writes.push_back(totals.back() - read);
             if (sheet.rows.size() != rows)
@@ -180,6 +194,9 @@ int main(int argc, char **argv)
                     "= %3.0f %% of COPY (net %3.0f %%); writing alone %3.0f %% of COPY (net)\n",
                     ext, median(reads), write, total, rows / total * 1000, copy / total * 100,
                     copyNet / total * 100, copyNet / write * 100);
+        std::printf("             processor time of this process: read %8.1f ms  write %8.1f ms "
+                    "(the server's part of the write not counted)\n",
+                    median(readCpus), median(writeCpus));
     }
     bench.psql({clear});
 
