@@ -1,8 +1,8 @@
 // Settlement comparison: the import of a centre's sheet of 5·10^4 rows (.xlsx and .xls,
-// written by openpyxl and xlwt) as the window imports it (read and check the whole file, then
-// one transaction of batched inserts), against PostgreSQL's COPY of the same rows from CSV
-// through psql in the same run; and the comparisons of a month of one centre as the window
-// runs them, against psql running the same statements.
+// written by openpyxl and xlwt), read whole and then written in one transaction, and as the
+// window imports it (the rows written while the rest of the file is read), against PostgreSQL's
+// COPY of the same rows from CSV through psql in the same run; and the comparisons of a month of
+// one centre as the window runs them, against psql running the same statements.
 //
 // Run against a database made by db/postgres/install (default name rz_demo) on the server
 // named by RZ_TEST_PGHOST / RZ_TEST_PGPORT / RZ_TEST_PGUSER / RZ_TEST_PGPASSWORD:
@@ -27,8 +27,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -189,6 +189,26 @@ int main(int argc, char **argv)
             if (sheet.rows.size() != rows)
                 std::printf("read %lld rows of %d\n", qlonglong(sheet.rows.size()), rows);
         }
+        // as the window imports: reading and writing at once
+        std::vector<double> overlapped;
+        for (int r = 0; r < bench.rounds; ++r) {
+            SettlementSheet sheet;
+            QString error;
+            QElapsedTimer t;
+            t.start();
+            // bench.xlsx is imported as "bench$"
+            if (ImportSettlementFile(ConnectionOf(MainAlias), SettlementKind::Outpatient,
+                                     dir.filePath(QStringLiteral("bench.") + QLatin1String(ext)),
+                                     &sheet, &error) != SettlementImport::Imported) {
+                std::printf("import failed: %s\n", qPrintable(error));
+                return 1;
+            }
+            overlapped.push_back(ms(t));
+        }
+        const double both = median(overlapped);
+        std::printf("import .%-4s reading and writing at once %8.1f ms  %8.0f rows/s  = %3.0f %% "
+                    "of COPY (net %3.0f %%)\n",
+                    ext, both, rows / both * 1000, copy / both * 100, copyNet / both * 100);
         const double total = median(totals), write = median(writes);
         std::printf("import .%-4s read %8.1f ms  write %8.1f ms  total %8.1f ms  %8.0f rows/s  "
                     "= %3.0f %% of COPY (net %3.0f %%); writing alone %3.0f %% of COPY (net)\n",

@@ -13,7 +13,11 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <libpq-fe.h>
 
@@ -65,41 +69,65 @@ QString SettlementImportName(const QString &path)
     return QFileInfo(path).completeBaseName() + u'$';
 }
 
-bool ReadSettlementSheet(SettlementKind kind, const QString &path, SettlementSheet *sheet,
-                         QString *error)
+namespace {
+
+SettlementSheet emptySheet(SettlementKind kind, const QString &path)
 {
-    *sheet = SettlementSheet();
-    sheet->kind = kind;
-    sheet->path = path;
-    sheet->importName = SettlementImportName(path);
-    const QString wanted = sheet->importName.chopped(1);
-    SheetCells cells;
-    if (!ReadSheetCells(path, wanted, &cells, error))
-        return false;
+    SettlementSheet sheet;
+    sheet.kind = kind;
+    sheet.path = path;
+    sheet.importName = SettlementImportName(path);
+    return sheet;
+}
+
+// Takes one row of the sheet into the import: row 1 holds the headings, and a row left
+// wholly empty inside the sheet carries nothing to compare.
+void takeRow(SettlementSheet *sheet, int sheetRow, const QStringList &cells)
+{
+    if (sheetRow <= 1)
+        return;
+    QStringList row = cells.mid(0, SettlementCellCount(sheet->kind));
+    // a row handed over while the reading goes on still has its trailing empty cells
+    while (!row.isEmpty() && row.constLast().isEmpty())
+        row.removeLast();
+    if (row.isEmpty())
+        return;
+    if (sheet->kind == SettlementKind::Outpatient) {
+        for (const int c : OutpatientAmountCells) {
+            const QString text = row.value(c);
+            if (!text.trimmed().isEmpty() && !isAmount(text))
+                sheet->badAmounts.append(
+                    {sheetRow, c, text, row.value(OutpatientDateCell).trimmed()});
+        }
+    }
+    sheet->rows.append(row);
+    sheet->sheetRows.append(sheetRow);
+}
+
+// What the status line says of the sheet as a whole.
+void noteSheet(SettlementSheet *sheet, const SheetCells &cells)
+{
     if (cells.fellBackToFirst)
         sheet->notes.append(QStringLiteral("工作簿中没有名为“%1”的工作表，已导入第一个工作表“%2”")
-                                .arg(wanted, cells.sheetName));
+                                .arg(sheet->importName.chopped(1), cells.sheetName));
     if (cells.uncachedFormulas > 0)
         sheet->notes.append(QStringLiteral("%1个公式单元格没有保存计算结果，按空值导入")
                                 .arg(cells.uncachedFormulas));
     sheet->sheetColumns = cells.columnCount;
-    const int count = SettlementCellCount(kind);
-    for (int r = 1; r < cells.rows.size(); ++r) { // row 1 holds the headings
-        QStringList row = cells.rows[r].mid(0, count);
-        // a row left wholly empty inside the sheet carries nothing to compare
-        if (std::all_of(row.cbegin(), row.cend(), [](const QString &t) { return t.isEmpty(); }))
-            continue;
-        if (kind == SettlementKind::Outpatient) {
-            for (const int c : OutpatientAmountCells) {
-                const QString text = row.value(c);
-                if (!text.trimmed().isEmpty() && !isAmount(text))
-                    sheet->badAmounts.append(
-                        {r + 1, c, text, row.value(OutpatientDateCell).trimmed()});
-            }
-        }
-        sheet->rows.append(row);
-        sheet->sheetRows.append(r + 1);
-    }
+}
+
+} // namespace
+
+bool ReadSettlementSheet(SettlementKind kind, const QString &path, SettlementSheet *sheet,
+                         QString *error)
+{
+    *sheet = emptySheet(kind, path);
+    SheetCells cells;
+    if (!ReadSheetCells(path, sheet->importName.chopped(1), &cells, error))
+        return false;
+    noteSheet(sheet, cells);
+    for (int r = 0; r < cells.rows.size(); ++r)
+        takeRow(sheet, r + 1, cells.rows[r]);
     return true;
 }
 
@@ -224,8 +252,7 @@ void copyBatch(PGconn *conn, const QString &statement, const QByteArray &lines)
         throw *error;
 }
 
-bool copySheet(PGconn *conn, const SettlementSheet &sheet,
-               const std::function<bool(int written)> &progress, int batchRows)
+void copyRows(PGconn *conn, const SettlementSheet &sheet, int first, int count)
 {
     const QStringList columns = SettlementCellColumns(sheet.kind);
     const QString statement = QStringLiteral("copy ") + SettlementWorkTable(sheet.kind) +
@@ -234,18 +261,25 @@ bool copySheet(PGconn *conn, const SettlementSheet &sheet,
     QByteArray name;
     appendCopyLine(&name, {sheet.importName}, 1, QByteArray());
     name.chop(2); // the tab and the line end of a one-field line
-    const int cells = int(columns.size());
     QByteArray lines;
-    for (int first = 0; first < sheet.rows.size(); first += batchRows) {
-        if (progress && !progress(first))
-            return false;
-        const int count = std::min(batchRows, int(sheet.rows.size()) - first);
-        lines.clear();
-        for (int r = first; r < first + count; ++r)
-            appendCopyLine(&lines, sheet.rows[r], cells, name);
-        copyBatch(conn, statement, lines);
-    }
-    return true;
+    for (int r = first; r < first + count; ++r)
+        appendCopyLine(&lines, sheet.rows[r], int(columns.size()), name);
+    copyBatch(conn, statement, lines);
+}
+
+// Writes rows [first, first + count) of the sheet the way the connection takes them fastest.
+void writeRows(QSqlDatabase db, QSqlQuery &query, PGconn *conn, const SettlementSheet &sheet,
+               int first, int count)
+{
+    const SqlDialect &dialect = DialectOf(db);
+    if (conn)
+        copyRows(conn, sheet, first, count);
+    else if (dialect.family() == SqlFamily::Oracle)
+        writeBatchOracle(query, sheet, first, count);
+    else
+        RunStatement(query, ImportRowsStatement(sheet.kind, sheet.importName,
+                                                sheet.rows.mid(first, count), dialect));
+    query.finish();
 }
 
 } // namespace
@@ -253,7 +287,6 @@ bool copySheet(PGconn *conn, const SettlementSheet &sheet,
 bool WriteSettlementSheet(QSqlDatabase db, const SettlementSheet &sheet,
                           const std::function<bool(int written)> &progress, int batchRows)
 {
-    const SqlDialect &dialect = DialectOf(db);
     // the query outlives the guard: its prepared statement is freed after the rollback, not
     // inside a transaction that a failure left aborted
     QSqlQuery query(db);
@@ -262,19 +295,11 @@ bool WriteSettlementSheet(QSqlDatabase db, const SettlementSheet &sheet,
         RunStatement(query, DeleteImportStatement(sheet.kind, sheet.importName));
         query.finish();
         PGconn *conn = copyConnection(db);
-        if (conn && !copySheet(conn, sheet, progress, batchRows))
-            return false; // the guard rolls back
-        for (int first = 0; !conn && first < sheet.rows.size(); first += batchRows) {
+        for (int first = 0; first < sheet.rows.size(); first += batchRows) {
             if (progress && !progress(first))
                 return false; // the guard rolls back
-            const int count = std::min(batchRows, int(sheet.rows.size()) - first);
-            if (dialect.family() == SqlFamily::Oracle) {
-                writeBatchOracle(query, sheet, first, count);
-            } else {
-                RunStatement(query, ImportRowsStatement(sheet.kind, sheet.importName,
-                                                        sheet.rows.mid(first, count), dialect));
-            }
-            query.finish();
+            writeRows(db, query, conn, sheet, first,
+                      std::min(batchRows, int(sheet.rows.size()) - first));
         }
         if (progress && !progress(int(sheet.rows.size())))
             return false;
@@ -285,4 +310,112 @@ bool WriteSettlementSheet(QSqlDatabase db, const SettlementSheet &sheet,
     }
     guard.commit();
     return true;
+}
+
+SettlementImport ImportSettlementFile(QSqlDatabase db, SettlementKind kind, const QString &path,
+                                      SettlementSheet *sheet, QString *error,
+                                      const std::function<bool(int read, int written)> &progress,
+                                      int batchRows)
+{
+    *sheet = emptySheet(kind, path);
+    // the reader's hand-over: rows as they come, and the end of the reading
+    struct
+    {
+        std::mutex lock;
+        std::condition_variable arrived;
+        QList<std::pair<int, QStringList>> rows;
+        bool done = false;
+        bool stop = false;
+    } handOver;
+    const QString wantedSheet = sheet->importName.chopped(1);
+    SheetCells cells;
+    bool read = false;
+    QString readError;
+    std::thread reader([&] {
+        read = ReadSheetCells(path, wantedSheet, &cells, &readError,
+                              [&](int sheetRow, const QStringList &row) {
+                                  const std::lock_guard<std::mutex> hold(handOver.lock);
+                                  if (handOver.stop)
+                                      return false;
+                                  handOver.rows.append({sheetRow, row});
+                                  if (handOver.rows.size() >= batchRows)
+                                      handOver.arrived.notify_one();
+                                  return true;
+                              });
+        const std::lock_guard<std::mutex> hold(handOver.lock);
+        handOver.done = true;
+        handOver.arrived.notify_one();
+    });
+    // however this ends, the reader is told to stop and waited for
+    const auto joinReader = qScopeGuard([&] {
+        {
+            const std::lock_guard<std::mutex> hold(handOver.lock);
+            handOver.stop = true;
+        }
+        reader.join();
+    });
+
+    QSqlQuery query(db);
+    TransactionGuard guard(db);
+    try {
+        RunStatement(query, DeleteImportStatement(kind, sheet->importName));
+        query.finish();
+        PGconn *conn = copyConnection(db);
+        int written = 0, lastHandedOver = 0;
+        const auto writeWhole = [&](bool all) {
+            while (sheet->rows.size() - written >= batchRows ||
+                   (all && written < sheet->rows.size())) {
+                if (progress && !progress(int(sheet->rows.size()), written))
+                    return false;
+                const int count = std::min(batchRows, int(sheet->rows.size()) - written);
+                writeRows(db, query, conn, *sheet, written, count);
+                written += count;
+            }
+            return true;
+        };
+        for (bool done = false; !done;) {
+            QList<std::pair<int, QStringList>> taken;
+            {
+                std::unique_lock<std::mutex> hold(handOver.lock);
+                handOver.arrived.wait_for(hold, std::chrono::milliseconds(50), [&] {
+                    return handOver.done || handOver.rows.size() >= batchRows;
+                });
+                taken.swap(handOver.rows);
+                done = handOver.done;
+            }
+            for (const auto &[sheetRow, row] : taken) {
+                takeRow(sheet, sheetRow, row);
+                lastHandedOver = sheetRow;
+            }
+            if (done)
+                break;
+            // whole batches while the reading goes on; between them the window stays alive
+            if (!writeWhole(false) || (progress && !progress(int(sheet->rows.size()), written)))
+                return SettlementImport::Cancelled; // the guard rolls back
+        }
+        if (!read) {
+            *error = readError;
+            return SettlementImport::Unreadable;
+        }
+        if (cells.rowsChangedAfterHandOver) {
+            // rows out of order in the file: what was handed over is not the whole of
+            // them; the rows written so far go and the sheet is taken as read
+            RunStatement(query, DeleteImportStatement(kind, sheet->importName));
+            query.finish();
+            *sheet = emptySheet(kind, path);
+            written = lastHandedOver = 0;
+        }
+        // rows the reader never handed over (a sheet without row elements)
+        for (int r = lastHandedOver; r < cells.rows.size(); ++r)
+            takeRow(sheet, r + 1, cells.rows[r]);
+        noteSheet(sheet, cells);
+        if (!writeWhole(true) || (progress && !progress(int(sheet->rows.size()), written)))
+            return SettlementImport::Cancelled;
+    } catch (const DbError &e) {
+        if (e.isConnectionLost())
+            NoteConnectionLost(db);
+        throw;
+    }
+    guard.commit();
+    return SettlementImport::Imported;
 }

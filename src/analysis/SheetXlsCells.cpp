@@ -40,7 +40,7 @@ QString cellText(const FreeXL_CellValue &v)
 } // namespace
 
 bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *cells,
-                  QString *error)
+                  QString *error, const SheetRowSink &sink)
 {
     XlsHandle xls;
     const int opened = freexl_open(path.toLocal8Bit().constData(), &xls.handle);
@@ -108,6 +108,10 @@ bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *c
             row.append(cellText(value));
         }
         cells->rows.append(row);
+        if (sink && !sink(int(r) + 1, row)) {
+            *error = QStringLiteral("读取已取消：%1").arg(path);
+            return false;
+        }
     }
     return true;
 }

@@ -116,7 +116,7 @@ QList<ValueKind> readStyleKinds(const QByteArray &xml)
 } // namespace
 
 bool ReadXlsxCells(const QString &path, const QString &wantedSheet, SheetCells *cells,
-                   QString *error)
+                   QString *error, const SheetRowSink &sink)
 {
     ZipPackage zip;
     QByteArray workbookXml;
@@ -155,7 +155,7 @@ bool ReadXlsxCells(const QString &path, const QString &wantedSheet, SheetCells *
         context.styleKinds.append(int(kind));
     context.system1904 = book.system1904;
     QString why;
-    if (!ReadXlsxSheetXml(sheetXml, context, cells, &why)) {
+    if (!ReadXlsxSheetXml(sheetXml, context, cells, &why, sink)) {
         *error = QStringLiteral("工作表“%1”已损坏（%2）：%3").arg(cells->sheetName, why, path);
         return false;
     }
@@ -551,7 +551,7 @@ QByteArrayView trimmedView(QByteArrayView v)
 } // namespace
 
 bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, SheetCells *cells,
-                      QString *error)
+                      QString *error, const SheetRowSink &sink)
 {
     QByteArray xml = xmlIn;
     if (xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF")) { // UTF-16 with its mark
@@ -570,6 +570,7 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
         Date // "d", ISO 8601
     };
     int row = 0, column = 0, style = 0, width = 0;
+    int handedOver = 0; // the last row handed to the sink
     CellType type = CellType::Number;
     QByteArray value;
     bool inCell = false, hasFormula = false, hasValue = false, inInline = false;
@@ -636,6 +637,13 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
         // an end element
         if (name == "rPh" && phonetic > 0)
             --phonetic;
+        if (name == "row" && sink && row > handedOver && row <= cells->rows.size()) {
+            handedOver = row;
+            if (!sink(row, cells->rows[row - 1])) {
+                *error = QStringLiteral("读取已取消");
+                return false;
+            }
+        }
         if (name != "c" || !inCell)
             continue;
         inCell = false;
@@ -675,6 +683,8 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
         }
         if (text.isEmpty())
             continue;
+        if (row <= handedOver)
+            cells->rowsChangedAfterHandOver = true;
         if (cells->rows.size() < row)
             cells->rows.resize(row);
         QStringList &cellsOfRow = cells->rows[row - 1];

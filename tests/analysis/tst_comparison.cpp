@@ -134,6 +134,10 @@ private slots:
     void cellsArriveAsWritten();
     void overLongCellKeepsTheEarlierRows();
     void rowsGoInByTheDriversFastestWay();
+    void importReadsWhileItWrites_data();
+    void importReadsWhileItWrites();
+    void sheetDamagedPartWayKeepsTheEarlierRows();
+    void cancelWhileReadingKeepsTheEarlierRows();
     void fiftyThousandRows();
 
     void windowImportsAndCompares_data();
@@ -500,6 +504,110 @@ void TestComparison::rowsGoInByTheDriversFastestWay()
     // column arrays per batch
     QCOMPARE(seen, TestDatabase::driverUnderTest() == u"QPSQL" ? QStringLiteral("copy")
                                                                : QStringLiteral("inse"));
+}
+
+void TestComparison::importReadsWhileItWrites_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("batch");
+    for (const int batch : {2, SettlementBatchRows}) {
+        QTest::addRow("xlsx, batches of %d", batch) << "门诊结算202612.xlsx" << batch;
+        QTest::addRow("xls, batches of %d", batch) << "门诊结算202612.xls" << batch;
+        // rows handed over and then changed: the import takes the sheet as read whole
+        QTest::addRow("rows out of order, batches of %d", batch)
+            << "rows_out_of_order.xlsx" << batch;
+    }
+}
+
+void TestComparison::importReadsWhileItWrites()
+{
+    QFETCH(QString, file);
+    QFETCH(int, batch);
+    const auto kind = SettlementKind::Outpatient;
+    SettlementSheet whole;
+    QString error;
+    QVERIFY2(ReadSettlementSheet(kind, fixture(file), &whole, &error), qPrintable(error));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, whole.importName, centreRows(kind))));
+    SettlementSheet sheet;
+    int calls = 0;
+    QCOMPARE(ImportSettlementFile(
+                 ConnectionOf(MainAlias), kind, fixture(file), &sheet, &error,
+                 [&](int read, int written) {
+                     ++calls;
+                     return written <= read;
+                 },
+                 batch),
+             SettlementImport::Imported);
+    QVERIFY(calls > 0);
+    // what was read, and what is in the table, is the sheet read whole
+    QCOMPARE(sheet.rows, whole.rows);
+    QCOMPARE(sheet.sheetRows, whole.sheetRows);
+    QCOMPARE(sheet.notes, whole.notes);
+    QCOMPARE(sheet.badAmounts.size(), whole.badAmounts.size());
+    QCOMPARE(rowsOf(kind, whole.importName), qlonglong(whole.rows.size()));
+    QStringList expected;
+    for (const QStringList &row : whole.rows)
+        expected << row.value(0) + u'|' + row.value(5) + u'|' + row.value(11) + u'|' +
+                        row.value(25);
+    expected.sort();
+    QString name = whole.importName;
+    name.replace(u'\'', QStringLiteral("''"));
+    const QString stored =
+        m_database
+            .scalar(QStringLiteral(
+                        "select string_agg(coalesce(temp00,'')||'|'||coalesce(temp05,'')||'|'||"
+                        "coalesce(temp11,'')||'|'||coalesce(temp25,''), E'\\n' order by "
+                        "coalesce(temp00,'')||'|'||coalesce(temp05,'')||'|'||coalesce(temp11,'')"
+                        "||'|'||coalesce(temp25,'') collate \"C\") from "
+                        "vm_hospital.XT_MZYBSJ_TEMP00 where name00='%1'")
+                        .arg(name))
+            .toString();
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+    QCOMPARE(stored, expected.join(u'\n'));
+}
+
+void TestComparison::sheetDamagedPartWayKeepsTheEarlierRows()
+{
+    const auto kind = SettlementKind::Outpatient;
+    const QString file = fixture(QStringLiteral("damaged_late.xlsx"));
+    const QString name = SettlementImportName(file);
+    QVERIFY(
+        WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, name, centreRows(kind))));
+    SettlementSheet sheet;
+    QString error;
+    QCOMPARE(ImportSettlementFile(ConnectionOf(MainAlias), kind, file, &sheet, &error, {}, 2),
+             SettlementImport::Unreadable);
+    QVERIFY2(error.contains(QStringLiteral("已损坏")) && error.contains(QStringLiteral("bad")),
+             qPrintable(error));
+    QCOMPARE(rowsOf(kind, name), 6);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select count(*) from vm_hospital.XT_MZYBSJ_TEMP00 "
+                                        "where name00='%1' and temp05 like '行%%'")
+                             .arg(name))
+                 .toLongLong(),
+             0);
+}
+
+void TestComparison::cancelWhileReadingKeepsTheEarlierRows()
+{
+    const auto kind = SettlementKind::Outpatient;
+    const QString file = fixture(QStringLiteral("门诊结算202612.xlsx"));
+    const QString name = SettlementImportName(file);
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, name, centreRows(kind).mid(0, 1))));
+    SettlementSheet sheet;
+    QString error;
+    QCOMPARE(ImportSettlementFile(
+                 ConnectionOf(MainAlias), kind, file, &sheet, &error,
+                 [](int, int written) { return written < 2; }, 2),
+             SettlementImport::Cancelled);
+    QCOMPARE(rowsOf(kind, name), 1);
+    // the connection goes on working
+    QCOMPARE(ImportSettlementFile(ConnectionOf(MainAlias), kind, file, &sheet, &error),
+             SettlementImport::Imported);
+    QCOMPARE(rowsOf(kind, name), 4);
 }
 
 void TestComparison::fiftyThousandRows()
