@@ -395,6 +395,7 @@ SettlementImport ImportSettlementFile(QSqlDatabase db, SettlementKind kind, cons
         }
         if (!read) {
             *error = readError;
+            *sheet = emptySheet(kind, path);
             return SettlementImport::Unreadable;
         }
         if (cells.rowsChangedAfterHandOver) {

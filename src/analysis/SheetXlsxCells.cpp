@@ -637,12 +637,16 @@ bool ReadXlsxSheetXml(const QByteArray &xmlIn, const SheetXlsxContext &context, 
         // an end element
         if (name == "rPh" && phonetic > 0)
             --phonetic;
-        if (name == "row" && sink && row > handedOver && row <= cells->rows.size()) {
-            handedOver = row;
-            if (!sink(row, cells->rows[row - 1])) {
-                *error = QStringLiteral("读取已取消");
-                return false;
+        // a row element ends: every row up to the last cell's is handed over (a cell may
+        // name a row ahead of its row element); a later cell for one of them is noted
+        if (name == "row" && sink && row > handedOver) {
+            for (int r = handedOver + 1; r <= std::min(row, int(cells->rows.size())); ++r) {
+                if (!sink(r, cells->rows[r - 1])) {
+                    *error = QStringLiteral("读取已取消");
+                    return false;
+                }
             }
+            handedOver = row;
         }
         if (name != "c" || !inCell)
             continue;

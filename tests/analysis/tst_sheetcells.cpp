@@ -59,6 +59,9 @@ private slots:
     void sheetXml();
     void damagedSheetXml_data();
     void damagedSheetXml();
+    void handsRowsOverAsItReads_data();
+    void handsRowsOverAsItReads();
+    void sinkStopsTheReading();
 };
 
 void TestSheetCells::cellReferences_data()
@@ -413,4 +416,62 @@ void TestSheetCells::damagedSheetXml()
     QString error;
     QVERIFY(!ReadXlsxSheetXml(xml, SheetXlsxContext(), &cells, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestSheetCells::handsRowsOverAsItReads_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QList<int>>("handedOver");
+    QTest::addColumn<bool>("changedAfter");
+    QTest::newRow("in order")
+        << worksheet("<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row>"
+                     "<row r=\"4\"><c><v>4</v></c></row>")
+        << QList<int>{1, 2, 3, 4} << false; // row 3, empty, too
+    QTest::newRow("a cell ahead of its row element")
+        << worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"A3\"><v>3</v></c></row>"
+                     "<row r=\"4\"><c><v>4</v></c></row>")
+        << QList<int>{1, 2, 3, 4} << false;
+    QTest::newRow("a row again after it was handed over")
+        << worksheet("<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row>"
+                     "<row r=\"1\"><c r=\"B1\"><v>9</v></c></row>")
+        << QList<int>{1, 2} << true;
+    QTest::newRow("no row elements: nothing handed over")
+        << worksheet("<c r=\"A1\"><v>1</v></c><c r=\"A2\"><v>2</v></c>") << QList<int>{} << false;
+}
+
+void TestSheetCells::handsRowsOverAsItReads()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QList<int>, handedOver);
+    QFETCH(bool, changedAfter);
+    SheetCells cells;
+    QString error;
+    QList<int> got;
+    QList<QStringList> rows;
+    QVERIFY2(ReadXlsxSheetXml(xml, SheetXlsxContext(), &cells, &error,
+                              [&](int sheetRow, const QStringList &row) {
+                                  got << sheetRow;
+                                  rows << row;
+                                  return true;
+                              }),
+             qPrintable(error));
+    QCOMPARE(got, handedOver);
+    QCOMPARE(cells.rowsChangedAfterHandOver, changedAfter);
+    if (!changedAfter) {
+        for (int i = 0; i < got.size(); ++i)
+            QCOMPARE(rows[i], cells.rows[got[i] - 1]);
+    }
+}
+
+void TestSheetCells::sinkStopsTheReading()
+{
+    SheetCells cells;
+    QString error;
+    int calls = 0;
+    QVERIFY(!ReadSheetCells(fixture(QStringLiteral("门诊结算202612.xlsx")),
+                            QStringLiteral("门诊结算202612"), &cells, &error,
+                            [&](int, const QStringList &) { return ++calls < 2; }));
+    QCOMPARE(calls, 2);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(cells.rows.isEmpty());
 }
