@@ -272,14 +272,23 @@ void writeRows(QSqlDatabase db, QSqlQuery &query, PGconn *conn, const Settlement
                int first, int count)
 {
     const SqlDialect &dialect = DialectOf(db);
-    if (conn)
+    if (conn) {
+        // a statement of the save like any other: in a savepoint of its own when statement-
+        // level rollback is on
+        std::optional<StatementScope> scope;
+        if (StatementLevelRollback())
+            scope.emplace(db);
         copyRows(conn, sheet, first, count);
-    else if (dialect.family() == SqlFamily::Oracle)
+        if (scope)
+            scope->release();
+    } else if (dialect.family() == SqlFamily::Oracle) {
         writeBatchOracle(query, sheet, first, count);
-    else
-        RunStatement(query, ImportRowsStatement(sheet.kind, sheet.importName,
-                                                sheet.rows.mid(first, count), dialect));
-    query.finish();
+        query.finish();
+    } else {
+        RunSaveStatement(db, query,
+                         ImportRowsStatement(sheet.kind, sheet.importName,
+                                             sheet.rows.mid(first, count), dialect));
+    }
 }
 
 } // namespace
@@ -292,8 +301,7 @@ bool WriteSettlementSheet(QSqlDatabase db, const SettlementSheet &sheet,
     QSqlQuery query(db);
     TransactionGuard guard(db);
     try {
-        RunStatement(query, DeleteImportStatement(sheet.kind, sheet.importName));
-        query.finish();
+        RunSaveStatement(db, query, DeleteImportStatement(sheet.kind, sheet.importName));
         PGconn *conn = copyConnection(db);
         for (int first = 0; first < sheet.rows.size(); first += batchRows) {
             if (progress && !progress(first))
@@ -358,8 +366,7 @@ SettlementImport ImportSettlementFile(QSqlDatabase db, SettlementKind kind, cons
     QSqlQuery query(db);
     TransactionGuard guard(db);
     try {
-        RunStatement(query, DeleteImportStatement(kind, sheet->importName));
-        query.finish();
+        RunSaveStatement(db, query, DeleteImportStatement(kind, sheet->importName));
         PGconn *conn = copyConnection(db);
         int written = 0, lastHandedOver = 0;
         const auto writeWhole = [&](bool all) {
@@ -401,8 +408,7 @@ SettlementImport ImportSettlementFile(QSqlDatabase db, SettlementKind kind, cons
         if (cells.rowsChangedAfterHandOver) {
             // rows out of order in the file: what was handed over is not the whole of
             // them; the rows written so far go and the sheet is taken as read
-            RunStatement(query, DeleteImportStatement(kind, sheet->importName));
-            query.finish();
+            RunSaveStatement(db, query, DeleteImportStatement(kind, sheet->importName));
             *sheet = emptySheet(kind, path);
             written = lastHandedOver = 0;
         }
