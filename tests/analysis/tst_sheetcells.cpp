@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -49,6 +52,7 @@ private slots:
     void cachedValuesDatesAndNoise();
     void badFiles_data();
     void badFiles();
+    void overstatedPartSizeIsRefused();
     void numberText_data();
     void numberText();
     void serialDates_data();
@@ -228,6 +232,50 @@ void TestSheetCells::badFiles()
     QVERIFY(!ReadSheetCells(file, QStringLiteral("x"), &cells, &error));
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(cells.rows.isEmpty());
+}
+
+// A package whose directory claims a worksheet of 4 GB (a damaged or hostile file of a few
+// kilobytes) is refused without reserving that memory: under an address-space limit the
+// reservation would end the program.
+void TestSheetCells::overstatedPartSizeIsRefused()
+{
+    QFile source(fixture(QStringLiteral("门诊结算202612.xlsx")));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray data = source.readAll();
+    int patched = 0;
+    for (qsizetype at = data.indexOf("PK\x01\x02"); at >= 0;
+         at = data.indexOf("PK\x01\x02", at + 4)) {
+        const int nameLength = qFromLittleEndian<quint16>(data.constData() + at + 28);
+        const QByteArray name = data.mid(at + 46, nameLength);
+        if (name.startsWith("xl/worksheets/") &&
+            qFromLittleEndian<quint16>(data.constData() + at + 10) == 8) {
+            qToLittleEndian<quint32>(0xfffffff0u, data.data() + at + 24);
+            ++patched;
+        }
+    }
+    QVERIFY(patched > 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("门诊结算202612.xlsx"));
+    QFile target(path);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write(data);
+    target.close();
+
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const rlim_t inUse =
+        rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+    rlimit capped = before;
+    capped.rlim_cur = qMin<rlim_t>(before.rlim_max, inUse + (rlim_t(1) << 30));
+    QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+    SheetCells cells;
+    QString error;
+    const bool read = ReadSheetCells(path, QStringLiteral("门诊结算202612"), &cells, &error);
+    QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
+    QVERIFY(!read);
+    QVERIFY2(error.contains(QStringLiteral("无法读取")), qPrintable(error));
 }
 
 void TestSheetCells::numberText_data()
