@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+
+class DataSet;
+
+// The auditor's place in the list and the quick marking of a stay's or visit's items.
+
+// The position of the next stay (or visit) still to audit, one whose result in
+// `resultField` is empty, after the position `from` in the list's order; the search goes
+// round to the top of the list. -1 when no other stay is still to audit.
+int NextToAudit(const DataSet &list, int from, const QString &resultField);
+
+// The position of the row whose `field` holds `value`; -1 when none does.
+int PositionOfValue(const DataSet &list, const QString &field, const QVariant &value);
+
+// Rows marked 正常 in one go, each with the result it held before, so that the marking can
+// be undone until the results are saved.
+using MarkedRows = QList<std::pair<int, QVariant>>;
+
+// The rows of `lines` without a result that `isFlagged` does not flag, in the list's order.
+QList<int> RowsWithoutResult(const DataSet &lines, const std::function<bool(int row)> &isFlagged);
+// Gives the rows the result "正常"; returns them with what they held.
+MarkedRows MarkNormal(DataSet &lines, const QList<int> &rows);
+// Gives the rows back what they held, where they still hold "正常" (a result typed over the
+// marking since stays).
+void UndoMarkNormal(DataSet &lines, const MarkedRows &marked);
+// The question asked before marking.
+QString MarkNormalQuestion(int count);
