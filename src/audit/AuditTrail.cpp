@@ -102,12 +102,12 @@ QList<Statement> TrailAppendStatements(const TrailSubject &subject, const TrailA
             st.bind(u'T' + n, deductedValue(c.newDeducted));
             st.bind(u'Y' + n, textValue(TrailReason(c.newResult.trimmed())));
             rows << QStringLiteral("select ") + QString::number(i - from) + QStringLiteral(" K,") +
-                        num(u":X" + n) + QStringLiteral(" X,") + num(u":B" + n) +
-                        QStringLiteral(" B,") + num(u":M" + n) + QStringLiteral(" M,") +
-                        text(u":N" + n) + QStringLiteral(" N,") + text(u":O" + n) +
-                        QStringLiteral(" O,") + text(u":R" + n) + QStringLiteral(" R,") +
-                        num(u":P" + n) + QStringLiteral(" P,") + num(u":T" + n) +
-                        QStringLiteral(" T,") + text(u":Y" + n) + QStringLiteral(" Y ") +
+                        num(QStringLiteral(":X") + n) + QStringLiteral(" X,") + num(QStringLiteral(":B") + n) +
+                        QStringLiteral(" B,") + num(QStringLiteral(":M") + n) + QStringLiteral(" M,") +
+                        text(QStringLiteral(":N") + n) + QStringLiteral(" N,") + text(QStringLiteral(":O") + n) +
+                        QStringLiteral(" O,") + text(QStringLiteral(":R") + n) + QStringLiteral(" R,") +
+                        num(QStringLiteral(":P") + n) + QStringLiteral(" P,") + num(QStringLiteral(":T") + n) +
+                        QStringLiteral(" T,") + text(QStringLiteral(":Y") + n) + QStringLiteral(" Y ") +
                         dialect.fromDual();
         }
         out << Statement(

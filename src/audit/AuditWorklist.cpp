@@ -9,6 +9,12 @@ const QString ResultField = QStringLiteral("SHJG00");
 
 } // namespace
 
+bool IsStillToAudit(const QString &result)
+{
+    const QString t = result.trimmed();
+    return t.isEmpty() || t == QStringLiteral("未审");
+}
+
 int NextToAudit(const DataSet &list, int from, const QString &resultField)
 {
     const int field = list.fieldIndex(resultField);
@@ -17,7 +23,7 @@ int NextToAudit(const DataSet &list, int from, const QString &resultField)
         return -1;
     for (int step = 1; step < count; ++step) {
         const int p = (from + step) % count;
-        if (list.valueAt(list.rowAt(p), field).toString().trimmed().isEmpty())
+        if (IsStillToAudit(list.valueAt(list.rowAt(p), field).toString()))
             return p;
     }
     return -1;

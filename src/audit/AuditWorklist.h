@@ -11,8 +11,12 @@ class DataSet;
 
 // The auditor's place in the list and the quick marking of a stay's or visit's items.
 
-// The position of the next stay (or visit) still to audit, one whose result in
-// `resultField` is empty, after the position `from` in the list's order; the search goes
+// A stay's (or visit's) result in the list that says it is still to audit: none, or the
+// lists' own "未审".
+bool IsStillToAudit(const QString &result);
+
+// The position of the next stay (or visit) still to audit (IsStillToAudit of its result in
+// `resultField`) after the position `from` in the list's order; the search goes
 // round to the top of the list. -1 when no other stay is still to audit.
 int NextToAudit(const DataSet &list, int from, const QString &resultField);
 

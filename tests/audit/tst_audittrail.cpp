@@ -343,35 +343,39 @@ void TestAuditTrail::failedSaveWritesNoTrailRows()
 
 void TestAuditTrail::chainCheckFindsTheFirstBrokenRow_data()
 {
+    // a save of stay 1 leaves N rows (N > 3); brokenAt 0 counts from the end: -1 is row N
     QTest::addColumn<QString>("tampering");
     QTest::addColumn<bool>("intact");
     QTest::addColumn<int>("brokenAt");
+    const QString last = QStringLiteral("(select max(GJID00) from YB_SHGJ00)");
     QTest::newRow("untouched") << QString() << true << 0;
-    QTest::newRow("result edited") << "update YB_SHGJ00 set XSHJG0='正常' where GJID00=3" << false
+    QTest::newRow("result edited") << "update YB_SHGJ00 set XSHJG0='异常--' where GJID00=3" << false
                                    << 3;
     QTest::newRow("operator edited")
         << "update YB_SHGJ00 set CZYXM0='别人' where GJID00=2" << false << 2;
     QTest::newRow("edited with its hash made again")
-        << "update YB_SHGJ00 set XSHJG0='正常', HASH00=YB_SHGJ_HASH(GJID00,SHLB00,ZYID00,GHID00,"
-           "BRID00,XMBH00,XMBZ00,MXID00,XMMC00,YSHJG0,'正常',YTCJE0,XTCJE0,SHYY00,CZYBH0,CZYXM0,"
+        << "update YB_SHGJ00 set XSHJG0='异常--', HASH00=YB_SHGJ_HASH(GJID00,SHLB00,ZYID00,GHID00,"
+           "BRID00,XMBH00,XMBZ00,MXID00,XMMC00,YSHJG0,'异常--',YTCJE0,XTCJE0,SHYY00,CZYBH0,CZYXM0,"
            "GZZMC0,GZZIP0,CZRQ00,CZSJ00,QHASH0) where GJID00=2"
         << false << 3;
     QTest::newRow("row deleted") << "delete from YB_SHGJ00 where GJID00=2" << false << 2;
-    QTest::newRow("last row deleted") << "delete from YB_SHGJ00 where GJID00=4" << false << 4;
+    QTest::newRow("last row deleted")
+        << "delete from YB_SHGJ00 where GJID00=" + last << false << -1;
     QTest::newRow("row inserted")
-        << "update YB_SHGJ00 set GJID00=GJID00+10 where GJID00>=3; update YB_SHGJ00 set "
-           "GJID00=GJID00-9 where GJID00>=13; insert into YB_SHGJ00 "
-           "select 3,SHLB00,ZYID00,GHID00,BRID00,XMBH00,XMBZ00,MXID00,XMMC00,YSHJG0,'正常',"
+        << "update YB_SHGJ00 set GJID00=GJID00+1000 where GJID00>=3; update YB_SHGJ00 set "
+           "GJID00=GJID00-999 where GJID00>=1000; insert into YB_SHGJ00 "
+           "select 3,SHLB00,ZYID00,GHID00,BRID00,XMBH00,XMBZ00,MXID00,XMMC00,YSHJG0,'异常--',"
            "YTCJE0,XTCJE0,SHYY00,CZYBH0,CZYXM0,GZZMC0,GZZIP0,CZRQ00,CZSJ00,QHASH0,HASH00 from "
-           "YB_SHGJ00 where GJID00=2; update YB_SHGJ01 set GJID00=5"
+           "YB_SHGJ00 where GJID00=2; update YB_SHGJ01 set GJID00=GJID00+1"
         << false << 3;
     QTest::newRow("row added past the head")
-        << "insert into YB_SHGJ00 select 5,SHLB00,ZYID00,GHID00,BRID00,XMBH00,XMBZ00,MXID00,"
-           "XMMC00,YSHJG0,XSHJG0,YTCJE0,XTCJE0,SHYY00,CZYBH0,CZYXM0,GZZMC0,GZZIP0,CZRQ00,CZSJ00,"
-           "HASH00,YB_SHGJ_HASH(5,SHLB00,ZYID00,GHID00,BRID00,XMBH00,XMBZ00,MXID00,XMMC00,"
-           "YSHJG0,XSHJG0,YTCJE0,XTCJE0,SHYY00,CZYBH0,CZYXM0,GZZMC0,GZZIP0,CZRQ00,CZSJ00,HASH00) "
-           "from YB_SHGJ00 where GJID00=4"
-        << false << 5;
+        << "insert into YB_SHGJ00 select GJID00+1,SHLB00,ZYID00,GHID00,BRID00,XMBH00,XMBZ00,"
+           "MXID00,XMMC00,YSHJG0,XSHJG0,YTCJE0,XTCJE0,SHYY00,CZYBH0,CZYXM0,GZZMC0,GZZIP0,CZRQ00,"
+           "CZSJ00,HASH00,YB_SHGJ_HASH(GJID00+1,SHLB00,ZYID00,GHID00,BRID00,XMBH00,XMBZ00,"
+           "MXID00,XMMC00,YSHJG0,XSHJG0,YTCJE0,XTCJE0,SHYY00,CZYBH0,CZYXM0,GZZMC0,GZZIP0,CZRQ00,"
+           "CZSJ00,HASH00) from YB_SHGJ00 where GJID00=" +
+               last
+        << false << 0;
 }
 
 void TestAuditTrail::chainCheckFindsTheFirstBrokenRow()
@@ -382,12 +386,17 @@ void TestAuditTrail::chainCheckFindsTheFirstBrokenRow()
     auto w = openWindow();
     queryMarch(*w);
     moveToStay(*w, QStringLiteral("Z001"));
-    for (int p = 0; p < 4; ++p)
+    const int rows = w->Qry_fydmx0()->recordCount();
+    QVERIFY(rows > 3);
+    for (int p = 0; p < rows; ++p)
         setResult(*w, p, QStringLiteral("正常"));
     w->btnAuditClick();
-    QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHGJ00").toInt(), 4);
+    QCOMPARE(messageTexts(), QStringList{"保存成功！"});
+    QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHGJ00").toInt(), rows);
     if (!tampering.isEmpty())
         QVERIFY(tamper(tampering));
+    if (brokenAt <= 0 && !intact)
+        brokenAt += rows + 1;
     const TrailCheck check = CheckTrailChain(ConnectionOf(MainAlias));
     QCOMPARE(check.intact, intact);
     QCOMPARE(check.brokenAt, qint64(brokenAt));
@@ -404,13 +413,14 @@ void TestAuditTrail::checkButtonNamesTheBrokenRow()
     QVERIFY(!button->isHidden());
     queryMarch(*w);
     moveToStay(*w, QStringLiteral("Z001"));
-    setResult(*w, 0, QStringLiteral("正常"));
-    setResult(*w, 1, QStringLiteral("正常"));
+    const int rows = w->Qry_fydmx0()->recordCount();
+    for (int p = 0; p < rows; ++p)
+        setResult(*w, p, QStringLiteral("正常"));
     w->btnAuditClick();
     shownMessages().clear();
     button->click();
     QCOMPARE(messageTexts(),
-             QStringList{"审核轨迹完整：共 2 条记录，校验全部通过。"});
+             QStringList{QStringLiteral("审核轨迹完整：共 %1 条记录，校验全部通过。").arg(rows)});
     QVERIFY(tamper(QStringLiteral("update YB_SHGJ00 set YTCJE0=99 where GJID00=1")));
     shownMessages().clear();
     button->click();
@@ -491,11 +501,13 @@ void TestAuditTrail::historyShowsTheItemsTrail()
     auto w = openWindow();
     queryMarch(*w);
     moveToStay(*w, QStringLiteral("Z001"));
-    setResult(*w, 0, QStringLiteral("正常"));
+    for (int p = 0; p < w->Qry_fydmx0()->recordCount(); ++p)
+        setResult(*w, p, QStringLiteral("正常"));
     w->btnAuditClick();
     moveToStay(*w, QStringLiteral("Z001"));
     setResult(*w, 0, QStringLiteral("异常--使用数量超标"), 3);
     w->btnAuditClick();
+    QCOMPARE(messageTexts(), (QStringList{"保存成功！", "保存成功！"}));
     moveToStay(*w, QStringLiteral("Z001"));
     const QVariant item = w->Qry_fydmx0()->value(QStringLiteral("XMBH00"));
     TfrmYB_FY_OLD dialog;

@@ -114,3 +114,6 @@ REVOKE ALL ON YB_SHGJ00, YB_SHGJ01 FROM PUBLIC;
 REVOKE EXECUTE ON FUNCTION YB_SHGJ_APPEND() FROM PUBLIC;
 GRANT SELECT, INSERT ON YB_SHGJ00 TO :"owner";
 GRANT SELECT ON YB_SHGJ01 TO :"owner";
+GRANT EXECUTE ON FUNCTION YB_SHGJ_HASH(numeric, text, numeric, numeric, numeric, numeric,
+    numeric, numeric, text, text, text, numeric, numeric, text, numeric, text, text, text,
+    text, text, text) TO :"owner";
