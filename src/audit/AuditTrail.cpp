@@ -70,8 +70,7 @@ Statement TrailPresenceStatement()
 }
 
 QList<Statement> TrailAppendStatements(const TrailSubject &subject, const TrailAuthor &author,
-                                       const QList<TrailChange> &changes,
-                                       const SqlDialect &dialect)
+                                       const QList<TrailChange> &changes, const SqlDialect &dialect)
 {
     QList<Statement> out;
     const auto num = [&](const QString &bind) { return dialect.typed(bind, SqlType::Decimal); };
@@ -102,13 +101,15 @@ QList<Statement> TrailAppendStatements(const TrailSubject &subject, const TrailA
             st.bind(u'T' + n, deductedValue(c.newDeducted));
             st.bind(u'Y' + n, textValue(TrailReason(c.newResult.trimmed())));
             rows << QStringLiteral("select ") + QString::number(i - from) + QStringLiteral(" K,") +
-                        num(QStringLiteral(":X") + n) + QStringLiteral(" X,") + num(QStringLiteral(":B") + n) +
-                        QStringLiteral(" B,") + num(QStringLiteral(":M") + n) + QStringLiteral(" M,") +
-                        text(QStringLiteral(":N") + n) + QStringLiteral(" N,") + text(QStringLiteral(":O") + n) +
-                        QStringLiteral(" O,") + text(QStringLiteral(":R") + n) + QStringLiteral(" R,") +
-                        num(QStringLiteral(":P") + n) + QStringLiteral(" P,") + num(QStringLiteral(":T") + n) +
-                        QStringLiteral(" T,") + text(QStringLiteral(":Y") + n) + QStringLiteral(" Y ") +
-                        dialect.fromDual();
+                        num(QStringLiteral(":X") + n) + QStringLiteral(" X,") +
+                        num(QStringLiteral(":B") + n) + QStringLiteral(" B,") +
+                        num(QStringLiteral(":M") + n) + QStringLiteral(" M,") +
+                        text(QStringLiteral(":N") + n) + QStringLiteral(" N,") +
+                        text(QStringLiteral(":O") + n) + QStringLiteral(" O,") +
+                        text(QStringLiteral(":R") + n) + QStringLiteral(" R,") +
+                        num(QStringLiteral(":P") + n) + QStringLiteral(" P,") +
+                        num(QStringLiteral(":T") + n) + QStringLiteral(" T,") +
+                        text(QStringLiteral(":Y") + n) + QStringLiteral(" Y ") + dialect.fromDual();
         }
         out << Statement(
             QStringLiteral("insert into YB_SHGJ00 (SHLB00,ZYID00,GHID00,BRID00,XMBH00,XMBZ00,"
@@ -284,7 +285,9 @@ TrailCheck CheckTrailChain(QSqlDatabase db)
             return check;
         }
         if (chained != previousHash) {
-            broken(id, QStringLiteral("第 %1 条与前一条不相接（前一条被改动、删除或在此插入）").arg(id));
+            broken(
+                id,
+                QStringLiteral("第 %1 条与前一条不相接（前一条被改动、删除或在此插入）").arg(id));
             return check;
         }
         if (stored.compare(computed, Qt::CaseInsensitive) != 0) {
@@ -307,7 +310,8 @@ QString TrailCheckText(const TrailCheck &check)
 {
     if (check.intact)
         return QStringLiteral("审核轨迹完整：共 %1 条记录，校验全部通过。").arg(check.rows);
-    return QStringLiteral("审核轨迹校验未通过：%1。\n自第 %2 条起的记录不可信，请保留数据库现状并报告信息科。")
+    return QStringLiteral(
+               "审核轨迹校验未通过：%1。\n自第 %2 条起的记录不可信，请保留数据库现状并报告信息科。")
         .arg(check.reason)
         .arg(check.brokenAt);
 }

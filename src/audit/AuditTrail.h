@@ -22,7 +22,11 @@ class SqlDialect;
 // (outpatient).
 struct TrailSubject
 {
-    enum class Kind { Stay, Visit };
+    enum class Kind
+    {
+        Stay,
+        Visit
+    };
     Kind kind = Kind::Stay;
     QVariant id;        // ZYID00 or GHID00
     QVariant patientId; // BRID00
@@ -92,8 +96,7 @@ class SaveConflict : public AppError
 public:
     SaveConflict(const QString &text, qint64 lastRow, QList<TrailChange> saved)
         : AppError(text), m_lastRow(lastRow), m_saved(std::move(saved))
-    {
-    }
+    {}
     // The newest trail row of the stay or visit.
     qint64 lastRow() const { return m_lastRow; }
     // What the other saves left per item (item, kind, line, result, deducted): the values

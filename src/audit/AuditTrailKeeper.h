@@ -24,7 +24,11 @@ public:
     // No stay or visit is loaded.
     void clear();
 
-    enum class Outcome { Saved, Declined };
+    enum class Outcome
+    {
+        Saved,
+        Declined
+    };
     // Runs `statements` in one transaction with the trail rows of `changes` appended after
     // them. Where another save of the stay or visit committed since it was loaded, the save
     // is rolled back and `askOverwrite` is asked (the question names who saved and when):
@@ -32,8 +36,7 @@ public:
     // failures are raised as from RunInTransaction. With the trail off this is
     // RunInTransaction itself.
     Outcome save(QSqlDatabase db, const QList<Statement> &statements,
-                 const QList<TrailChange> &changes,
-                 const std::function<void(int)> &beforeStatement,
+                 const QList<TrailChange> &changes, const std::function<void(int)> &beforeStatement,
                  const std::function<bool(const QString &question)> &askOverwrite);
 
 private:

@@ -75,6 +75,7 @@ void UndoMarkNormal(DataSet &lines, const MarkedRows &marked)
 
 QString MarkNormalQuestion(int count)
 {
-    return QStringLiteral("共有 %1 项费用尚无审核结果，全部标为“正常”吗？\n（保存之前可按 Ctrl+Z 撤销）")
+    return QStringLiteral(
+               "共有 %1 项费用尚无审核结果，全部标为“正常”吗？\n（保存之前可按 Ctrl+Z 撤销）")
         .arg(count);
 }

@@ -144,11 +144,10 @@ void TestAuditTrail::init()
 bool TestAuditTrail::tamper(const QString &sql) const
 {
     QString error;
-    const bool ok = m_database.exec(
-        QStringLiteral("set search_path=vm_hospital,oracle,public; "
-                       "set session_replication_role=replica; ") +
-            sql,
-        &error);
+    const bool ok = m_database.exec(QStringLiteral("set search_path=vm_hospital,oracle,public; "
+                                                   "set session_replication_role=replica; ") +
+                                        sql,
+                                    &error);
     if (!ok)
         qWarning("%s", qPrintable(error));
     return ok;
@@ -204,10 +203,10 @@ void TestAuditTrail::otherAuditorSavesStayOne()
         rows.append({1, at("XMBH00"), at("XMBZ00"), at("SHJG00").toString(), at("TCJE00")});
     }
     QList<Statement> statements = AuditSaveStatements(1, rows, DialectOf(other));
-    statements << TrailAppendStatements({TrailSubject::Kind::Stay, 1, 1},
-                                        {1002, QStringLiteral("张敏"), QStringLiteral("YBB-02"),
-                                         QStringLiteral("10.0.0.9")},
-                                        TrailChangesOf(items), DialectOf(other));
+    statements << TrailAppendStatements(
+        {TrailSubject::Kind::Stay, 1, 1},
+        {1002, QStringLiteral("张敏"), QStringLiteral("YBB-02"), QStringLiteral("10.0.0.9")},
+        TrailChangesOf(items), DialectOf(other));
     RunInTransaction(other, statements);
 }
 
@@ -229,18 +228,18 @@ void TestAuditTrail::appendOnlyForTheProgramsRole()
         QStringLiteral("set search_path=vm_hospital,oracle,public; set role \"vm_Hospital\"; ");
     QString error;
     // the program's role appends and reads
-    QVERIFY2(m_database.exec(asProgram + QStringLiteral(
-                                             "insert into YB_SHGJ00 (SHLB00,ZYID00,XMBH00,XSHJG0) "
-                                             "values ('ZY',1,5001,'正常'); select count(*) from "
-                                             "YB_SHGJ00; select GJID00 from YB_SHGJ01"),
-                             &error),
+    QVERIFY2(m_database.exec(
+                 asProgram + QStringLiteral("insert into YB_SHGJ00 (SHLB00,ZYID00,XMBH00,XSHJG0) "
+                                            "values ('ZY',1,5001,'正常'); select count(*) from "
+                                            "YB_SHGJ00; select GJID00 from YB_SHGJ01"),
+                 &error),
              qPrintable(error));
     QVERIFY(!m_database.exec(asProgram + statement, &error));
     QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHGJ00").toInt(), 1);
     QCOMPARE(scalar("select GJID00 from vm_hospital.YB_SHGJ01").toInt(), 1);
     // not even the superuser changes a row while the triggers are on
-    QVERIFY(!m_database.exec(
-        QStringLiteral("update vm_hospital.YB_SHGJ00 set XSHJG0='异常--'"), &error));
+    QVERIFY(!m_database.exec(QStringLiteral("update vm_hospital.YB_SHGJ00 set XSHJG0='异常--'"),
+                             &error));
     QVERIFY2(error.contains(QStringLiteral("只能追加")), qPrintable(error));
 }
 
@@ -274,8 +273,9 @@ void TestAuditTrail::rowsHoldWhatWasSavedAndChain()
     auto w = openWindow();
     queryMarch(*w);
     moveToStay(*w, QStringLiteral("Z001"));
-    const QString name = w->Qry_fydmx0()->valueAt(w->Qry_fydmx0()->rowAt(0),
-                                                    w->Qry_fydmx0()->fieldIndex(QStringLiteral("XMMC00")))
+    const QString name = w->Qry_fydmx0()
+                             ->valueAt(w->Qry_fydmx0()->rowAt(0),
+                                       w->Qry_fydmx0()->fieldIndex(QStringLiteral("XMMC00")))
                              .toString();
     setResult(*w, 0, QStringLiteral("异常--超治疗范围 "), 2.5);
     for (int p = 1; p < w->Qry_fydmx0()->recordCount(); ++p)
@@ -300,8 +300,7 @@ void TestAuditTrail::rowsHoldWhatWasSavedAndChain()
     QCOMPARE(rows.text("GZZMC0"), QStringLiteral("医保办'1;"));
     QCOMPARE(rows.text("GZZIP0"), QStringLiteral("10.0.0.8"));
     // the server's date, not the workstation's (the tests' clock says 2024-03-31)
-    QCOMPARE(rows.text("CZRQ00"),
-             scalar("select to_char(now(),'YYYYMMDD')").toString());
+    QCOMPARE(rows.text("CZRQ00"), scalar("select to_char(now(),'YYYYMMDD')").toString());
     QCOMPARE(rows.text("CZSJ00").size(), 8);
     QCOMPARE(rows.text("QHASH0"), QString());
     QCOMPARE(rows.text("HASH00").size(), 64);
@@ -330,9 +329,9 @@ void TestAuditTrail::failedSaveWritesNoTrailRows()
     QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
     QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHGJ00").toInt(), 0);
     QCOMPARE(scalar("select GJID00 from vm_hospital.YB_SHGJ01").toInt(), 0);
-    QCOMPARE(scalar("select count(*) from vm_hospital.vw_zy_ybfymx where SHJG00 is not null")
-                 .toInt(),
-             0);
+    QCOMPARE(
+        scalar("select count(*) from vm_hospital.vw_zy_ybfymx where SHJG00 is not null").toInt(),
+        0);
     // the results stay typed; saved once the fault is gone, with their trail
     shownMessages().clear();
     w->btnAuditClick();
@@ -349,8 +348,8 @@ void TestAuditTrail::chainCheckFindsTheFirstBrokenRow_data()
     QTest::addColumn<int>("brokenAt");
     const QString last = QStringLiteral("(select max(GJID00) from YB_SHGJ00)");
     QTest::newRow("untouched") << QString() << true << 0;
-    QTest::newRow("result edited") << "update YB_SHGJ00 set XSHJG0='异常--' where GJID00=3" << false
-                                   << 3;
+    QTest::newRow("result edited")
+        << "update YB_SHGJ00 set XSHJG0='异常--' where GJID00=3" << false << 3;
     QTest::newRow("operator edited")
         << "update YB_SHGJ00 set CZYXM0='别人' where GJID00=2" << false << 2;
     QTest::newRow("edited with its hash made again")
@@ -453,10 +452,11 @@ void TestAuditTrail::laterSaveByAnotherIsAsked()
     QVERIFY(!shownMessages().isEmpty());
     const QString question = shownMessages().first().text;
     QVERIFY2(question.contains(QStringLiteral("张敏")), qPrintable(question));
-    const QString savedAt = scalar("select CZRQ00 from vm_hospital.YB_SHGJ00 where GJID00=1")
-                                .toString();
-    QVERIFY2(question.contains(savedAt.left(4) + u'-' + savedAt.mid(4, 2) + u'-' + savedAt.right(2)),
-             qPrintable(question));
+    const QString savedAt =
+        scalar("select CZRQ00 from vm_hospital.YB_SHGJ00 where GJID00=1").toString();
+    QVERIFY2(
+        question.contains(savedAt.left(4) + u'-' + savedAt.mid(4, 2) + u'-' + savedAt.right(2)),
+        qPrintable(question));
     QVERIFY2(question.contains(
                  scalar("select CZSJ00 from vm_hospital.YB_SHGJ00 where GJID00=1").toString()),
              qPrintable(question));
@@ -514,8 +514,7 @@ void TestAuditTrail::historyShowsTheItemsTrail()
     dialog.showTrail(TrailOfItemStatement(TrailSubject::Kind::Stay, 1, item, MainDialect()));
     DataSet *trail = dialog.Query_trail();
     QVERIFY(trail && trail->isOpen());
-    QCOMPARE(column(*trail, QStringLiteral("XSHJG0")),
-             (QStringList{"正常", "异常--使用数量超标"}));
+    QCOMPARE(column(*trail, QStringLiteral("XSHJG0")), (QStringList{"正常", "异常--使用数量超标"}));
     QCOMPARE(column(*trail, QStringLiteral("YSHJG0")), (QStringList{"", "正常"}));
     QCOMPARE(column(*trail, QStringLiteral("CZYXM0")), (QStringList{"测试员", "测试员"}));
     auto *grid = dialog.findChild<TDBGridEh *>(QStringLiteral("DBGridEh2"));
@@ -531,9 +530,12 @@ void TestAuditTrail::afterSaveTheNextStayToAudit_data()
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("next");
     // March lists Z001 (to audit), Z002 (audited 正常), Z004 (to audit)
-    QTest::newRow("first goes past the audited one") << "Z001" << "Z004";
-    QTest::newRow("an audited stay goes on, not back") << "Z002" << "Z004";
-    QTest::newRow("the last goes round to the top") << "Z004" << "Z001";
+    QTest::newRow("first goes past the audited one") << "Z001"
+                                                     << "Z004";
+    QTest::newRow("an audited stay goes on, not back") << "Z002"
+                                                       << "Z004";
+    QTest::newRow("the last goes round to the top") << "Z004"
+                                                    << "Z001";
 }
 
 void TestAuditTrail::afterSaveTheNextStayToAudit()
@@ -621,14 +623,19 @@ void TestAuditTrail::changesCompareAsTheSaveWrites_data()
     QTest::addColumn<QVariant>("oldDeducted");
     QTest::addColumn<QVariant>("newDeducted");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("same") << "正常" << "正常" << QVariant(0) << QVariant(0) << false;
-    QTest::newRow("none and 0") << "正常" << "正常" << QVariant() << QVariant(0) << false;
-    QTest::newRow("0 and 0.00") << "正常" << "正常" << QVariant(0) << QVariant("0.00") << false;
-    QTest::newRow("blank counts") << "正常" << "正常 " << QVariant(0) << QVariant(0) << true;
+    QTest::newRow("same") << "正常"
+                          << "正常" << QVariant(0) << QVariant(0) << false;
+    QTest::newRow("none and 0") << "正常"
+                                << "正常" << QVariant() << QVariant(0) << false;
+    QTest::newRow("0 and 0.00") << "正常"
+                                << "正常" << QVariant(0) << QVariant("0.00") << false;
+    QTest::newRow("blank counts") << "正常"
+                                  << "正常 " << QVariant(0) << QVariant(0) << true;
     QTest::newRow("result given") << QString() << "正常" << QVariant() << QVariant() << true;
-    QTest::newRow("amount alone") << "正常" << "正常" << QVariant(0) << QVariant(2.5) << true;
-    QTest::newRow("null and empty") << QString() << QString("") << QVariant() << QVariant()
-                                    << false;
+    QTest::newRow("amount alone") << "正常"
+                                  << "正常" << QVariant(0) << QVariant(2.5) << true;
+    QTest::newRow("null and empty")
+        << QString() << QString("") << QVariant() << QVariant() << false;
 }
 
 void TestAuditTrail::changesCompareAsTheSaveWrites()
@@ -664,7 +671,7 @@ void TestAuditTrail::withoutTheTrailSavesAsBefore()
                  QStringLiteral("异常"));
         QCOMPARE(scalar("select count(*) from vm_hospital.vw_zy_ybfymx where ZYID00=1 and "
                         "SHJG00='异常--重复收费'")
-                     .toInt() > 0,
+                         .toInt() > 0,
                  true);
         // the connection goes on working (no failed statement spoiled the transaction)
         queryMarch(*w);
