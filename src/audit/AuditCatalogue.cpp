@@ -172,13 +172,25 @@ void addTrailStatements(StatementCatalogue &c)
                              QStringLiteral("10.0.0.8")};
     const QList<TrailChange> changes = {
         {2001, 1, {}, QStringLiteral("血常规"), QString(), QStringLiteral("正常"), {}, 0},
-        {5001, 2, {}, QStringLiteral("O'Neil;药"), QStringLiteral("正常"),
-         QStringLiteral("异常--重复收费"), 0, 12.5},
+        {5001,
+         2,
+         {},
+         QStringLiteral("O'Neil;药"),
+         QStringLiteral("正常"),
+         QStringLiteral("异常--重复收费"),
+         0,
+         12.5},
     };
     QList<TrailChange> many;
     for (int i = 0; i < 501; ++i)
-        many.append({10000 + i, 1, 7000000 + i, QStringLiteral("项目"), QString(),
-                     QStringLiteral("正常"), {}, 0});
+        many.append({10000 + i,
+                     1,
+                     7000000 + i,
+                     QStringLiteral("项目"),
+                     QString(),
+                     QStringLiteral("正常"),
+                     {},
+                     0});
     c.add(QStringLiteral("TrailPresenceStatement"), TrailPresenceStatement());
     c.add(QStringLiteral("TrailAppendStatements/a stay's changes"),
           TrailAppendStatements(stay, author, changes, d));

@@ -216,8 +216,9 @@ void TFrmYB_MZFYSH::buildLayout()
         named(new QPushButton(QStringLiteral("审核"), visitPane), QStringLiteral("btnAudit"));
     connect(audit, &QPushButton::clicked, this, &TFrmYB_MZFYSH::btnAuditClick);
     bottom->addWidget(audit);
-    for (auto [key, slot] : {std::pair{QKeySequence(Qt::Key_F9), &TFrmYB_MZFYSH::markUnauditedNormal},
-                             std::pair{QKeySequence(QKeySequence::Undo), &TFrmYB_MZFYSH::undoMarkNormal}}) {
+    for (auto [key, slot] :
+         {std::pair{QKeySequence(Qt::Key_F9), &TFrmYB_MZFYSH::markUnauditedNormal},
+          std::pair{QKeySequence(QKeySequence::Undo), &TFrmYB_MZFYSH::undoMarkNormal}}) {
         auto *shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
@@ -556,10 +557,9 @@ void TFrmYB_MZFYSH::showItemHistory()
         m_visits->value(QStringLiteral("BRID00")), m_lines->value(QStringLiteral("XMBH00"))));
     dialog.Query_old().open();
     if (m_trail.on())
-        dialog.showTrail(TrailOfItemStatement(TrailSubject::Kind::Visit,
-                                              m_visits->value(QStringLiteral("BRID00")),
-                                              m_lines->value(QStringLiteral("XMBH00")),
-                                              MainDialect()));
+        dialog.showTrail(TrailOfItemStatement(
+            TrailSubject::Kind::Visit, m_visits->value(QStringLiteral("BRID00")),
+            m_lines->value(QStringLiteral("XMBH00")), MainDialect()));
     dialog.exec();
 }
 
@@ -684,10 +684,11 @@ bool TFrmYB_MZFYSH::saveCurrentVisit()
                 return false;
             }
         }
-        const auto outcome = m_trail.save(
-            ConnectionOf(MainAlias), VisitSaveStatements(lines, mark, MainDialect()),
-            TrailChangesOf(*m_lines), m_saveHook,
-            [](const QString &question) { return AskYesNo(question, ApplicationTitle, DefaultAnswer::No); });
+        const auto outcome =
+            m_trail.save(ConnectionOf(MainAlias), VisitSaveStatements(lines, mark, MainDialect()),
+                         TrailChangesOf(*m_lines), m_saveHook, [](const QString &question) {
+                             return AskYesNo(question, ApplicationTitle, DefaultAnswer::No);
+                         });
         if (outcome == AuditTrailKeeper::Outcome::Declined)
             return false;
     } catch (const AppError &e) {

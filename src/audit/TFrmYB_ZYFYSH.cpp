@@ -30,7 +30,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QScopedValueRollback>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,6 +40,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
@@ -268,8 +268,9 @@ void TFrmYB_ZYFYSH::buildLayout()
     connect(m_btnTrailCheck, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnTrailCheckClick);
     bottom->addWidget(m_btnTrailCheck);
     bottom->addWidget(audit);
-    for (auto [key, slot] : {std::pair{QKeySequence(Qt::Key_F9), &TFrmYB_ZYFYSH::markUnauditedNormal},
-                             std::pair{QKeySequence(QKeySequence::Undo), &TFrmYB_ZYFYSH::undoMarkNormal}}) {
+    for (auto [key, slot] :
+         {std::pair{QKeySequence(Qt::Key_F9), &TFrmYB_ZYFYSH::markUnauditedNormal},
+          std::pair{QKeySequence(QKeySequence::Undo), &TFrmYB_ZYFYSH::undoMarkNormal}}) {
         auto *shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
@@ -752,10 +753,9 @@ void TFrmYB_ZYFYSH::showItemHistory()
                                                          m_items->value(QStringLiteral("XMBH00"))));
     dialog.Query_old().open();
     if (m_trail.on())
-        dialog.showTrail(TrailOfItemStatement(TrailSubject::Kind::Stay,
-                                              m_stays->value(QStringLiteral("BRID00")),
-                                              m_items->value(QStringLiteral("XMBH00")),
-                                              MainDialect()));
+        dialog.showTrail(
+            TrailOfItemStatement(TrailSubject::Kind::Stay, m_stays->value(QStringLiteral("BRID00")),
+                                 m_items->value(QStringLiteral("XMBH00")), MainDialect()));
     dialog.exec();
 }
 
@@ -880,8 +880,9 @@ bool TFrmYB_ZYFYSH::saveCurrentStay()
         const auto outcome = m_trail.save(
             ConnectionOf(MainAlias),
             AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows, MainDialect()),
-            TrailChangesOf(*m_items), m_saveHook,
-            [](const QString &question) { return AskYesNo(question, ApplicationTitle, DefaultAnswer::No); });
+            TrailChangesOf(*m_items), m_saveHook, [](const QString &question) {
+                return AskYesNo(question, ApplicationTitle, DefaultAnswer::No);
+            });
         if (outcome == AuditTrailKeeper::Outcome::Declined)
             return false;
     } catch (const AppError &e) {

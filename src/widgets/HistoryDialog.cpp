@@ -71,7 +71,8 @@ void TfrmYB_FY_OLD::showTrail(const Statement &statement)
         m_trail->setDisplayFormat(QStringLiteral("CZRQ00"), ShortDateFormat);
         connect(m_trail, &DataSet::opened, grid, [grid] { FitColumnWidths(grid); });
         grid->installEventFilter(this);
-        layout()->addWidget(new QLabel(QStringLiteral("审核轨迹（本项目审核结果的每次修改）"), this));
+        layout()->addWidget(
+            new QLabel(QStringLiteral("审核轨迹（本项目审核结果的每次修改）"), this));
         layout()->addWidget(grid);
         resize(width(), height() + 220);
     }
@@ -82,8 +83,8 @@ void TfrmYB_FY_OLD::showTrail(const Statement &statement)
 
 bool TfrmYB_FY_OLD::eventFilter(QObject *watched, QEvent *event)
 {
-    if (qobject_cast<TDBGridEh *>(watched) && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    if (qobject_cast<TDBGridEh *>(watched) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         reject();
         return true;
     }

@@ -5,8 +5,8 @@
 #include "app/SessionContext.h"
 #include "app/Startup.h"
 #include "app/ui/Messages.h"
-#include "audit/AuditWindows.h"
 #include "audit/AuditTrail.h"
+#include "audit/AuditWindows.h"
 #include "audit/OutpatientAuditStatements.h"
 #include "audit/TFrmYB_MZFYSH.h"
 #include "common/RecordedMessages.h"
@@ -842,9 +842,9 @@ void TestOutpatientAudit::saveWritesTheTrail()
     w->btnAuditClick(); // answered Yes: saved over it
     QCOMPARE(messageTexts().filter(QStringLiteral("张敏")).size(), 1);
     QCOMPARE(messageTexts().last(), QStringLiteral("保存成功！"));
-    QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHGJ00 where XSHJG0='异常--错帐剔除'")
-                 .toInt(),
-             1);
+    QCOMPARE(
+        scalar("select count(*) from vm_hospital.YB_SHGJ00 where XSHJG0='异常--错帐剔除'").toInt(),
+        1);
 }
 
 void TestOutpatientAudit::saveAsksBeforeMarkingMoreRegistrations_data()
