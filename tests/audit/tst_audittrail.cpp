@@ -23,9 +23,11 @@
 #include "widgets/HistoryDialog.h"
 
 #include <QDateEdit>
+#include <QThread>
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -61,6 +63,7 @@ private slots:
     void laterSaveByAnotherIsAsked_data();
     void laterSaveByAnotherIsAsked();
     void ownSecondSaveIsNotAsked();
+    void saveWaitingForAnotherIsAsked();
     void historyShowsTheItemsTrail();
     void afterSaveTheNextStayToAudit_data();
     void afterSaveTheNextStayToAudit();
@@ -479,6 +482,66 @@ void TestAuditTrail::laterSaveByAnotherIsAsked()
                     "CZYXM0='测试员'")
                  .toInt(),
              count);
+    QCOMPARE(CheckTrailChain(ConnectionOf(MainAlias)).intact, true);
+}
+
+void TestAuditTrail::saveWaitingForAnotherIsAsked()
+{
+    auto w = openWindow();
+    queryMarch(*w);
+    moveToStay(*w, QStringLiteral("Z001"));
+    DataSet *items = w->Qry_fydmx0();
+    QList<AuditSaveRow> rows;
+    QList<TrailChange> changes;
+    for (int p = 0; p < items->recordCount(); ++p) {
+        const auto at = [&](const char *f) {
+            return items->valueAt(items->rowAt(p), items->fieldIndex(QLatin1String(f)));
+        };
+        rows.append({1, at("XMBH00"), at("XMBZ00"), QStringLiteral("异常--"), 0});
+        changes.append({at("XMBH00"), at("XMBZ00"), {}, at("XMMC00").toString(), QString(),
+                        QStringLiteral("异常--"), {}, 0});
+        setResult(*w, p, QStringLiteral("正常"));
+    }
+    // another auditor's save has locked the stay and holds it while this window saves
+    std::atomic<bool> holding = false;
+    QString otherError;
+    const ConnectionSettings settings = m_database.superuser();
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        const QString alias = QStringLiteral("Concurrent");
+        try {
+            OpenConnection(alias, settings, TransactionMode::KeepOpen);
+            QSqlDatabase db = ConnectionOf(alias);
+            QList<Statement> statements = AuditSaveStatements(1, rows, DialectOf(db));
+            statements << TrailAppendStatements({TrailSubject::Kind::Stay, 1, 1},
+                                                {1002, QStringLiteral("张敏"), QString(), QString()},
+                                                changes, DialectOf(db));
+            RunInTransaction(db, statements, [&](int index) {
+                if (index == statements.size() - 1) {
+                    holding = true;
+                    QThread::msleep(1500);
+                }
+            });
+        } catch (const AppError &e) {
+            otherError = e.text();
+            holding = true;
+        }
+        CloseConnection(alias);
+        RemoveConnection(alias);
+    }));
+    other->start();
+    QTRY_VERIFY_WITH_TIMEOUT(holding.load(), 10000);
+    yesAnswer = false;
+    w->btnAuditClick(); // waits for the other save's stay lock, then finds its trail rows
+    QVERIFY(other->wait(10000));
+    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+    QCOMPARE(shownMessages().size(), 1);
+    QVERIFY2(shownMessages().first().text.contains(QStringLiteral("张敏")),
+             qPrintable(shownMessages().first().text));
+    QCOMPARE(scalar("select string_agg(distinct SHJG00,',') from vm_hospital.vw_zy_ybfymx "
+                    "where ZYID00=1")
+                 .toString(),
+             QStringLiteral("异常--"));
+    QCOMPARE(scalar("select count(distinct CZYXM0) from vm_hospital.YB_SHGJ00").toInt(), 1);
     QCOMPARE(CheckTrailChain(ConnectionOf(MainAlias)).intact, true);
 }
 

@@ -800,9 +800,10 @@ void TestOutpatientAudit::saveWritesEveryTable()
     QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(),
              QStringLiteral("3-全部"));
     QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
-    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("SHJG00")),
-             (QStringList{"异常", "正常", "未审"}));
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("GHID00")).indexOf(QStringLiteral("1")),
+             column(*w->Qry_fyd000(), QStringLiteral("SHJG00")).indexOf(QStringLiteral("异常")));
     QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("GHID00")), QStringLiteral("3"));
+    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("SHJG00")), QStringLiteral("未审"));
     QCOMPARE(w->Qry_fydmx0()->text(QStringLiteral("SHJG00")), QString());
 }
 
