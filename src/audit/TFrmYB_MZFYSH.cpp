@@ -610,9 +610,10 @@ void TFrmYB_MZFYSH::markUnauditedNormal()
         RowsWithoutResult(*m_lines, [this](int row) { return isLineFlagged(row); });
     if (rows.isEmpty())
         return;
-    if (!AskYesNo(MarkNormalQuestion(int(rows.size())), ApplicationTitle))
-        return;
-    m_markedNormal = MarkNormal(*m_lines, rows);
+    const bool yes = AskYesNo(MarkNormalQuestion(int(rows.size())), ApplicationTitle);
+    m_lineGrid->setFocus(); // Ctrl+Z is a key away, whatever had the focus before the question
+    if (yes)
+        m_markedNormal = MarkNormal(*m_lines, rows);
 }
 
 void TFrmYB_MZFYSH::undoMarkNormal()

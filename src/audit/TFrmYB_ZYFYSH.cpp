@@ -831,9 +831,10 @@ void TFrmYB_ZYFYSH::markUnauditedNormal()
         RowsWithoutResult(*m_items, [this](int row) { return isItemFlagged(row); });
     if (rows.isEmpty())
         return;
-    if (!AskYesNo(MarkNormalQuestion(int(rows.size())), ApplicationTitle))
-        return;
-    m_markedNormal = MarkNormal(*m_items, rows);
+    const bool yes = AskYesNo(MarkNormalQuestion(int(rows.size())), ApplicationTitle);
+    m_itemGrid->setFocus(); // Ctrl+Z is a key away, whatever had the focus before the question
+    if (yes)
+        m_markedNormal = MarkNormal(*m_items, rows);
 }
 
 void TFrmYB_ZYFYSH::undoMarkNormal()

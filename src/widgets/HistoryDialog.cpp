@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmYB_FY_OLD::TfrmYB_FY_OLD(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmYB_FY_OLD"));
@@ -74,7 +76,7 @@ void TfrmYB_FY_OLD::showTrail(const Statement &statement)
         layout()->addWidget(
             new QLabel(QStringLiteral("审核轨迹（本项目审核结果的每次修改）"), this));
         layout()->addWidget(grid);
-        resize(width(), height() + 220);
+        resize(std::max(width(), 800), height() + 220); // the trail's eight columns
     }
     m_trail->close();
     m_trail->setStatement(statement);
