@@ -1,6 +1,10 @@
 #include "audit/AuditWorklist.h"
 
+#include "app/SessionContext.h"
+#include "app/ui/Messages.h"
 #include "db/DataSet.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -27,6 +31,18 @@ int NextToAudit(const DataSet &list, int from, const QString &resultField)
             return p;
     }
     return -1;
+}
+
+void GoOnAfterSave(DataSet &list, const QString &idField, const QVariant &saved,
+                   const QString &resultField)
+{
+    if (!list.isOpen() || list.isEmpty())
+        return;
+    const int at = PositionOfValue(list, idField, saved);
+    if (at < 0)
+        return;
+    const int next = NextToAudit(list, at, resultField);
+    list.moveTo(next >= 0 ? next : at);
 }
 
 int PositionOfValue(const DataSet &list, const QString &field, const QVariant &value)
@@ -71,6 +87,19 @@ void UndoMarkNormal(DataSet &lines, const MarkedRows &marked)
     for (const auto &[row, before] : marked)
         if (lines.valueAt(row, field).toString() == Normal)
             lines.setValueAt(row, field, before);
+}
+
+MarkedRows AskAndMarkNormal(DataSet &lines, QWidget *grid,
+                            const std::function<bool(int row)> &isFlagged)
+{
+    if (!lines.isOpen() || lines.isEmpty())
+        return {};
+    const QList<int> rows = RowsWithoutResult(lines, isFlagged);
+    if (rows.isEmpty())
+        return {};
+    const bool yes = AskYesNo(MarkNormalQuestion(int(rows.size())), ApplicationTitle);
+    grid->setFocus();
+    return yes ? MarkNormal(lines, rows) : MarkedRows();
 }
 
 QString MarkNormalQuestion(int count)

@@ -8,6 +8,7 @@
 #include <utility>
 
 class DataSet;
+class QWidget;
 
 // The auditor's place in the list and the quick marking of a stay's or visit's items.
 
@@ -19,6 +20,11 @@ bool IsStillToAudit(const QString &result);
 // `resultField`) after the position `from` in the list's order; the search goes
 // round to the top of the list. -1 when no other stay is still to audit.
 int NextToAudit(const DataSet &list, int from, const QString &resultField);
+
+// After a save and the list's new query: moves the list to the next stay (visit) still to
+// audit after the saved one (`idField` = `saved`), or to the saved one when none is left.
+void GoOnAfterSave(DataSet &list, const QString &idField, const QVariant &saved,
+                   const QString &resultField);
 
 // The position of the row whose `field` holds `value`; -1 when none does.
 int PositionOfValue(const DataSet &list, const QString &field, const QVariant &value);
@@ -34,5 +40,10 @@ MarkedRows MarkNormal(DataSet &lines, const QList<int> &rows);
 // Gives the rows back what they held, where they still hold "正常" (a result typed over the
 // marking since stays).
 void UndoMarkNormal(DataSet &lines, const MarkedRows &marked);
+// F9 of an audit window: the rows of `lines` without a result that `isFlagged` leaves, marked
+// 正常 once the operator confirmed their count; the grid has the focus again afterwards, so
+// that Ctrl+Z undoes at once. Nothing (empty) when there is nothing to mark or the answer is 否.
+MarkedRows AskAndMarkNormal(DataSet &lines, QWidget *grid,
+                            const std::function<bool(int row)> &isFlagged);
 // The question asked before marking.
 QString MarkNormalQuestion(int count);

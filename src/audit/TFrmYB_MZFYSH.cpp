@@ -588,13 +588,8 @@ void TFrmYB_MZFYSH::btnAuditClick()
     m_auditState->setCurrentIndex(3);
     btnQueryClick();
     // the auditor goes on with the next visit still to audit, in the list's order
-    if (!m_listReady)
-        return;
-    const int at = PositionOfValue(*m_visits, QStringLiteral("GHID00"), saved);
-    if (at < 0)
-        return;
-    const int next = NextToAudit(*m_visits, at, ResultField);
-    m_visits->moveTo(next >= 0 ? next : at);
+    if (m_listReady)
+        GoOnAfterSave(*m_visits, QStringLiteral("GHID00"), saved, ResultField);
 }
 
 bool TFrmYB_MZFYSH::isLineFlagged(int) const
@@ -604,16 +599,10 @@ bool TFrmYB_MZFYSH::isLineFlagged(int) const
 
 void TFrmYB_MZFYSH::markUnauditedNormal()
 {
-    if (!m_lines->isOpen() || m_lines->isEmpty())
-        return;
-    const QList<int> rows =
-        RowsWithoutResult(*m_lines, [this](int row) { return isLineFlagged(row); });
-    if (rows.isEmpty())
-        return;
-    const bool yes = AskYesNo(MarkNormalQuestion(int(rows.size())), ApplicationTitle);
-    m_lineGrid->setFocus(); // Ctrl+Z is a key away, whatever had the focus before the question
-    if (yes)
-        m_markedNormal = MarkNormal(*m_lines, rows);
+    const MarkedRows marked =
+        AskAndMarkNormal(*m_lines, m_lineGrid, [this](int row) { return isLineFlagged(row); });
+    if (!marked.isEmpty())
+        m_markedNormal = marked;
 }
 
 void TFrmYB_MZFYSH::undoMarkNormal()

@@ -793,13 +793,7 @@ void TFrmYB_ZYFYSH::btnAuditClick()
     m_auditState->setCurrentIndex(3);
     btnQueryClick();
     // the auditor goes on with the next stay still to audit, in the list's order
-    if (!m_stays->isOpen() || m_stays->isEmpty())
-        return;
-    const int at = PositionOfValue(*m_stays, QStringLiteral("ZYID00"), saved);
-    if (at < 0)
-        return;
-    const int next = NextToAudit(*m_stays, at, ResultField);
-    m_stays->moveTo(next >= 0 ? next : at);
+    GoOnAfterSave(*m_stays, QStringLiteral("ZYID00"), saved, ResultField);
 }
 
 void TFrmYB_ZYFYSH::btnTrailCheckClick()
@@ -825,16 +819,10 @@ bool TFrmYB_ZYFYSH::isItemFlagged(int) const
 
 void TFrmYB_ZYFYSH::markUnauditedNormal()
 {
-    if (!m_items->isOpen() || m_items->isEmpty())
-        return;
-    const QList<int> rows =
-        RowsWithoutResult(*m_items, [this](int row) { return isItemFlagged(row); });
-    if (rows.isEmpty())
-        return;
-    const bool yes = AskYesNo(MarkNormalQuestion(int(rows.size())), ApplicationTitle);
-    m_itemGrid->setFocus(); // Ctrl+Z is a key away, whatever had the focus before the question
-    if (yes)
-        m_markedNormal = MarkNormal(*m_items, rows);
+    const MarkedRows marked =
+        AskAndMarkNormal(*m_items, m_itemGrid, [this](int row) { return isItemFlagged(row); });
+    if (!marked.isEmpty())
+        m_markedNormal = marked;
 }
 
 void TFrmYB_ZYFYSH::undoMarkNormal()

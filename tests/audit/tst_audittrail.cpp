@@ -132,14 +132,7 @@ void TestAuditTrail::init()
     Session().WorkstationName = QStringLiteral("医保办'1;");
     Session().WorkstationIp = QStringLiteral("10.0.0.8");
     QString error;
-    QVERIFY2(m_database.exec(QStringLiteral("set search_path=vm_hospital,oracle,public; "
-                                            "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update "
-                                            "YF_ZYCFMX set SHJG00=null, TCJE00=null; "
-                                            "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 "
-                                            "set SHJG00=case ZYID00 when 2 then '正常' end; "
-                                            "delete from YB_SHJGYY; delete from YB_ZYTCJL"),
-                             &error),
-             qPrintable(error));
+    QVERIFY2(m_database.exec(InpatientFixtureReset(), &error), qPrintable(error));
     QVERIFY(tamper(QStringLiteral("delete from YB_SHGJ00; update YB_SHGJ01 set GJID00=0, "
                                   "HASH00=''")));
 }

@@ -176,14 +176,7 @@ void TestInpatientAudit::init()
     shownMessages().clear();
     nextAnswer = Answer::No;
     QString error;
-    QVERIFY2(m_database.exec(QStringLiteral("set search_path=vm_hospital,oracle,public; "
-                                            "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update "
-                                            "YF_ZYCFMX set SHJG00=null, TCJE00=null; "
-                                            "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 "
-                                            "set SHJG00=case ZYID00 when 2 then '正常' end; "
-                                            "delete from YB_SHJGYY; delete from YB_ZYTCJL"),
-                             &error),
-             qPrintable(error));
+    QVERIFY2(m_database.exec(InpatientFixtureReset(), &error), qPrintable(error));
     setRightControl(false);
 }
 
