@@ -23,8 +23,8 @@
 #include "widgets/HistoryDialog.h"
 
 #include <QDateEdit>
-#include <QThread>
 #include <QPushButton>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -57,6 +57,7 @@ private slots:
     void saveWritesOneRowPerChangedItem();
     void rowsHoldWhatWasSavedAndChain();
     void failedSaveWritesNoTrailRows();
+    void killedServerWritesNoTrailRows();
     void chainCheckFindsTheFirstBrokenRow_data();
     void chainCheckFindsTheFirstBrokenRow();
     void checkButtonNamesTheBrokenRow();
@@ -336,6 +337,48 @@ void TestAuditTrail::failedSaveWritesNoTrailRows()
     QCOMPARE(CheckTrailChain(ConnectionOf(MainAlias)).intact, true);
 }
 
+void TestAuditTrail::killedServerWritesNoTrailRows()
+{
+    auto w = openWindow();
+    queryMarch(*w);
+    moveToStay(*w, QStringLiteral("Z001"));
+    DataSet *items = w->Qry_fydmx0();
+    QList<AuditSaveRow> rows;
+    for (int p = 0; p < items->recordCount(); ++p) {
+        setResult(*w, p, QStringLiteral("异常--重复收费"), 1);
+        const auto at = [&](const char *f) {
+            return items->valueAt(items->rowAt(p), items->fieldIndex(QLatin1String(f)));
+        };
+        rows.append({1, at("XMBH00"), at("XMBZ00"), at("SHJG00").toString(), at("TCJE00")});
+    }
+    // the server session ends just before the trail's append, the save's last statement
+    const int append = int(AuditSaveStatements(1, rows, MainDialect()).size());
+    bool killed = false;
+    w->setSaveHook([&](int index) {
+        if (index == append && !killed) {
+            killed = true;
+            QString error;
+            QVERIFY2(m_database.terminateSessionOf(MainAlias, &error), qPrintable(error));
+        }
+    });
+    w->btnAuditClick();
+    QVERIFY(killed);
+    QCOMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
+    QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHGJ00").toInt(), 0);
+    QCOMPARE(scalar("select GJID00 from vm_hospital.YB_SHGJ01").toInt(), 0);
+    QCOMPARE(
+        scalar("select count(*) from vm_hospital.vw_zy_ybfymx where SHJG00 is not null").toInt(),
+        0);
+    // the connection comes back and the same results save with their trail
+    w->setSaveHook({});
+    shownMessages().clear();
+    w->btnAuditClick();
+    QCOMPARE(messageTexts(), QStringList{"保存成功！"});
+    QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHGJ00").toInt(), int(rows.size()));
+    QCOMPARE(CheckTrailChain(ConnectionOf(MainAlias)).intact, true);
+}
+
 void TestAuditTrail::chainCheckFindsTheFirstBrokenRow_data()
 {
     // a save of stay 1 leaves N rows (N > 3); brokenAt 0 counts from the end: -1 is row N
@@ -491,8 +534,14 @@ void TestAuditTrail::saveWaitingForAnotherIsAsked()
             return items->valueAt(items->rowAt(p), items->fieldIndex(QLatin1String(f)));
         };
         rows.append({1, at("XMBH00"), at("XMBZ00"), QStringLiteral("异常--"), 0});
-        changes.append({at("XMBH00"), at("XMBZ00"), {}, at("XMMC00").toString(), QString(),
-                        QStringLiteral("异常--"), {}, 0});
+        changes.append({at("XMBH00"),
+                        at("XMBZ00"),
+                        {},
+                        at("XMMC00").toString(),
+                        QString(),
+                        QStringLiteral("异常--"),
+                        {},
+                        0});
         setResult(*w, p, QStringLiteral("正常"));
     }
     // another auditor's save has locked the stay and holds it while this window saves
@@ -505,9 +554,9 @@ void TestAuditTrail::saveWaitingForAnotherIsAsked()
             OpenConnection(alias, settings, TransactionMode::KeepOpen);
             QSqlDatabase db = ConnectionOf(alias);
             QList<Statement> statements = AuditSaveStatements(1, rows, DialectOf(db));
-            statements << TrailAppendStatements({TrailSubject::Kind::Stay, 1, 1},
-                                                {1002, QStringLiteral("张敏"), QString(), QString()},
-                                                changes, DialectOf(db));
+            statements << TrailAppendStatements(
+                {TrailSubject::Kind::Stay, 1, 1},
+                {1002, QStringLiteral("张敏"), QString(), QString()}, changes, DialectOf(db));
             RunInTransaction(db, statements, [&](int index) {
                 if (index == statements.size() - 1) {
                     holding = true;
