@@ -1,5 +1,6 @@
 // The audit windows' part of the statement catalogue (see db/StatementCatalogue.h): the
 // inpatient audit window's stay list, cost items, saves, clinical pages and record documents.
+#include "audit/AuditTrail.h"
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
@@ -162,6 +163,48 @@ void addOutpatientStatements(StatementCatalogue &c)
                               {VisitFilter(visitsInPeriod(), d), 880001, 5000001}, d));
 }
 
+// The audit trail, where a site installed it.
+void addTrailStatements(StatementCatalogue &c)
+{
+    const SqlDialect &d = c.dialect();
+    const TrailSubject stay{TrailSubject::Kind::Stay, 120001, 880001};
+    const TrailSubject visit{TrailSubject::Kind::Visit, 5000001, 880001};
+    const TrailAuthor author{1002, QStringLiteral("张敏"), QStringLiteral("YBB-01"),
+                             QStringLiteral("10.0.0.8")};
+    const QList<TrailChange> changes = {
+        {2001, 1, {}, QStringLiteral("血常规"), QString(), QStringLiteral("正常"), {}, 0},
+        {5001,
+         2,
+         {},
+         QStringLiteral("O'Neil;药"),
+         QStringLiteral("正常"),
+         QStringLiteral("异常--重复收费"),
+         0,
+         12.5},
+    };
+    QList<TrailChange> many;
+    for (int i = 0; i < 501; ++i)
+        many.append({10000 + i,
+                     1,
+                     7000000 + i,
+                     QStringLiteral("项目"),
+                     QString(),
+                     QStringLiteral("正常"),
+                     {},
+                     0});
+    c.add(QStringLiteral("TrailPresenceStatement"), TrailPresenceStatement());
+    c.add(QStringLiteral("TrailAppendStatements/a stay's changes"),
+          TrailAppendStatements(stay, author, changes, d));
+    c.add(QStringLiteral("TrailAppendStatements/more lines than one statement takes"),
+          TrailAppendStatements(visit, author, many, d));
+    c.add(QStringLiteral("TrailMarkStatement"), TrailMarkStatement(stay, d));
+    c.add(QStringLiteral("TrailSinceStatement"), TrailSinceStatement(visit, 41, d));
+    c.add(QStringLiteral("TrailOfItemStatement"),
+          TrailOfItemStatement(TrailSubject::Kind::Stay, 880001, 2001, d));
+    c.add(QStringLiteral("TrailChainStatement"), TrailChainStatement());
+    c.add(QStringLiteral("TrailHeadStatement"), TrailHeadStatement());
+}
+
 void addAuditStatements(StatementCatalogue &c)
 {
     const SqlDialect &d = c.dialect();
@@ -227,6 +270,7 @@ void addAuditStatements(StatementCatalogue &c)
     c.add(QStringLiteral("AdmissionDateStatement"), AdmissionDateStatement(120001, d));
 
     addOutpatientStatements(c);
+    addTrailStatements(c);
 
     // Pre-audit rules
     c.add(QStringLiteral("RuleTableStatement"), RuleTableStatement());

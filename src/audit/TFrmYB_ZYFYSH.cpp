@@ -32,7 +32,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QScopedValueRollback>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -44,6 +43,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -270,7 +271,19 @@ void TFrmYB_ZYFYSH::buildLayout()
         named(new QPushButton(QStringLiteral("审核(&S)"), auditPage), QStringLiteral("btnAudit"));
     connect(audit, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnAuditClick);
     bottom->addStretch();
+    m_btnTrailCheck = named(new QPushButton(QStringLiteral("轨迹核对"), auditPage),
+                            QStringLiteral("btnTrailCheck"));
+    m_btnTrailCheck->hide(); // shown where the trail is installed
+    connect(m_btnTrailCheck, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnTrailCheckClick);
+    bottom->addWidget(m_btnTrailCheck);
     bottom->addWidget(audit);
+    for (auto [key, slot] :
+         {std::pair{QKeySequence(Qt::Key_F9), &TFrmYB_ZYFYSH::markUnauditedNormal},
+          std::pair{QKeySequence(QKeySequence::Undo), &TFrmYB_ZYFYSH::undoMarkNormal}}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    }
     stayLayout->addLayout(bottom);
 
     m_summary = named(new QGroupBox(QStringLiteral("当前费用汇总"), auditPage),
@@ -498,6 +511,8 @@ void TFrmYB_ZYFYSH::FormShow()
     m_allRight = rights.all;
     m_feeCategory = FillCentreLists(m_centre, m_category, m_bigCentre, m_centreList);
     ResetConditions();
+    m_trail.start(ConnectionOf(MainAlias));
+    m_btnTrailCheck->setVisible(m_trail.on());
     m_pages->setCurrentIndex(0);
     m_itemGrid->setColumnWidth(1, 80);
     if (m_detailRight == QStringLiteral("N")) {
@@ -644,6 +659,8 @@ bool TFrmYB_ZYFYSH::hasCurrentStay() const
 
 void TFrmYB_ZYFYSH::ClearStayData()
 {
+    m_trail.clear();
+    m_markedNormal.clear();
     m_items->close();
     m_drugs->close();
     m_details->close();
@@ -663,6 +680,11 @@ void TFrmYB_ZYFYSH::openSummaryOnly()
     m_items->close();
     m_items->setStatement(CostSummaryStatement(m_stays->value(QStringLiteral("ZYID00"))));
     m_items->open();
+    m_markedNormal.clear();
+    if (m_trail.on())
+        m_trail.loaded(ConnectionOf(MainAlias),
+                       {TrailSubject::Kind::Stay, m_stays->value(QStringLiteral("ZYID00")),
+                        m_stays->value(QStringLiteral("BRID00"))});
     if (!m_items->isEmpty()) {
         m_items->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
         m_items->setDisplayFormat(QStringLiteral("TCJE00"), MoneyFormat);
@@ -749,6 +771,10 @@ void TFrmYB_ZYFYSH::showItemHistory()
     dialog.Query_old().setStatement(ItemHistoryStatement(m_stays->value(QStringLiteral("BRID00")),
                                                          m_items->value(QStringLiteral("XMBH00"))));
     dialog.Query_old().open();
+    if (m_trail.on())
+        dialog.showTrail(
+            TrailOfItemStatement(TrailSubject::Kind::Stay, m_stays->value(QStringLiteral("BRID00")),
+                                 m_items->value(QStringLiteral("XMBH00")), MainDialect()));
     dialog.exec();
 }
 
@@ -780,10 +806,50 @@ void TFrmYB_ZYFYSH::btnAuditClick()
     }
     if (m_items->isEmpty())
         return;
+    const QVariant saved = m_stays->value(QStringLiteral("ZYID00"));
     if (!saveCurrentStay())
         return;
     m_auditState->setCurrentIndex(3);
     btnQueryClick();
+    // the auditor goes on with the next stay still to audit, in the list's order
+    GoOnAfterSave(*m_stays, QStringLiteral("ZYID00"), saved, ResultField);
+}
+
+void TFrmYB_ZYFYSH::btnTrailCheckClick()
+{
+    if (!m_trail.on())
+        return;
+    try {
+        const TrailCheck check = CheckTrailChain(ConnectionOf(MainAlias));
+        if (check.intact)
+            ShowInfo(TrailCheckText(check));
+        else
+            ShowWarning(TrailCheckText(check));
+    } catch (const AppError &e) {
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        ShowMessageDetail(QStringLiteral("错误"), e.text(), db ? db->details() : QString(), 0);
+    }
+}
+
+bool TFrmYB_ZYFYSH::isItemFlagged(int) const
+{
+    return false;
+}
+
+void TFrmYB_ZYFYSH::markUnauditedNormal()
+{
+    const MarkedRows marked =
+        AskAndMarkNormal(*m_items, m_itemGrid, [this](int row) { return isItemFlagged(row); });
+    if (!marked.isEmpty())
+        m_markedNormal = marked;
+}
+
+void TFrmYB_ZYFYSH::undoMarkNormal()
+{
+    if (m_markedNormal.isEmpty() || !m_items->isOpen())
+        return;
+    UndoMarkNormal(*m_items, m_markedNormal);
+    m_markedNormal.clear();
 }
 
 bool TFrmYB_ZYFYSH::saveCurrentStay()
@@ -819,16 +885,21 @@ bool TFrmYB_ZYFYSH::saveCurrentStay()
         rows << r;
     }
     try {
-        RunInTransaction(ConnectionOf(MainAlias),
-                     AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows,
-                                         MainDialect()),
-                     m_saveHook);
+        const auto outcome = m_trail.save(
+            ConnectionOf(MainAlias),
+            AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows, MainDialect()),
+            TrailChangesOf(*m_items), m_saveHook, [](const QString &question) {
+                return AskYesNo(question, ApplicationTitle, DefaultAnswer::No);
+            });
+        if (outcome == AuditTrailKeeper::Outcome::Declined)
+            return false;
     } catch (const AppError &e) {
         const auto *db = dynamic_cast<const DbError *>(&e);
         ShowMessageDetail(QStringLiteral("错误"), e.text(), db ? db->details() : QString(), 0);
         return false;
     }
     m_items->acceptEdits();
+    m_markedNormal.clear();
     // the list shows the stay's new result until it is queried again
     QStringList results;
     for (const AuditSaveRow &r : std::as_const(rows))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audit/AuditTrailKeeper.h"
+#include "audit/AuditWorklist.h"
 #include "db/DbError.h"
 #include "shell/ChildWindows.h"
 
@@ -51,6 +53,15 @@ public:
     void btnPrintClick();
     void btnAuditClick();
     void ResetConditions();
+    // "轨迹核对": checks the audit trail's chain and says whether it is intact.
+    void btnTrailCheckClick();
+    // F9: every cost item without a result (and without a rule's flag) becomes 正常 after
+    // the count is confirmed; Ctrl+Z gives the items back what they held, until saved.
+    void markUnauditedNormal();
+    void undoMarkNormal();
+    // Whether a rule flagged the cost item row; items flagged are left to the auditor.
+    bool isItemFlagged(int row) const;
+    const AuditTrailKeeper &trail() const { return m_trail; }
     // Loads the cost items and the drug panel of the current stay.
     void LoadCostItems();
     // Empties everything that shows a stay (cost items, drug panel, cost details, clinical
@@ -153,6 +164,9 @@ private:
     bool m_saving = false;
     bool m_splitMoved = false; // the operator moved the divider: stored when the window closes
     std::function<void(int)> m_saveHook;
+    AuditTrailKeeper m_trail;
+    MarkedRows m_markedNormal; // the last marking as 正常, until saved or another stay
+    QPushButton *m_btnTrailCheck = nullptr;
     // The connection was lost while the layouts were read at creation: the set-up fails
     // with it instead of going on without them.
     std::optional<DbError> m_lostAtCreation;
