@@ -1,6 +1,6 @@
 #include "AuditTestSupport.h"
 #include "InpatientFixture.h"
-#include "TrailInstall.h"
+#include "common/TrailInstall.h"
 
 #include "app/SessionContext.h"
 #include "app/ui/Messages.h"

@@ -1,15 +1,12 @@
-#pragma once
-
-#include "common/TestDatabase.h"
+#include "common/TrailInstall.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QString>
 
 // Installs the optional audit trail into a test database with the install file itself,
 // through psql as the superuser (the file uses psql's variables), for the template's schema
 // owner vm_Hospital.
-inline bool InstallTrail(const TestDatabase &database, QString *error)
+bool InstallTrail(const TestDatabase &database, QString *error)
 {
     QProcess psql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -34,7 +31,7 @@ inline bool InstallTrail(const TestDatabase &database, QString *error)
 }
 
 // Removes the trail again (as a site without it).
-inline bool RemoveTrail(const TestDatabase &database, QString *error)
+bool RemoveTrail(const TestDatabase &database, QString *error)
 {
     return database.exec(
         QStringLiteral("drop table vm_hospital.YB_SHGJ00, vm_hospital.YB_SHGJ01; "
