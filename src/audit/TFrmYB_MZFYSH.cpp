@@ -597,9 +597,9 @@ void TFrmYB_MZFYSH::btnAuditClick()
         GoOnAfterSave(*m_visits, QStringLiteral("GHID00"), saved, ResultField);
 }
 
-bool TFrmYB_MZFYSH::isLineFlagged(int) const
+bool TFrmYB_MZFYSH::isLineFlagged(int row) const
 {
-    return false;
+    return m_preAudit && !m_preAudit->hitsAt(row).isEmpty();
 }
 
 void TFrmYB_MZFYSH::markUnauditedNormal()

@@ -831,9 +831,9 @@ void TFrmYB_ZYFYSH::btnTrailCheckClick()
     }
 }
 
-bool TFrmYB_ZYFYSH::isItemFlagged(int) const
+bool TFrmYB_ZYFYSH::isItemFlagged(int row) const
 {
-    return false;
+    return m_preAudit && !m_preAudit->hitsAt(row).isEmpty();
 }
 
 void TFrmYB_ZYFYSH::markUnauditedNormal()

@@ -3,6 +3,7 @@
 
 #include "app/SessionContext.h"
 #include "app/ui/Messages.h"
+#include "audit/AuditWorklist.h"
 #include "audit/PreAudit.h"
 #include "audit/PreAuditStatements.h"
 #include "audit/TFrmYB_SHGZWH.h"
@@ -67,6 +68,7 @@ private slots:
     void ruleCatchesItsViolation_data();
     void ruleCatchesItsViolation();
     void windowShowsTheSuggestionsAndTakesOneByKey();
+    void markAllNormalLeavesTheFlaggedLines();
     void failedRulesShowNotChecked();
     void withoutTheRuleTableTheWindowIsAsBefore();
     void precisionCountsTheAuditorsAgreement();
@@ -306,6 +308,36 @@ void TestPreAudit::windowShowsTheSuggestionsAndTakesOneByKey()
                      "select count(*) from vm_hospital.ZY_FYMX00 where SHJG00 is not null"))
                  .toInt(),
              0);
+    items->cancelEdits();
+}
+
+// The one key that marks the items without a result 正常 passes over the flagged ones: they
+// wait for the auditor's own decision.
+void TestPreAudit::markAllNormalLeavesTheFlaggedLines()
+{
+    exec(QStringLiteral(
+        "insert into YB_SHGZ00 (GZID00,GZLX00,GZMC00,XMBZ00,XMBH00,XESL00,SHJGYY) values "
+        "(101,'1','血常规每日限1次',1,5001,1,'异常--重复收费')"));
+    auto w = openStayOne();
+    DataSet *items = w->Qry_fydmx0();
+    TPreAuditColumn *pre = w->preAudit();
+    QVERIFY(pre->checked());
+    const int result = items->fieldIndex(QStringLiteral("SHJG00"));
+    QList<int> flagged;
+    for (int p = 0; p < items->recordCount(); ++p) {
+        if (!pre->hitsAt(items->rowAt(p)).isEmpty())
+            flagged << items->rowAt(p);
+    }
+    QCOMPARE(flagged.size(), 2);
+    w->markUnauditedNormal();
+    QCOMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().text,
+             MarkNormalQuestion(int(items->recordCount() - flagged.size())));
+    for (int p = 0; p < items->recordCount(); ++p) {
+        const int row = items->rowAt(p);
+        QCOMPARE(items->valueAt(row, result).toString(),
+                 flagged.contains(row) ? QString() : QStringLiteral("正常"));
+    }
     items->cancelEdits();
 }
 
