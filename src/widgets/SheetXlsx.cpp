@@ -302,17 +302,23 @@ QString firstSheetPath(const ZipPackage &zip)
 
 } // namespace
 
-// "AB12" -> (row 12, column 28)
+// "AB12" -> (row 12, column 28). A reference outside the largest sheet a spreadsheet holds
+// (1048576 rows, columns A to XFD) is no reference: the caller places the cell by its order.
 bool XlsxCellReference(QStringView ref, int *row, int *column)
 {
+    constexpr int maxRows = 1048576, maxColumns = 16384;
     int c = 0, i = 0;
-    while (i < ref.size() && ref[i].isLetter()) {
-        c = c * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
-        ++i;
+    for (; i < ref.size(); ++i) {
+        const char16_t u = QChar::toUpper(ref[i].unicode());
+        if (u < u'A' || u > u'Z')
+            break;
+        c = c * 26 + (u - u'A' + 1);
+        if (c > maxColumns)
+            return false;
     }
     bool ok = false;
     const int r = ref.sliced(i).toInt(&ok);
-    if (!ok || c == 0 || r <= 0)
+    if (!ok || c == 0 || r <= 0 || r > maxRows)
         return false;
     *row = r;
     *column = c;

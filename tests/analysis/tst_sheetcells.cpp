@@ -1,6 +1,7 @@
 // The settlement import's workbook readers, on files written by other programs (xlwt,
 // openpyxl and a hand-packed package; see sheets/make_fixtures.py).
 #include "analysis/SheetCells.h"
+#include "widgets/XlsxPackage.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@ class TestSheetCells : public QObject
 {
     Q_OBJECT
 private slots:
+    void cellReferences_data();
+    void cellReferences();
     void readsTheSheetNamedLikeTheFile_data();
     void readsTheSheetNamedLikeTheFile();
     void fallsBackToTheFirstSheet_data();
@@ -53,6 +56,40 @@ private slots:
     void formatCodes_data();
     void formatCodes();
 };
+
+void TestSheetCells::cellReferences_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::newRow("A1") << "A1" << true << 1 << 1;
+    QTest::newRow("lower case") << "ab12" << true << 12 << 28;
+    QTest::newRow("last cell") << "XFD1048576" << true << 1048576 << 16384;
+    QTest::newRow("past the last column") << "XFE1" << false << 0 << 0;
+    QTest::newRow("past the last row") << "A1048577" << false << 0 << 0;
+    // Long runs of letters once overflowed the column number.
+    QTest::newRow("letters without end") << "ZZZZZZZZZZZZZZ1" << false << 0 << 0;
+    QTest::newRow("non-latin letter") << QString::fromUtf8("门1") << false << 0 << 0;
+    QTest::newRow("no row") << "B" << false << 0 << 0;
+    QTest::newRow("no column") << "12" << false << 0 << 0;
+    QTest::newRow("row zero") << "C0" << false << 0 << 0;
+    QTest::newRow("row overflowing int") << "A99999999999" << false << 0 << 0;
+}
+
+void TestSheetCells::cellReferences()
+{
+    QFETCH(QString, reference);
+    QFETCH(bool, valid);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    int gotRow = 0, gotColumn = 0;
+    QCOMPARE(XlsxCellReference(reference, &gotRow, &gotColumn), valid);
+    if (valid) {
+        QCOMPARE(gotRow, row);
+        QCOMPARE(gotColumn, column);
+    }
+}
 
 void TestSheetCells::readsTheSheetNamedLikeTheFile_data()
 {
