@@ -56,6 +56,20 @@ void addTemplateStatements(StatementCatalogue &c)
               QStringLiteral("select XM0000 from BM_BRXXB0 where XM0000=:xm and BRID00<>:pch  "),
               {name, batch}, {{QStringLiteral("O'Neil"), QStringLiteral("O'Neil")}, {}},
               QStringLiteral("7")));
+    TReportParam from;
+    from.name = QStringLiteral("ksrq");
+    from.valueKind = 3;
+    from.source = QStringLiteral("0");
+    TReportParam department;
+    department.name = QStringLiteral("ks");
+    department.valueKind = 2;
+    department.source = QStringLiteral("0");
+    c.add(QStringLiteral("ReportProcedureStatement"),
+          ReportProcedureStatement(d, QStringLiteral("SP_BB_KSFYTJ"), {from, department, name},
+                                   {{QStringLiteral("20261201"), QStringLiteral("2026.12.01")},
+                                    {QStringLiteral("3"), QStringLiteral("3")},
+                                    {QStringLiteral("O'Neil"), QStringLiteral("O'Neil")}},
+                                   QString()));
     c.add(QStringLiteral("ReportPreprocessStatement"),
           ReportPreprocessStatement(d, QStringLiteral("R02")));
 }
