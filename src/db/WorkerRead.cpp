@@ -150,9 +150,9 @@ void runJob(WorkerThread &worker, const std::shared_ptr<ReadJob> &job)
                 workOnce(job);
             } catch (const DbError &) {
                 // A connection that was lost while idle (server restarted, session killed)
-                // is opened anew and the work runs once more: a read changes nothing, and
-                // work that writes lost its open transaction with the session.
-                if (job->stop.stopped() || !wasOpen || answers(job->alias))
+                // is opened anew and the read, which changes nothing, runs once more. Work
+                // that writes is not repeated: its failure is the caller's to report.
+                if (job->task || job->stop.stopped() || !wasOpen || answers(job->alias))
                     throw;
                 closeWorkerConnection(worker, job->alias);
                 ensureOpen(worker, *job);

@@ -623,7 +623,7 @@ void TestReports::runsOfTwoWorkstationsStayApart()
 }
 
 // The server ends the session of the report's connection between two runs: the next run
-// opens it again and runs in full.
+// fails visibly and leaves the grid as it was; the one after opens the connection again.
 void TestReports::lostConnectionLeavesTheWindowUsable()
 {
     auto w = openWindow<Tfrm_BB_ZYCJFYBB>();
@@ -632,25 +632,28 @@ void TestReports::lostConnectionLeavesTheWindowUsable()
     w->toDate()->setDate(QDate(2024, 3, 31));
     w->btnCXClick();
     QCOMPARE(w->result()->recordCount(), 2);
-    const QString mainPid = [] {
-        QSqlQuery q(ConnectionOf(MainAlias));
-        return q.exec(QStringLiteral("select pg_backend_pid()")) && q.next() ? q.value(0).toString()
-                                                                             : QString();
-    }();
-    QVERIFY(!mainPid.isEmpty());
-    // every session of the program but the main connection's: the report's is among them
-    const QString others = QStringLiteral("from pg_stat_activity where datname = '%1' and "
-                                          "pid <> pg_backend_pid() and pid <> %2 and "
-                                          "backend_type = 'client backend'")
-                               .arg(m_database.name(), mainPid);
-    QVERIFY(m_database.scalar(QStringLiteral("select count(*) ") + others).toInt() >= 1);
-    QVERIFY(m_database.exec(QStringLiteral("select pg_terminate_backend(pid) ") + others));
+    // the window's worker connection is the one of its kind
+    WorkerRead probe(w->objectName());
+    DataSet backend;
+    QCOMPARE(probe.run(backend, Statement(QStringLiteral("select pg_backend_pid() as PID"))),
+             WorkerRead::Outcome::Done);
+    const QString pid = backend.text(QStringLiteral("PID"));
+    QVERIFY(m_database.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)));
     QTRY_COMPARE_WITH_TIMEOUT(
-        m_database.scalar(QStringLiteral("select count(*) ") + others).toInt(), 0, 5000);
+        m_database.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1")
+                              .arg(pid))
+            .toInt(),
+        0, 5000);
+    w->btnCXClick();
+    QCOMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
+    QCOMPARE(w->result()->recordCount(), 2); // the grid as it was
+    shownMessages().clear();
     w->btnCXClick();
     QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().value(0).text));
     QCOMPARE(reportRows(*w->result(), {"XMHJ00", "SFXM01"}),
              (QStringList{"心血管内科|2.00|240.00", "呼吸内科|1.00|1080.50"}));
+    QCOMPARE(runRows(), 0);
 }
 
 void TestReports::cancelledRunLeavesNothing_data()

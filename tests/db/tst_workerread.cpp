@@ -35,6 +35,9 @@ private slots:
 
 private:
     int workerBackends(const QString &kind) const;
+    // Backends of the test database sleeping in pg_sleep (a prepared statement shows as
+    // "EXECUTE ..." in the activity view: the wait event tells).
+    int sleepingBackends() const;
 
     TestDatabase m_database;
     std::unique_ptr<TfrmDB> m_module;
@@ -67,6 +70,15 @@ void TestWorkerRead::cleanupTestCase()
 void TestWorkerRead::cleanup()
 {
     CloseWorkerConnections();
+}
+
+int TestWorkerRead::sleepingBackends() const
+{
+    return m_database
+        .scalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event = "
+                               "'PgSleep' and datname = '%1'")
+                    .arg(m_database.name()))
+        .toInt();
 }
 
 // Backends of the worker connections of the test database still running a statement or idle.
@@ -156,14 +168,9 @@ void TestWorkerRead::cancelStopsTheStatementOnTheServer()
 {
     WorkerRead read(QStringLiteral("cancel"));
     DataSet target;
-    // (A prepared statement shows as "EXECUTE ..." in the activity view: look for the sleep.)
-    const QString sleeping =
-        QStringLiteral(
-            "select count(*) from pg_stat_activity where wait_event = 'PgSleep' and datname = '%1'")
-            .arg(m_database.name());
     int sleepingBeforeCancel = -1;
     QTimer::singleShot(500, &read, [&]() {
-        sleepingBeforeCancel = m_database.scalar(sleeping).toInt();
+        sleepingBeforeCancel = sleepingBackends();
         read.cancel();
     });
     QElapsedTimer clock;
@@ -174,7 +181,7 @@ void TestWorkerRead::cancelStopsTheStatementOnTheServer()
     QVERIFY(!target.isOpen());
     QCOMPARE(sleepingBeforeCancel, 1);
     // The server gives up the statement: no backend keeps sleeping.
-    QTRY_COMPARE_WITH_TIMEOUT(m_database.scalar(sleeping).toInt(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sleepingBackends(), 0, 5000);
     // And the worker connection serves the next read.
     QCOMPARE(read.run(target, Statement(QStringLiteral("select 1 as ONE"))),
              WorkerRead::Outcome::Done);
@@ -280,13 +287,9 @@ void TestWorkerRead::taskStatementsAreCancelledOnTheServer()
     WorkerRead read(QStringLiteral("task"));
     DataSet target;
     auto statementsRun = std::make_shared<std::atomic<int>>(0);
-    const QString sleeping =
-        QStringLiteral(
-            "select count(*) from pg_stat_activity where wait_event = 'PgSleep' and datname = '%1'")
-            .arg(m_database.name());
     int sleepingBeforeCancel = -1;
     QTimer::singleShot(500, &read, [&]() {
-        sleepingBeforeCancel = m_database.scalar(sleeping).toInt();
+        sleepingBeforeCancel = sleepingBackends();
         read.cancel();
     });
     QElapsedTimer clock;
@@ -312,7 +315,7 @@ void TestWorkerRead::taskStatementsAreCancelledOnTheServer()
     QCOMPARE(outcome, WorkerRead::Outcome::Cancelled);
     QVERIFY2(clock.elapsed() < 30000, "the task was waited for");
     QCOMPARE(sleepingBeforeCancel, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_database.scalar(sleeping).toInt(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sleepingBackends(), 0, 5000);
     // the task ended with the interrupted statement; its transaction went with it
     QTRY_COMPARE_WITH_TIMEOUT(statementsRun->load(), 1, 5000);
     QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from W_T where ID = 50")).toInt(),
