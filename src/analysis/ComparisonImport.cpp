@@ -129,19 +129,19 @@ bool WriteSettlementSheet(QSqlDatabase db, const SettlementSheet &sheet,
     TransactionGuard guard(db);
     QSqlQuery query(db);
     try {
-        RunStatement(query, DeleteImportStatement(sheet.kind, sheet.importName));
-        query.finish();
+        RunSaveStatement(db, query, DeleteImportStatement(sheet.kind, sheet.importName));
         for (int first = 0; first < sheet.rows.size(); first += batchRows) {
             if (progress && !progress(first))
                 return false; // the guard rolls back
             const int count = std::min(batchRows, int(sheet.rows.size()) - first);
             if (dialect.family() == SqlFamily::Oracle) {
                 writeBatchOracle(query, sheet, first, count);
+                query.finish();
             } else {
-                RunStatement(query, ImportRowsStatement(sheet.kind, sheet.importName,
-                                                        sheet.rows.mid(first, count), dialect));
+                RunSaveStatement(db, query,
+                                 ImportRowsStatement(sheet.kind, sheet.importName,
+                                                     sheet.rows.mid(first, count), dialect));
             }
-            query.finish();
         }
         if (progress && !progress(int(sheet.rows.size())))
             return false;

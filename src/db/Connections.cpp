@@ -65,6 +65,13 @@ void endTransaction(QSqlDatabase db, Ending ending)
     const bool ok = ending == Ending::Commit ? db.commit() : db.rollback();
     const QSqlError error = db.lastError();
     setInTransaction(db, false);
+    if (!ok && IsLostConnectionError(error)) {
+        // The session went with its transaction. A driver that still calls it open (ODBC)
+        // would fail the next statement as well; noted, the next statement opens it again.
+        NoteConnectionLost(db);
+        throw DbError(error, ending == Ending::Commit ? QStringLiteral("Commit")
+                                                      : QStringLiteral("RollBack"));
+    }
     if (db.isOpen() && keepsTransactionOpen(db))
         beginTransaction(db);
     if (!ok)

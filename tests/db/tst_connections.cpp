@@ -50,6 +50,7 @@ private slots:
     void terminatedSessionIsReportedThenReopened();
     void connectionClosedByTheProgramStaysClosed();
     void saveCutByTheLossWritesNothing();
+    void sessionLostAtCommitOpensAgain();
     void stoppedServerIsReachedAgainOnceBack();
 
 private:
@@ -521,6 +522,28 @@ void TestConnections::saveCutByTheLossWritesNothing()
         guard.commit();
     }
     QCOMPARE(committedRows(), 1);
+}
+
+// The session ends just before a save's COMMIT: the commit fails as a lost connection, nothing
+// is kept, and the very next statement runs on a new session.
+void TestConnections::sessionLostAtCommitOpensAgain()
+{
+    {
+        TransactionGuard guard(frmDB().mainConnection());
+        ExecSql(QStringLiteral("insert into RZ_T values (1, 'lost at commit')"));
+        terminateMainSession();
+        try {
+            guard.commit();
+            QFAIL("a commit on an ended session was taken for success");
+        } catch (const DbError &e) {
+            QVERIFY2(e.isConnectionLost(), qPrintable(e.details()));
+        }
+    }
+    QCOMPARE(committedRows(), 0);
+    DataSet query(MainAlias);
+    query.setSql(QStringLiteral("select count(*) N from RZ_T"));
+    query.open();
+    QCOMPARE(query.value(QStringLiteral("N")).toInt(), 0);
 }
 
 // The server stopped: the loss is reported, then, while it is down, that it cannot be
