@@ -60,13 +60,19 @@ void addTemplateStatements(StatementCatalogue &c)
     from.name = QStringLiteral("ksrq");
     from.valueKind = 3;
     from.source = QStringLiteral("0");
+    TReportParam to = from;
+    to.name = QStringLiteral("jsrq");
     TReportParam department;
     department.name = QStringLiteral("ks");
     department.valueKind = 2;
     department.source = QStringLiteral("0");
+    TReportParam centre = name;
+    centre.name = QStringLiteral("ybzx");
     c.add(QStringLiteral("ReportProcedureStatement"),
-          ReportProcedureStatement(d, QStringLiteral("SP_BB_KSFYTJ"), {from, department, name},
+          ReportProcedureStatement(d, QStringLiteral("SP_BB_KSFYTJ"),
+                                   {from, to, department, centre},
                                    {{QStringLiteral("20261201"), QStringLiteral("2026.12.01")},
+                                    {QStringLiteral("20261231"), QStringLiteral("2026.12.31")},
                                     {QStringLiteral("3"), QStringLiteral("3")},
                                     {QStringLiteral("O'Neil"), QStringLiteral("O'Neil")}},
                                    QString()));

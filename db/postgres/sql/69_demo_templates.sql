@@ -160,32 +160,6 @@ BEGIN
    GROUP BY k.BMMC00;
 END $$ LANGUAGE plpgsql;
 
--- R03: insured costs of the stays discharged in a period, by department, as the rows of a
--- stored procedure (statement kind 1). Oracle: a procedure with a SYS_REFCURSOR as its last
--- argument; the stand-in: a set-returning function taking the report's parameters by place
--- (dates as date and time, the department as a floating number, 0 for all; the insured
--- centre as text, empty for all).
-CREATE FUNCTION SP_BB_KSFYTJ(AD_KSRQ00 timestamp, AD_JSRQ00 timestamp, AN_KSBH00 float8,
-                             AS_YBZX00 text)
-RETURNS TABLE (KSMC00 varchar, RC0000 bigint, ZFY000 numeric, KKJE00 numeric, CJFY00 numeric)
-AS $$
-BEGIN
-  IF AD_KSRQ00 IS NULL OR AD_JSRQ00 IS NULL OR AD_KSRQ00 > AD_JSRQ00 THEN
-    RAISE EXCEPTION '开始日期不能大于结束日期！';
-  END IF;
-  RETURN QUERY
-  SELECT k.BMMC00, count(DISTINCT b.ZYID00), sum(f.HJJE00), coalesce(sum(f.TCJE00), 0),
-         round(sum(f.HJJE00) / count(DISTINCT b.ZYID00), 2)
-    FROM ZY_BRXXB0 b JOIN ZY_FYMX00 f ON f.ZYID00 = b.ZYID00
-    JOIN BM_BMBM00 k ON k.BMBH00 = b.DQKS00
-   WHERE b.YBLB00 IS NOT NULL
-     AND b.CYRQ00 BETWEEN to_char(AD_KSRQ00, 'YYYYMMDD') AND to_char(AD_JSRQ00, 'YYYYMMDD')
-     AND (coalesce(AN_KSBH00, 0) = 0 OR b.DQKS00 = AN_KSBH00)
-     AND (coalesce(AS_YBZX00, '') = '' OR b.YBZXLB = AS_YBZX00)
-   GROUP BY k.BMMC00
-   ORDER BY 3 DESC, 1;
-END $$ LANGUAGE plpgsql STABLE;
-
 INSERT INTO BB_MBLX00 (MBLX00, MBLXMC, MBMC00, MBBH00) VALUES
   ('01', '医保统计', '医保统计', 1), ('02', '审核统计', '审核统计', 2);
 INSERT INTO BB_FR3BB0 (BBID00, BBMC00, BBNAME, MBLX00, ZT0000, SQLLX0, YCLPRO, BBBH00, bbdata) VALUES
