@@ -1,6 +1,7 @@
 #pragma once
 
 // What the benchmarks share: statements as psql runs them, times in milliseconds, medians.
+#include "db/Connections.h"
 #include "db/Statement.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,20 @@
 #include <vector>
 
 namespace bench {
+
+// The demo database `database` on the server the tests' variables name (RZ_TEST_PGHOST,
+// RZ_TEST_PGPORT, RZ_TEST_PGUSER, RZ_TEST_PGPASSWORD), through QPSQL.
+inline ConnectionSettings DemoConnection(const QString &database)
+{
+    ConnectionSettings s;
+    s.driver = QStringLiteral("QPSQL");
+    s.host = qEnvironmentVariable("RZ_TEST_PGHOST");
+    s.port = qEnvironmentVariableIntValue("RZ_TEST_PGPORT");
+    s.user = qEnvironmentVariable("RZ_TEST_PGUSER");
+    s.password = qEnvironmentVariable("RZ_TEST_PGPASSWORD");
+    s.serverName = database;
+    return s;
+}
 
 // A bound value written as a PostgreSQL literal.
 inline QString Literal(const QVariant &value)

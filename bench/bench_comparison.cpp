@@ -1,8 +1,8 @@
 // Settlement comparison: the import of a centre's sheet of 5·10^4 rows (.xlsx and .xls,
-// written by openpyxl and xlwt) as the window imports it (read and check the whole file, then
-// one transaction of batched inserts), against PostgreSQL's COPY of the same rows from CSV
-// through psql in the same run; and the comparisons of a month of one centre as the window
-// runs them, against psql running the same statements.
+// written by openpyxl and xlwt), read whole and then written in one transaction, and as the
+// window imports it (the rows written while the rest of the file is read), against PostgreSQL's
+// COPY of the same rows from CSV through psql in the same run; and the comparisons of a month of
+// one centre as the window runs them, against psql running the same statements.
 //
 // Run against a database made by db/postgres/install (default name rz_demo) on the server
 // named by RZ_TEST_PGHOST / RZ_TEST_PGPORT / RZ_TEST_PGUSER / RZ_TEST_PGPASSWORD:
@@ -28,9 +28,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+// The processor time this process has used, in milliseconds: on a machine shared with other
+// work the wall time of a step says more about the others than about the step.
+double cpuMillis()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
 
 const auto &literalText = bench::LiteralText;
 const auto &ms = bench::Millis;
@@ -154,12 +164,13 @@ int main(int argc, char **argv)
                 "COPY from CSV (psql \\copy)", copy, copyNet, rows / copy * 1000,
                 rows / copyNet * 1000);
     for (const char *ext : {"xlsx", "xls"}) {
-        std::vector<double> reads, writes, totals;
+        std::vector<double> reads, writes, totals, readCpus, writeCpus;
         for (int r = 0; r < bench.rounds; ++r) {
             SettlementSheet sheet;
             QString error;
             QElapsedTimer t;
             t.start();
+            const double cpuStart = cpuMillis();
             if (!ReadSettlementSheet(SettlementKind::Outpatient,
                                      dir.filePath(QStringLiteral("bench.") + QLatin1String(ext)),
                                      &sheet, &error)) {
@@ -167,19 +178,45 @@ int main(int argc, char **argv)
                 return 1;
             }
             const double read = ms(t);
+            const double cpuRead = cpuMillis();
+            readCpus.push_back(cpuRead - cpuStart);
             sheet.importName = QStringLiteral("bench$");
             WriteSettlementSheet(ConnectionOf(MainAlias), sheet);
             totals.push_back(ms(t));
+            writeCpus.push_back(cpuMillis() - cpuRead);
             reads.push_back(read);
             writes.push_back(totals.back() - read);
             if (sheet.rows.size() != rows)
                 std::printf("read %lld rows of %d\n", qlonglong(sheet.rows.size()), rows);
         }
+        // as the window imports: reading and writing at once
+        std::vector<double> overlapped;
+        for (int r = 0; r < bench.rounds; ++r) {
+            SettlementSheet sheet;
+            QString error;
+            QElapsedTimer t;
+            t.start();
+            // bench.xlsx is imported as "bench$"
+            if (ImportSettlementFile(ConnectionOf(MainAlias), SettlementKind::Outpatient,
+                                     dir.filePath(QStringLiteral("bench.") + QLatin1String(ext)),
+                                     &sheet, &error) != SettlementImport::Imported) {
+                std::printf("import failed: %s\n", qPrintable(error));
+                return 1;
+            }
+            overlapped.push_back(ms(t));
+        }
+        const double both = median(overlapped);
+        std::printf("import .%-4s reading and writing at once %8.1f ms  %8.0f rows/s  = %3.0f %% "
+                    "of COPY (net %3.0f %%)\n",
+                    ext, both, rows / both * 1000, copy / both * 100, copyNet / both * 100);
         const double total = median(totals), write = median(writes);
         std::printf("import .%-4s read %8.1f ms  write %8.1f ms  total %8.1f ms  %8.0f rows/s  "
                     "= %3.0f %% of COPY (net %3.0f %%); writing alone %3.0f %% of COPY (net)\n",
                     ext, median(reads), write, total, rows / total * 1000, copy / total * 100,
                     copyNet / total * 100, copyNet / write * 100);
+        std::printf("             processor time of this process: read %8.1f ms  write %8.1f ms "
+                    "(the server's part of the write not counted)\n",
+                    median(readCpus), median(writeCpus));
     }
     bench.psql({clear});
 

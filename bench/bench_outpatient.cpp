@@ -68,13 +68,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString database = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("rz_demo");
-    ConnectionSettings s;
-    s.driver = QStringLiteral("QPSQL");
-    s.host = qEnvironmentVariable("RZ_TEST_PGHOST");
-    s.port = qEnvironmentVariableIntValue("RZ_TEST_PGPORT");
-    s.user = qEnvironmentVariable("RZ_TEST_PGUSER");
-    s.password = qEnvironmentVariable("RZ_TEST_PGPASSWORD");
-    s.serverName = database;
+    const ConnectionSettings s = bench::DemoConnection(database);
     TfrmDB module;
     module.openMain(s);
     const SqlDialect &dialect = PostgresSql();

@@ -11,9 +11,9 @@
 
 // The import of a centre's settlement sheet into its work table. The file is read and
 // checked whole before the database is touched; then the import's earlier rows are deleted
-// and the new ones written in one transaction, in batches (PostgreSQL: multi-row inserts;
-// Oracle: array binding). Any failure, or a cancel, rolls back: the rows imported earlier
-// under the name stay as they were.
+// and the new ones written in one transaction, in batches (PostgreSQL through QPSQL: COPY;
+// through other drivers: a statement of column arrays per batch; Oracle: array binding). Any
+// failure, or a cancel, rolls back: the rows imported earlier under the name stay as they were.
 
 // An amount cell of the sheet that is no number (the outpatient comparison sums them).
 struct BadAmountCell
@@ -60,3 +60,23 @@ constexpr int SettlementBatchRows = 2000;
 bool WriteSettlementSheet(QSqlDatabase db, const SettlementSheet &sheet,
                           const std::function<bool(int written)> &progress = {},
                           int batchRows = SettlementBatchRows);
+
+enum class SettlementImport
+{
+    Imported,
+    Unreadable, // the file could not be read whole; the reason is in `error`
+    Cancelled
+};
+// Reads the file and replaces the rows of its import name with the sheet's rows, all or
+// nothing, reading and writing at once: the file is read on a thread of its own that hands
+// the rows over as it goes, and they are written in batches while the rest is read, in the
+// one transaction that first deletes the earlier rows. Only a file read whole commits: a
+// file that turns out damaged part way, a cancel (`progress` returning false) or a database
+// failure (DbError) rolls back and the rows imported earlier stay. `progress` is called on
+// the calling thread with the rows read and written so far, also while it waits for the
+// reader. `sheet` holds the rows, notes and bad amount cells of what was read.
+SettlementImport
+ImportSettlementFile(QSqlDatabase db, SettlementKind kind, const QString &path,
+                     SettlementSheet *sheet, QString *error,
+                     const std::function<bool(int read, int written)> &progress = {},
+                     int batchRows = SettlementBatchRows);

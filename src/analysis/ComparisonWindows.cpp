@@ -309,25 +309,28 @@ bool TSettlementComparisonFrame::importFile(const QString &path)
         QCoreApplication::processEvents();
         SettlementSheet sheet;
         QString error;
-        if (!ReadSettlementSheet(m_kind, path, &sheet, &error)) {
+        // the file is read while the rows already read are written
+        const SettlementImport outcome = ImportSettlementFile(
+            ConnectionOf(MainAlias), m_kind, path, &sheet, &error, [&](int read, int written) {
+                m_importBar->setRange(0, std::max(1, read));
+                m_importBar->setValue(written);
+                m_importBar->setFormat(
+                    QStringLiteral("已读取%1行，已写入%2行").arg(read).arg(written));
+                QCoreApplication::processEvents();
+                return !m_cancelled;
+            });
+        if (outcome == SettlementImport::Unreadable) {
             m_importBar->hide();
             m_cancelImport->hide();
             setStatus(QStringLiteral("导入失败，先前导入的数据未改变"));
             ShowError(error);
             return false;
         }
-        const int total = int(sheet.rows.size());
-        m_importBar->setRange(0, std::max(1, total));
-        const bool written = WriteSettlementSheet(ConnectionOf(MainAlias), sheet, [&](int rows) {
-            m_importBar->setValue(rows);
-            m_importBar->setFormat(QStringLiteral("已读取%1行，已写入%2行").arg(total).arg(rows));
-            QCoreApplication::processEvents();
-            return !m_cancelled;
-        });
-        if (!written) {
+        if (outcome == SettlementImport::Cancelled) {
             setStatus(QStringLiteral("导入已取消，先前导入的数据未改变"));
             return false;
         }
+        const int total = int(sheet.rows.size());
         m_badAmounts = sheet.badAmounts;
         QStringList notes = sheet.notes;
         notes.prepend(QStringLiteral("已从工作表导入%1行").arg(total));

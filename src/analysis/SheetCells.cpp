@@ -32,7 +32,7 @@ SheetFileKind SheetFileKindOf(const QString &path)
 }
 
 bool ReadSheetCells(const QString &path, const QString &wantedSheet, SheetCells *cells,
-                    QString *error)
+                    QString *error, const SheetRowSink &sink)
 {
     *cells = SheetCells();
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
@@ -42,10 +42,10 @@ bool ReadSheetCells(const QString &path, const QString &wantedSheet, SheetCells 
     bool read = false;
     switch (SheetFileKindOf(path)) {
     case SheetFileKind::Xls:
-        read = ReadXlsCells(path, wantedSheet, cells, error);
+        read = ReadXlsCells(path, wantedSheet, cells, error, sink);
         break;
     case SheetFileKind::Xlsx:
-        read = ReadXlsxCells(path, wantedSheet, cells, error);
+        read = ReadXlsxCells(path, wantedSheet, cells, error, sink);
         break;
     case SheetFileKind::EncryptedOffice:
         *error = QStringLiteral("工作簿有密码保护，请在Excel中取消密码后再导入：%1").arg(path);

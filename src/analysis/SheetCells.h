@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The cells of one worksheet as the settlement import takes them: every cell by position as
 // text, as a person reads it in the spreadsheet program. Numbers in plain decimal form
 // rounded to the 15 digits a spreadsheet keeps (150, 150.5, 0.1, 0.0000001), a cell
@@ -17,6 +19,9 @@ struct SheetCells
     int uncachedFormulas = 0;     // formulas without a cached value (read as empty)
     QList<QStringList> rows;      // sheet row 1 first; rows may be shorter than columnCount
     int columnCount = 0;
+    // a cell came for a row already handed to the row sink (rows out of order in the file):
+    // what the sink was given is not the whole row, `rows` is
+    bool rowsChangedAfterHandOver = false;
 
     QString cell(int row, int column) const
     {
@@ -26,13 +31,19 @@ struct SheetCells
     }
 };
 
+// Hands each row of the sheet over while the reading goes on, as soon as the reader has it
+// whole: its 1-based sheet row and its cells as they stand then (trailing empty cells not
+// yet trimmed). Called on the reading thread, in the order of the file; rows it never sees
+// (a sheet without row elements) are only in the result. False stops the reading.
+using SheetRowSink = std::function<bool(int sheetRow, const QStringList &cells)>;
+
 // Reads the sheet named `wantedSheet` of the workbook at `path` (.xls through FreeXL,
 // .xlsx through the project's zip reader; the kind is taken from the file's first bytes),
 // or the first sheet when none has that name. False with the reason, in the operator's
 // words, when the file is no workbook, is damaged, protected by a password or empty of
 // sheets.
 bool ReadSheetCells(const QString &path, const QString &wantedSheet, SheetCells *cells,
-                    QString *error);
+                    QString *error, const SheetRowSink &sink = {});
 
 // The workbook kinds ReadSheetCells knows by their first bytes.
 enum class SheetFileKind
@@ -58,6 +69,25 @@ bool IsTimeFormatCode(const QString &code);
 
 // Internal readers, one per kind.
 bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *cells,
-                  QString *error);
+                  QString *error, const SheetRowSink &sink = {});
 bool ReadXlsxCells(const QString &path, const QString &wantedSheet, SheetCells *cells,
-                   QString *error);
+                   QString *error, const SheetRowSink &sink = {});
+
+// What the cells of an .xlsx worksheet part are read against: the workbook's shared
+// strings, what the number format of each cell style shows and the date system.
+struct SheetXlsxContext
+{
+    enum Kind
+    {
+        Number,
+        Date,
+        Time
+    };
+    QStringList sharedStrings;
+    QList<int> styleKinds; // a Kind per cell style (cellXfs), in order
+    bool system1904 = false;
+};
+// Reads the cells of one worksheet part (xl/worksheets/sheetN.xml) into cells->rows. False
+// with the reason when the XML is not well formed where the cells are.
+bool ReadXlsxSheetXml(const QByteArray &xml, const SheetXlsxContext &context, SheetCells *cells,
+                      QString *error, const SheetRowSink &sink = {});

@@ -40,7 +40,7 @@ QString cellText(const FreeXL_CellValue &v)
 } // namespace
 
 bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *cells,
-                  QString *error)
+                  QString *error, const SheetRowSink &sink)
 {
     XlsHandle xls;
     const int opened = freexl_open(path.toLocal8Bit().constData(), &xls.handle);
@@ -48,6 +48,12 @@ bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *c
         *error = QStringLiteral("工作簿已损坏或不是Excel 97-2003工作簿（FreeXL %1）：%2")
                      .arg(opened)
                      .arg(path);
+        return false;
+    }
+    // FreeXL stops at the FILEPASS record of a workbook saved with a password (its cells
+    // are encrypted) and answers "opened" without a handle
+    if (!xls.handle) {
+        *error = QStringLiteral("工作簿有密码保护，请在Excel中取消密码后再导入：%1").arg(path);
         return false;
     }
     unsigned int info = 0;
@@ -102,6 +108,10 @@ bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *c
             row.append(cellText(value));
         }
         cells->rows.append(row);
+        if (sink && !sink(int(r) + 1, row)) {
+            *error = QStringLiteral("读取已取消：%1").arg(path);
+            return false;
+        }
     }
     return true;
 }

@@ -1,9 +1,11 @@
 // The audit windows' part of the statement catalogue (see db/StatementCatalogue.h): the
 // inpatient audit window's stay list, cost items, saves, clinical pages and record documents.
+#include "audit/AuditTrail.h"
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
 #include "audit/OutpatientAuditStatements.h"
+#include "audit/PreAuditStatements.h"
 #include "db/StatementCatalogue.h"
 
 namespace {
@@ -161,6 +163,48 @@ void addOutpatientStatements(StatementCatalogue &c)
                               {VisitFilter(visitsInPeriod(), d), 880001, 5000001}, d));
 }
 
+// The audit trail, where a site installed it.
+void addTrailStatements(StatementCatalogue &c)
+{
+    const SqlDialect &d = c.dialect();
+    const TrailSubject stay{TrailSubject::Kind::Stay, 120001, 880001};
+    const TrailSubject visit{TrailSubject::Kind::Visit, 5000001, 880001};
+    const TrailAuthor author{1002, QStringLiteral("张敏"), QStringLiteral("YBB-01"),
+                             QStringLiteral("10.0.0.8")};
+    const QList<TrailChange> changes = {
+        {2001, 1, {}, QStringLiteral("血常规"), QString(), QStringLiteral("正常"), {}, 0},
+        {5001,
+         2,
+         {},
+         QStringLiteral("O'Neil;药"),
+         QStringLiteral("正常"),
+         QStringLiteral("异常--重复收费"),
+         0,
+         12.5},
+    };
+    QList<TrailChange> many;
+    for (int i = 0; i < 501; ++i)
+        many.append({10000 + i,
+                     1,
+                     7000000 + i,
+                     QStringLiteral("项目"),
+                     QString(),
+                     QStringLiteral("正常"),
+                     {},
+                     0});
+    c.add(QStringLiteral("TrailPresenceStatement"), TrailPresenceStatement());
+    c.add(QStringLiteral("TrailAppendStatements/a stay's changes"),
+          TrailAppendStatements(stay, author, changes, d));
+    c.add(QStringLiteral("TrailAppendStatements/more lines than one statement takes"),
+          TrailAppendStatements(visit, author, many, d));
+    c.add(QStringLiteral("TrailMarkStatement"), TrailMarkStatement(stay, d));
+    c.add(QStringLiteral("TrailSinceStatement"), TrailSinceStatement(visit, 41, d));
+    c.add(QStringLiteral("TrailOfItemStatement"),
+          TrailOfItemStatement(TrailSubject::Kind::Stay, 880001, 2001, d));
+    c.add(QStringLiteral("TrailChainStatement"), TrailChainStatement());
+    c.add(QStringLiteral("TrailHeadStatement"), TrailHeadStatement());
+}
+
 void addAuditStatements(StatementCatalogue &c)
 {
     const SqlDialect &d = c.dialect();
@@ -226,6 +270,22 @@ void addAuditStatements(StatementCatalogue &c)
     c.add(QStringLiteral("AdmissionDateStatement"), AdmissionDateStatement(120001, d));
 
     addOutpatientStatements(c);
+    addTrailStatements(c);
+
+    // Pre-audit rules
+    c.add(QStringLiteral("RuleTableStatement"), RuleTableStatement());
+    c.add(QStringLiteral("PreAuditFlagsStatement"), PreAuditFlagsStatement(120001));
+    c.add(QStringLiteral("VisitPreAuditFlagsStatement"), VisitPreAuditFlagsStatement(5000001));
+    c.add(QStringLiteral("RuleListStatement"), RuleListStatement());
+    c.add(QStringLiteral("RulePrecisionStatement"),
+          RulePrecisionStatement(QStringLiteral("20240101"), QStringLiteral("20240331")));
+    c.add(QStringLiteral("RuleSaveStatements"),
+          RuleSaveStatements({{11, QStringLiteral("床位费每日限1次"), 1, QString(), QVariant(),
+                               QVariant(), QString(), QStringLiteral("异常--重复收费"), true},
+                              {31, QStringLiteral("剖宫产术限女性"), QVariant(),
+                               QStringLiteral("女"), 16, 55, QStringLiteral("11"),
+                               QStringLiteral("异常--超治疗范围"), false}}));
+    c.add(QStringLiteral("RiskOrderStatement"), RiskOrderStatement(dischargedInPeriod(), d));
 }
 
 const bool registered = RegisterCatalogueSection("audit", addAuditStatements);

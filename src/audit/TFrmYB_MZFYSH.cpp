@@ -6,6 +6,8 @@
 #include "audit/AuditWindowParts.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/OutpatientAuditStatements.h"
+#include "audit/PreAudit.h"
+#include "audit/PreAuditStatements.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
 #include "db/DataSet.h"
@@ -25,6 +27,8 @@
 #include "widgets/InputEditBDE.h"
 #include "widgets/PrintGrid.h"
 #include "widgets/ReadProgress.h"
+
+#include <QShortcut>
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -87,6 +91,7 @@ TFrmYB_MZFYSH::TFrmYB_MZFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_lineAgent->setSource(m_lineGrid);
     m_lineAgent->AgentCreate();
     m_lostAtCreation = LoadAuditGridLayouts(this);
+    m_preAudit = new TPreAuditColumn(m_lineGrid, m_lines, VisitPreAuditFlagsStatement, this);
 }
 
 TFrmYB_MZFYSH::~TFrmYB_MZFYSH() = default;
@@ -214,6 +219,13 @@ void TFrmYB_MZFYSH::buildLayout()
         named(new QPushButton(QStringLiteral("审核"), visitPane), QStringLiteral("btnAudit"));
     connect(audit, &QPushButton::clicked, this, &TFrmYB_MZFYSH::btnAuditClick);
     bottom->addWidget(audit);
+    for (auto [key, slot] :
+         {std::pair{QKeySequence(Qt::Key_F9), &TFrmYB_MZFYSH::markUnauditedNormal},
+          std::pair{QKeySequence(QKeySequence::Undo), &TFrmYB_MZFYSH::undoMarkNormal}}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    }
     visitLayout->addLayout(bottom);
 
     m_detail =
@@ -319,12 +331,14 @@ void TFrmYB_MZFYSH::FormShow()
         m_lostAtCreation.reset();
         throw lost;
     }
+    m_preAudit->start();
     const SessionContext &s = Session();
     if (s.DeptHospitalId == QStringLiteral("220035")) {
         m_btnSize->hide();
         m_btnPrint->hide();
     }
     const AuditRights rights = ReadAuditRights(*m_share, s.OperatorId);
+    m_trail.start(ConnectionOf(MainAlias));
     m_centreList = rights.centreList;
     m_detailRight = rights.detail;
     m_deptRight = rights.dept;
@@ -523,10 +537,16 @@ void TFrmYB_MZFYSH::LoadCostLines()
     m_lines->setStatement(VisitCostLinesStatement(m_visits->value(QStringLiteral("BRID00")),
                                                   m_visits->value(QStringLiteral("GHID00"))));
     m_lines->open();
+    m_markedNormal.clear();
+    if (m_trail.on())
+        m_trail.loaded(ConnectionOf(MainAlias),
+                       {TrailSubject::Kind::Visit, m_visits->value(QStringLiteral("GHID00")),
+                        m_visits->value(QStringLiteral("BRID00"))});
     if (!m_lines->isEmpty()) {
         m_lines->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
         m_lines->setDisplayFormat(DeductionField, MoneyFormat);
     }
+    m_preAudit->evaluate(m_visits->value(QStringLiteral("GHID00")));
     // also after the query: the dates and names of the first visit's lines are read whole
     FitColumnWidths(m_lineGrid);
 }
@@ -541,6 +561,10 @@ void TFrmYB_MZFYSH::showItemHistory()
     dialog.Query_old().setStatement(VisitItemHistoryStatement(
         m_visits->value(QStringLiteral("BRID00")), m_lines->value(QStringLiteral("XMBH00"))));
     dialog.Query_old().open();
+    if (m_trail.on())
+        dialog.showTrail(TrailOfItemStatement(
+            TrailSubject::Kind::Visit, m_visits->value(QStringLiteral("BRID00")),
+            m_lines->value(QStringLiteral("XMBH00")), MainDialect()));
     dialog.exec();
 }
 
@@ -568,15 +592,30 @@ void TFrmYB_MZFYSH::btnAuditClick()
         return;
     m_auditState->setCurrentIndex(3);
     btnQueryClick();
-    // the auditor sees the saved visit again, with its result and lines as written
-    if (!m_listReady)
+    // the auditor goes on with the next visit still to audit, in the list's order
+    if (m_listReady)
+        GoOnAfterSave(*m_visits, QStringLiteral("GHID00"), saved, ResultField);
+}
+
+bool TFrmYB_MZFYSH::isLineFlagged(int) const
+{
+    return false;
+}
+
+void TFrmYB_MZFYSH::markUnauditedNormal()
+{
+    const MarkedRows marked =
+        AskAndMarkNormal(*m_lines, m_lineGrid, [this](int row) { return isLineFlagged(row); });
+    if (!marked.isEmpty())
+        m_markedNormal = marked;
+}
+
+void TFrmYB_MZFYSH::undoMarkNormal()
+{
+    if (m_markedNormal.isEmpty() || !m_lines->isOpen())
         return;
-    const int field = m_visits->fieldIndex(QStringLiteral("GHID00"));
-    for (int p = 0; p < m_visits->recordCount(); ++p)
-        if (m_visits->valueAt(m_visits->rowAt(p), field) == saved) {
-            m_visits->moveTo(p);
-            break;
-        }
+    UndoMarkNormal(*m_lines, m_markedNormal);
+    m_markedNormal.clear();
 }
 
 bool TFrmYB_MZFYSH::saveCurrentVisit()
@@ -640,8 +679,13 @@ bool TFrmYB_MZFYSH::saveCurrentVisit()
                 return false;
             }
         }
-        RunInTransaction(ConnectionOf(MainAlias), VisitSaveStatements(lines, mark, MainDialect()),
-                         m_saveHook);
+        const auto outcome =
+            m_trail.save(ConnectionOf(MainAlias), VisitSaveStatements(lines, mark, MainDialect()),
+                         TrailChangesOf(*m_lines), m_saveHook, [](const QString &question) {
+                             return AskYesNo(question, ApplicationTitle, DefaultAnswer::No);
+                         });
+        if (outcome == AuditTrailKeeper::Outcome::Declined)
+            return false;
     } catch (const AppError &e) {
         const auto *db = dynamic_cast<const DbError *>(&e);
         ShowMessageDetail(QStringLiteral("保存失败！"), e.text(), db ? db->details() : QString(),
@@ -649,6 +693,7 @@ bool TFrmYB_MZFYSH::saveCurrentVisit()
         return false;
     }
     m_lines->acceptEdits();
+    m_markedNormal.clear();
     // the list shows the visit's new result until it is queried again
     QStringList results;
     for (const VisitSaveLine &l : std::as_const(lines))

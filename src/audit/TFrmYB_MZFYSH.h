@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audit/AuditTrailKeeper.h"
+#include "audit/AuditWorklist.h"
 #include "db/DbError.h"
 #include "db/Statement.h"
 #include "shell/ChildWindows.h"
@@ -23,6 +25,7 @@ class TDbGridEhFilter;
 class TExpandComboBox;
 class TInputEditBDE;
 class TReadProgress;
+class TPreAuditColumn;
 class WorkerRead;
 
 // "门诊医保费用审核": insured outpatient visits by conditions, the cost lines of the current
@@ -46,11 +49,19 @@ public:
     void btnPrintClick();
     void btnAuditClick();
     void ResetConditions();
+    // F9: every cost line without a result (and without a rule's flag) becomes 正常 after
+    // the count is confirmed; Ctrl+Z gives the lines back what they held, until saved.
+    void markUnauditedNormal();
+    void undoMarkNormal();
+    // Whether a rule flagged the cost line row; lines flagged are left to the auditor.
+    bool isLineFlagged(int row) const;
+    const AuditTrailKeeper &trail() const { return m_trail; }
     // Loads the cost lines of the current visit.
     void LoadCostLines();
 
     DataSet *Qry_fyd000() const { return m_visits; }
     DataSet *Qry_fydmx0() const { return m_lines; }
+    TPreAuditColumn *preAudit() const { return m_preAudit; }
 
     QString auditCentreList() const { return m_centreList; }
     QString detailRight() const { return m_detailRight; }
@@ -113,6 +124,7 @@ private:
     ConditionPanel *m_conditions;
     WorkerRead *m_visitRead; // the visit list, read on the window's worker connection
     TReadProgress *m_readProgress;
+    TPreAuditColumn *m_preAudit; // the rules' suggestions beside the results
 
     QString m_centreList;
     QString m_detailRight = QStringLiteral("N");
@@ -131,6 +143,8 @@ private:
     bool m_saving = false;
     bool m_splitMoved = false; // the operator moved the divider: stored when the window closes
     std::function<void(int)> m_saveHook;
+    AuditTrailKeeper m_trail;
+    MarkedRows m_markedNormal; // the last marking as 正常, until saved or another visit
     // The connection was lost while the layouts were read at creation: the set-up fails
     // with it instead of going on without them.
     std::optional<DbError> m_lostAtCreation;

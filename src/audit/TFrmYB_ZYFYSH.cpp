@@ -7,6 +7,8 @@
 #include "audit/ClinicalTabs.h"
 #include "audit/InpatientAuditStatements.h"
 #include "audit/MedicalRecords.h"
+#include "audit/PreAudit.h"
+#include "audit/PreAuditStatements.h"
 #include "db/DisplayFormat.h"
 #include "db/Connections.h"
 #include "db/DataModule.h"
@@ -30,10 +32,10 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QScopedValueRollback>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +43,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -114,6 +118,7 @@ TFrmYB_ZYFYSH::TFrmYB_ZYFYSH(QWidget *parent) : TfrmOperateModel(parent)
     m_ordersAgent->setSource(m_pages->widget(2)->findChild<TDBGridEh *>(QStringLiteral("DBGridEh3")));
     m_ordersAgent->AgentCreate();
     m_lostAtCreation = LoadAuditGridLayouts(this);
+    m_preAudit = new TPreAuditColumn(m_itemGrid, m_items, PreAuditFlagsStatement, this);
 }
 
 TFrmYB_ZYFYSH::~TFrmYB_ZYFYSH() = default;
@@ -206,6 +211,11 @@ void TFrmYB_ZYFYSH::buildLayout()
     add(3, m_name = named(new QLineEdit(this), QStringLiteral("EdtXM0000")));
     add(3, m_inHospital = named(new QCheckBox(QStringLiteral("在院病人"), this),
                                 QStringLiteral("Check_zybr")));
+    add(3, m_riskOrder = named(new QCheckBox(QStringLiteral("按风险排序"), this),
+                               QStringLiteral("Check_fxpx")));
+    m_riskOrder->setToolTip(
+        QStringLiteral("费用高于同病区同诊断病人的平均水平、审核规则提示多的病人排在前面"));
+    m_riskOrder->hide();
     root->addLayout(panel);
 
     m_pages = named(new QTabWidget(this), QStringLiteral("PageControl1"));
@@ -261,7 +271,19 @@ void TFrmYB_ZYFYSH::buildLayout()
         named(new QPushButton(QStringLiteral("审核(&S)"), auditPage), QStringLiteral("btnAudit"));
     connect(audit, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnAuditClick);
     bottom->addStretch();
+    m_btnTrailCheck = named(new QPushButton(QStringLiteral("轨迹核对"), auditPage),
+                            QStringLiteral("btnTrailCheck"));
+    m_btnTrailCheck->hide(); // shown where the trail is installed
+    connect(m_btnTrailCheck, &QPushButton::clicked, this, &TFrmYB_ZYFYSH::btnTrailCheckClick);
+    bottom->addWidget(m_btnTrailCheck);
     bottom->addWidget(audit);
+    for (auto [key, slot] :
+         {std::pair{QKeySequence(Qt::Key_F9), &TFrmYB_ZYFYSH::markUnauditedNormal},
+          std::pair{QKeySequence(QKeySequence::Undo), &TFrmYB_ZYFYSH::undoMarkNormal}}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    }
     stayLayout->addLayout(bottom);
 
     m_summary = named(new QGroupBox(QStringLiteral("当前费用汇总"), auditPage),
@@ -474,6 +496,13 @@ void TFrmYB_ZYFYSH::FormShow()
         throw lost;
     }
     openDocumentConnection();
+    if (m_preAudit->start() && m_riskOrder->isHidden()) {
+        m_riskOrder->show();
+        for (const auto &[field, title] : {std::pair{QStringLiteral("RISK00"), QStringLiteral("风险指数")},
+                                           std::pair{QStringLiteral("GZSL00"), QStringLiteral("规则提示项数")}})
+            m_stayGrid->addColumn(field, title,
+                                  m_stayGrid->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 16);
+    }
     const SessionContext &s = Session();
     const AuditRights rights = ReadAuditRights(*m_share, s.OperatorId);
     m_centreList = rights.centreList;
@@ -482,6 +511,8 @@ void TFrmYB_ZYFYSH::FormShow()
     m_allRight = rights.all;
     m_feeCategory = FillCentreLists(m_centre, m_category, m_bigCentre, m_centreList);
     ResetConditions();
+    m_trail.start(ConnectionOf(MainAlias));
+    m_btnTrailCheck->setVisible(m_trail.on());
     m_pages->setCurrentIndex(0);
     m_itemGrid->setColumnWidth(1, 80);
     if (m_detailRight == QStringLiteral("N")) {
@@ -592,7 +623,9 @@ void TFrmYB_ZYFYSH::btnQueryClick()
     try {
         // A year's list may take a while: it is read on the window's worker connection while
         // the window stays alive; Esc gives up the read and keeps the list shown before.
-        const Statement list = StayListStatement(c, MainDialect());
+        const Statement list = m_riskOrder->isChecked() && m_preAudit->enabled()
+                                   ? RiskOrderStatement(c, MainDialect())
+                                   : StayListStatement(c, MainDialect());
         if (m_stayRead->run(*m_stays, list) == WorkerRead::Outcome::Cancelled) {
             if (QWidget *query = findChild<QWidget *>(QStringLiteral("btnQuery")))
                 query->setFocus(); // the list shown before stays; the next query is a key away
@@ -626,6 +659,8 @@ bool TFrmYB_ZYFYSH::hasCurrentStay() const
 
 void TFrmYB_ZYFYSH::ClearStayData()
 {
+    m_trail.clear();
+    m_markedNormal.clear();
     m_items->close();
     m_drugs->close();
     m_details->close();
@@ -645,10 +680,16 @@ void TFrmYB_ZYFYSH::openSummaryOnly()
     m_items->close();
     m_items->setStatement(CostSummaryStatement(m_stays->value(QStringLiteral("ZYID00"))));
     m_items->open();
+    m_markedNormal.clear();
+    if (m_trail.on())
+        m_trail.loaded(ConnectionOf(MainAlias),
+                       {TrailSubject::Kind::Stay, m_stays->value(QStringLiteral("ZYID00")),
+                        m_stays->value(QStringLiteral("BRID00"))});
     if (!m_items->isEmpty()) {
         m_items->setDisplayFormat(QStringLiteral("HJJE00"), MoneyFormat);
         m_items->setDisplayFormat(QStringLiteral("TCJE00"), MoneyFormat);
     }
+    m_preAudit->evaluate(m_stays->value(QStringLiteral("ZYID00")));
 }
 
 void TFrmYB_ZYFYSH::LoadCostItems()
@@ -730,6 +771,10 @@ void TFrmYB_ZYFYSH::showItemHistory()
     dialog.Query_old().setStatement(ItemHistoryStatement(m_stays->value(QStringLiteral("BRID00")),
                                                          m_items->value(QStringLiteral("XMBH00"))));
     dialog.Query_old().open();
+    if (m_trail.on())
+        dialog.showTrail(
+            TrailOfItemStatement(TrailSubject::Kind::Stay, m_stays->value(QStringLiteral("BRID00")),
+                                 m_items->value(QStringLiteral("XMBH00")), MainDialect()));
     dialog.exec();
 }
 
@@ -761,10 +806,50 @@ void TFrmYB_ZYFYSH::btnAuditClick()
     }
     if (m_items->isEmpty())
         return;
+    const QVariant saved = m_stays->value(QStringLiteral("ZYID00"));
     if (!saveCurrentStay())
         return;
     m_auditState->setCurrentIndex(3);
     btnQueryClick();
+    // the auditor goes on with the next stay still to audit, in the list's order
+    GoOnAfterSave(*m_stays, QStringLiteral("ZYID00"), saved, ResultField);
+}
+
+void TFrmYB_ZYFYSH::btnTrailCheckClick()
+{
+    if (!m_trail.on())
+        return;
+    try {
+        const TrailCheck check = CheckTrailChain(ConnectionOf(MainAlias));
+        if (check.intact)
+            ShowInfo(TrailCheckText(check));
+        else
+            ShowWarning(TrailCheckText(check));
+    } catch (const AppError &e) {
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        ShowMessageDetail(QStringLiteral("错误"), e.text(), db ? db->details() : QString(), 0);
+    }
+}
+
+bool TFrmYB_ZYFYSH::isItemFlagged(int) const
+{
+    return false;
+}
+
+void TFrmYB_ZYFYSH::markUnauditedNormal()
+{
+    const MarkedRows marked =
+        AskAndMarkNormal(*m_items, m_itemGrid, [this](int row) { return isItemFlagged(row); });
+    if (!marked.isEmpty())
+        m_markedNormal = marked;
+}
+
+void TFrmYB_ZYFYSH::undoMarkNormal()
+{
+    if (m_markedNormal.isEmpty() || !m_items->isOpen())
+        return;
+    UndoMarkNormal(*m_items, m_markedNormal);
+    m_markedNormal.clear();
 }
 
 bool TFrmYB_ZYFYSH::saveCurrentStay()
@@ -800,16 +885,21 @@ bool TFrmYB_ZYFYSH::saveCurrentStay()
         rows << r;
     }
     try {
-        RunInTransaction(ConnectionOf(MainAlias),
-                     AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows,
-                                         MainDialect()),
-                     m_saveHook);
+        const auto outcome = m_trail.save(
+            ConnectionOf(MainAlias),
+            AuditSaveStatements(m_stays->value(QStringLiteral("ZYID00")), rows, MainDialect()),
+            TrailChangesOf(*m_items), m_saveHook, [](const QString &question) {
+                return AskYesNo(question, ApplicationTitle, DefaultAnswer::No);
+            });
+        if (outcome == AuditTrailKeeper::Outcome::Declined)
+            return false;
     } catch (const AppError &e) {
         const auto *db = dynamic_cast<const DbError *>(&e);
         ShowMessageDetail(QStringLiteral("错误"), e.text(), db ? db->details() : QString(), 0);
         return false;
     }
     m_items->acceptEdits();
+    m_markedNormal.clear();
     // the list shows the stay's new result until it is queried again
     QStringList results;
     for (const AuditSaveRow &r : std::as_const(rows))

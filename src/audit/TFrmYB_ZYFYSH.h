@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audit/AuditTrailKeeper.h"
+#include "audit/AuditWorklist.h"
 #include "db/DbError.h"
 #include "shell/ChildWindows.h"
 
@@ -25,6 +27,7 @@ class WorkerRead;
 class TDBGridEh;
 class TDBgridEhAgent;
 class TMedicalRecordPanel;
+class TPreAuditColumn;
 class TDbGridEhFilter;
 class TExpandComboBox;
 class TInputEditBDE;
@@ -50,6 +53,15 @@ public:
     void btnPrintClick();
     void btnAuditClick();
     void ResetConditions();
+    // "轨迹核对": checks the audit trail's chain and says whether it is intact.
+    void btnTrailCheckClick();
+    // F9: every cost item without a result (and without a rule's flag) becomes 正常 after
+    // the count is confirmed; Ctrl+Z gives the items back what they held, until saved.
+    void markUnauditedNormal();
+    void undoMarkNormal();
+    // Whether a rule flagged the cost item row; items flagged are left to the auditor.
+    bool isItemFlagged(int row) const;
+    const AuditTrailKeeper &trail() const { return m_trail; }
     // Loads the cost items and the drug panel of the current stay.
     void LoadCostItems();
     // Empties everything that shows a stay (cost items, drug panel, cost details, clinical
@@ -59,6 +71,7 @@ public:
     DataSet *Qry_fyd000() const { return m_stays; }
     DataSet *Qry_fydmx0() const { return m_items; }
     DataSet *Qry_dtfymx() const { return m_details; }
+    TPreAuditColumn *preAudit() const { return m_preAudit; }
 
     QString auditCentreList() const { return m_centreList; }
     QString detailRight() const { return m_detailRight; }
@@ -117,6 +130,7 @@ private:
     QLineEdit *m_fee0, *m_fee1, *m_name;
     TExpandComboBox *m_auditState, *m_bigCentre, *m_centre, *m_category;
     QCheckBox *m_inHospital, *m_showDetail;
+    QCheckBox *m_riskOrder; // the list with the most doubtful stays first (with the rules only)
     QTabWidget *m_pages;
     TClinicalTabs *m_clinical = nullptr; // owns the clinical pages' queries; pages sit in m_pages
     int m_firstClinicalPage = -1;
@@ -133,6 +147,7 @@ private:
     ConditionPanel *m_conditions;
     WorkerRead *m_stayRead;           // the stay list, read on the window's worker connection
     TReadProgress *m_readProgress;
+    TPreAuditColumn *m_preAudit; // the rules' suggestions beside the results
 
     QString m_centreList;
     QString m_detailRight = QStringLiteral("N");
@@ -149,6 +164,9 @@ private:
     bool m_saving = false;
     bool m_splitMoved = false; // the operator moved the divider: stored when the window closes
     std::function<void(int)> m_saveHook;
+    AuditTrailKeeper m_trail;
+    MarkedRows m_markedNormal; // the last marking as 正常, until saved or another stay
+    QPushButton *m_btnTrailCheck = nullptr;
     // The connection was lost while the layouts were read at creation: the set-up fails
     // with it instead of going on without them.
     std::optional<DbError> m_lostAtCreation;

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include <exception>
@@ -164,6 +165,17 @@ TfrmOperateModel::TfrmOperateModel(QWidget *parent) : TfrmRootModel(parent)
 QMdiSubWindow *TfrmOperateModel::subWindow() const
 {
     return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+void TfrmOperateModel::maximiseOnFirstShow()
+{
+    if (m_maximisedOnce)
+        return;
+    m_maximisedOnce = true;
+    QTimer::singleShot(0, this, [this] {
+        if (QMdiSubWindow *frame = subWindow())
+            frame->showMaximized();
+    });
 }
 
 void TfrmOperateModel::FormActivate()

@@ -84,6 +84,14 @@ public:
 
     // The frame's sub-window holding this window (nullptr without a main window).
     QMdiSubWindow *subWindow() const;
+
+protected:
+    // Maximises the window's frame the first time it is shown, once the frame has taken the
+    // window's size (call from showEvent).
+    void maximiseOnFirstShow();
+
+private:
+    bool m_maximisedOnce = false;
 };
 
 // Enter (or keypad Enter) that no control of `window` took, while a push button or tool

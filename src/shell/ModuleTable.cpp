@@ -86,6 +86,8 @@ QList<ModuleEntry> makeTable()
         button(opens(row("ACTION_BB_GYBDZXCJFYBB", "BBTJ", u"住院各医保大中心次均费用", "N_BB", 7),
                      "frm_BB_GYBDZXCJFYBB", One),
                4, 1),
+        // the pre-audit rules, where a site has installed them (module Q28)
+        opens(row("YB_SHGZWH", "XTWH", u"审核规则维护", "N_XTWH", 1), "FrmYB_SHGZWH", One),
     };
 }
 

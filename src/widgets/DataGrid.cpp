@@ -216,6 +216,13 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.column() >= m_grid->columnCount())
         return QVariant();
     const GridColumn &c = m_grid->column(index.column());
+    if (c.cells) {
+        if (!dataSet() || index.row() >= dataSet()->recordCount())
+            return QVariant();
+        const QVariant v = c.cells(dataSet()->rowAt(index.row()), role);
+        if (v.isValid() || role == Qt::DisplayRole || role == Qt::EditRole)
+            return v;
+    }
     switch (role) {
     case Qt::DisplayRole:
         if (!c.displayFormat.isEmpty()) {

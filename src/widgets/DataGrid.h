@@ -41,6 +41,10 @@ struct GridColumn
     bool readOnly = false;
     QStringList pickList; // offered in an editable drop-down while the cell is edited
     bool wordWrap = false; // long texts wrap in the column's width, which fitting keeps
+    // A column that shows what this answers for a row of the data set (its stored row) and a
+    // role, instead of a field; an invalid answer leaves the role to the grid. Such a column
+    // binds no field and is never edited.
+    std::function<QVariant(int row, int role)> cells;
 };
 
 // The grid's model: the data set's model with the grid's columns (field order, formats,

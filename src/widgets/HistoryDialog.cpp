@@ -7,7 +7,10 @@
 #include "widgets/FitColumnWidths.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmYB_FY_OLD::TfrmYB_FY_OLD(QWidget *parent) : QDialog(parent)
 {
@@ -50,10 +53,40 @@ void TfrmYB_FY_OLD::setFirstColumn(const QString &fieldName, const QString &titl
     });
 }
 
+void TfrmYB_FY_OLD::showTrail(const Statement &statement)
+{
+    if (!m_trail) {
+        m_trail = new DataSet(MainAlias, this);
+        m_trail->setObjectName(QStringLiteral("Query_trail"));
+        auto *grid = new TDBGridEh(this);
+        grid->setObjectName(QStringLiteral("DBGridEh2"));
+        grid->setDataSet(m_trail);
+        const QList<std::pair<const char *, const char *>> columns = {
+            {"CZRQ00", "保存日期"},   {"CZSJ00", "时间"},       {"CZYXM0", "审核人"},
+            {"GZZMC0", "工作站"},     {"YSHJG0", "原审核结果"}, {"XSHJG0", "新审核结果"},
+            {"YTCJE0", "原剔除金额"}, {"XTCJE0", "新剔除金额"}};
+        for (const auto &[field, title] : columns) {
+            const int c = grid->addColumn(QString::fromUtf8(field), QString::fromUtf8(title), 80);
+            if (QByteArrayView(field).endsWith("TCJE0"))
+                grid->changeColumn(c, [](GridColumn &col) { col.displayFormat = MoneyFormat; });
+        }
+        m_trail->setDisplayFormat(QStringLiteral("CZRQ00"), ShortDateFormat);
+        connect(m_trail, &DataSet::opened, grid, [grid] { FitColumnWidths(grid); });
+        grid->installEventFilter(this);
+        layout()->addWidget(
+            new QLabel(QStringLiteral("审核轨迹（本项目审核结果的每次修改）"), this));
+        layout()->addWidget(grid);
+        resize(std::max(width(), 800), height() + 220); // the trail's eight columns
+    }
+    m_trail->close();
+    m_trail->setStatement(statement);
+    m_trail->open();
+}
+
 bool TfrmYB_FY_OLD::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    if (qobject_cast<TDBGridEh *>(watched) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         reject();
         return true;
     }

@@ -68,6 +68,12 @@ public:
         }
         if (e.method != 8)
             return false;
+        // The directory's size is only a claim: deflate packs at most 1032 bytes into one, so
+        // a larger claim is a damaged (or hostile) package, refused before any memory is
+        // reserved for it.
+        if (quint64(e.size) > quint64(e.compressedSize) * 1032 + 1024 ||
+            e.size > maxInflatedSize)
+            return false;
         out->resize(qsizetype(e.size));
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
@@ -82,6 +88,7 @@ public:
     }
 
 private:
+    static constexpr quint32 maxInflatedSize = 1u << 30; // far beyond any sheet a person keeps
     struct Entry
     {
         int method = 0;

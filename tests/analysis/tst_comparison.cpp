@@ -130,6 +130,14 @@ private slots:
     void failingStatementKeepsTheEarlierRows();
     void terminatedServerKeepsTheEarlierRows();
     void cancelKeepsTheEarlierRows();
+    void cellsArriveAsWritten_data();
+    void cellsArriveAsWritten();
+    void overLongCellKeepsTheEarlierRows();
+    void rowsGoInByTheDriversFastestWay();
+    void importReadsWhileItWrites_data();
+    void importReadsWhileItWrites();
+    void sheetDamagedPartWayKeepsTheEarlierRows();
+    void cancelWhileReadingKeepsTheEarlierRows();
     void fiftyThousandRows();
 
     void windowImportsAndCompares_data();
@@ -408,6 +416,200 @@ void TestComparison::cancelKeepsTheEarlierRows()
     QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 1);
 }
 
+void TestComparison::cellsArriveAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tab") << "a\tb";
+    QTest::newRow("backslashes") << "C:\\医保\\\\x\\";
+    QTest::newRow("line ends") << "一\n二\r\n三\r";
+    QTest::newRow("copy's own markers") << "\\N";
+    QTest::newRow("end of data marker") << "\\.";
+    QTest::newRow("quotes and a semicolon") << "O'Neil \"引号\"; drop table x;--";
+    QTest::newRow("the word NULL") << "NULL";
+    QTest::newRow("spaces around") << "  张三  ";
+    QTest::newRow("supplementary plane and emoji") << QString::fromUtf8("𠀀𪚥😀");
+    QTest::newRow("a comma and a pipe") << "1,000|2";
+    QTest::newRow("200 characters") << QString(200, QChar(u'长'));
+}
+
+void TestComparison::cellsArriveAsWritten()
+{
+    QFETCH(QString, text);
+    const auto kind = SettlementKind::Outpatient;
+    QList<QStringList> rows = centreRows(kind).mid(0, 3);
+    for (QStringList &row : rows)
+        row[5] = text; // the patient's name
+    rows[1][0] = text; // and the first cell of the second row
+    const QString importName = QStringLiteral("名\t\\称$");
+    QVERIFY(
+        WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, importName, rows), {}, 2));
+    QCOMPARE(rowsOf(kind, importName), 3);
+    QString name = importName;
+    name.replace(u'\'', QStringLiteral("''"));
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select count(*) from vm_hospital.XT_MZYBSJ_TEMP00 "
+                                        "where name00='%1' and temp05='%2'")
+                             .arg(name, QString(text).replace(u'\'', QStringLiteral("''"))))
+                 .toLongLong(),
+             3);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select temp00 from vm_hospital.XT_MZYBSJ_TEMP00 where "
+                                        "name00='%1' and temp00<>'序'")
+                             .arg(name))
+                 .toString(),
+             text);
+}
+
+void TestComparison::overLongCellKeepsTheEarlierRows()
+{
+    const auto kind = SettlementKind::Outpatient;
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"),
+                                                                      centreRows(kind).mid(0, 2))));
+    QList<QStringList> rows = centreRows(kind);
+    rows[4][5] = QString(201, QChar(u'长'));
+    QString message;
+    try {
+        WriteSettlementSheet(ConnectionOf(MainAlias),
+                             memorySheet(kind, QStringLiteral("表$"), rows), {}, 2);
+    } catch (const DbError &e) {
+        message = e.text();
+    }
+    QVERIFY2(message.contains(QStringLiteral("too long")), qPrintable(message));
+    QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 2);
+}
+
+void TestComparison::rowsGoInByTheDriversFastestWay()
+{
+    // the statement that put the rows in, as the server saw it
+    QVERIFY(m_database.exec(QStringLiteral(
+        "create table rz_test.seen (query text); "
+        "create function rz_test.see() returns trigger language plpgsql as $$ begin "
+        "insert into rz_test.seen values (current_query()); return NEW; end $$; "
+        "create trigger see before insert on vm_hospital.XT_MZYBSJ_TEMP00 for each row "
+        "execute function rz_test.see()")));
+    const auto kind = SettlementKind::Outpatient;
+    const bool written = WriteSettlementSheet(
+        ConnectionOf(MainAlias), memorySheet(kind, QStringLiteral("表$"), centreRows(kind)), {}, 4);
+    const QString seen =
+        m_database
+            .scalar(QStringLiteral("select string_agg(distinct left(lower(ltrim(query)), "
+                                   "4), ',') from rz_test.seen"))
+            .toString();
+    QVERIFY(
+        m_database.exec(QStringLiteral("drop trigger see on vm_hospital.XT_MZYBSJ_TEMP00; "
+                                       "drop function rz_test.see(); drop table rz_test.seen")));
+    QVERIFY(written);
+    QCOMPARE(rowsOf(kind, QStringLiteral("表$")), 6);
+    // QPSQL hands the connection's libpq handle over: COPY; through ODBC a statement of
+    // column arrays per batch
+    QCOMPARE(seen, TestDatabase::driverUnderTest() == u"QPSQL" ? QStringLiteral("copy")
+                                                               : QStringLiteral("inse"));
+}
+
+void TestComparison::importReadsWhileItWrites_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("batch");
+    for (const int batch : {2, SettlementBatchRows}) {
+        QTest::addRow("xlsx, batches of %d", batch) << "门诊结算202612.xlsx" << batch;
+        QTest::addRow("xls, batches of %d", batch) << "门诊结算202612.xls" << batch;
+        // rows handed over and then changed: the import takes the sheet as read whole
+        QTest::addRow("rows out of order, batches of %d", batch)
+            << "rows_out_of_order.xlsx" << batch;
+    }
+}
+
+void TestComparison::importReadsWhileItWrites()
+{
+    QFETCH(QString, file);
+    QFETCH(int, batch);
+    const auto kind = SettlementKind::Outpatient;
+    SettlementSheet whole;
+    QString error;
+    QVERIFY2(ReadSettlementSheet(kind, fixture(file), &whole, &error), qPrintable(error));
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, whole.importName, centreRows(kind))));
+    SettlementSheet sheet;
+    int calls = 0;
+    QCOMPARE(ImportSettlementFile(
+                 ConnectionOf(MainAlias), kind, fixture(file), &sheet, &error,
+                 [&](int read, int written) {
+                     ++calls;
+                     return written <= read;
+                 },
+                 batch),
+             SettlementImport::Imported);
+    QVERIFY(calls > 0);
+    // what was read, and what is in the table, is the sheet read whole
+    QCOMPARE(sheet.rows, whole.rows);
+    QCOMPARE(sheet.sheetRows, whole.sheetRows);
+    QCOMPARE(sheet.notes, whole.notes);
+    QCOMPARE(sheet.badAmounts.size(), whole.badAmounts.size());
+    QCOMPARE(rowsOf(kind, whole.importName), qlonglong(whole.rows.size()));
+    QStringList expected;
+    for (const QStringList &row : whole.rows)
+        expected << row.value(0) + u'|' + row.value(5) + u'|' + row.value(11) + u'|' +
+                        row.value(25);
+    expected.sort();
+    QString name = whole.importName;
+    name.replace(u'\'', QStringLiteral("''"));
+    const QString stored =
+        m_database
+            .scalar(QStringLiteral(
+                        "select string_agg(coalesce(temp00,'')||'|'||coalesce(temp05,'')||'|'||"
+                        "coalesce(temp11,'')||'|'||coalesce(temp25,''), E'\\n' order by "
+                        "coalesce(temp00,'')||'|'||coalesce(temp05,'')||'|'||coalesce(temp11,'')"
+                        "||'|'||coalesce(temp25,'') collate \"C\") from "
+                        "vm_hospital.XT_MZYBSJ_TEMP00 where name00='%1'")
+                        .arg(name))
+            .toString();
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+    QCOMPARE(stored, expected.join(u'\n'));
+}
+
+void TestComparison::sheetDamagedPartWayKeepsTheEarlierRows()
+{
+    const auto kind = SettlementKind::Outpatient;
+    const QString file = fixture(QStringLiteral("damaged_late.xlsx"));
+    const QString name = SettlementImportName(file);
+    QVERIFY(
+        WriteSettlementSheet(ConnectionOf(MainAlias), memorySheet(kind, name, centreRows(kind))));
+    SettlementSheet sheet;
+    QString error;
+    QCOMPARE(ImportSettlementFile(ConnectionOf(MainAlias), kind, file, &sheet, &error, {}, 2),
+             SettlementImport::Unreadable);
+    QVERIFY2(error.contains(QStringLiteral("已损坏")) && error.contains(QStringLiteral("bad")),
+             qPrintable(error));
+    QCOMPARE(rowsOf(kind, name), 6);
+    QCOMPARE(m_database
+                 .scalar(QStringLiteral("select count(*) from vm_hospital.XT_MZYBSJ_TEMP00 "
+                                        "where name00='%1' and temp05 like '行%%'")
+                             .arg(name))
+                 .toLongLong(),
+             0);
+}
+
+void TestComparison::cancelWhileReadingKeepsTheEarlierRows()
+{
+    const auto kind = SettlementKind::Outpatient;
+    const QString file = fixture(QStringLiteral("门诊结算202612.xlsx"));
+    const QString name = SettlementImportName(file);
+    QVERIFY(WriteSettlementSheet(ConnectionOf(MainAlias),
+                                 memorySheet(kind, name, centreRows(kind).mid(0, 1))));
+    SettlementSheet sheet;
+    QString error;
+    QCOMPARE(ImportSettlementFile(
+                 ConnectionOf(MainAlias), kind, file, &sheet, &error,
+                 [](int, int written) { return written < 2; }, 2),
+             SettlementImport::Cancelled);
+    QCOMPARE(rowsOf(kind, name), 1);
+    // the connection goes on working
+    QCOMPARE(ImportSettlementFile(ConnectionOf(MainAlias), kind, file, &sheet, &error),
+             SettlementImport::Imported);
+    QCOMPARE(rowsOf(kind, name), 4);
+}
+
 void TestComparison::fiftyThousandRows()
 {
     // written by the program's own writer: the point is the size, the readers' fidelity is
@@ -532,14 +734,23 @@ void TestComparison::answeringNoComparesTheEarlierRows()
 void TestComparison::brokenFileLeavesTheEarlierRows_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("not a spreadsheet") << "not_a_sheet.xls";
-    QTest::newRow("truncated xls") << "truncated.xls";
-    QTest::newRow("truncated xlsx") << "truncated.xlsx";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a spreadsheet") << "not_a_sheet.xls"
+                                       << "不是Excel工作簿";
+    QTest::newRow("truncated xls") << "truncated.xls"
+                                   << "工作簿已损坏";
+    QTest::newRow("truncated xlsx") << "truncated.xlsx"
+                                    << "工作簿已损坏";
+    QTest::newRow("password xls") << "password.xls"
+                                  << "工作簿有密码保护";
+    QTest::newRow("password xlsx") << "password.xlsx"
+                                   << "工作簿有密码保护";
 }
 
 void TestComparison::brokenFileLeavesTheEarlierRows()
 {
     QFETCH(QString, file);
+    QFETCH(QString, reason);
     const auto kind = SettlementKind::Inpatient;
     const QString name = SettlementImportName(file);
     QVERIFY(
@@ -548,6 +759,7 @@ void TestComparison::brokenFileLeavesTheEarlierRows()
     QVERIFY(!w->importFile(fixture(file)));
     QCOMPARE(shownMessages().size(), 2); // the question, then the reason
     QCOMPARE(shownMessages().last().kind, MessageKind::Error);
+    QVERIFY2(shownMessages().last().text.contains(reason), qPrintable(shownMessages().last().text));
     QCOMPARE(rowsOf(kind, name), 6);
     QCOMPARE(w->importName(), name);
     QVERIFY(w->statusText().contains(QStringLiteral("先前导入的数据未改变")));

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -49,12 +52,20 @@ private slots:
     void cachedValuesDatesAndNoise();
     void badFiles_data();
     void badFiles();
+    void overstatedPartSizeIsRefused();
     void numberText_data();
     void numberText();
     void serialDates_data();
     void serialDates();
     void formatCodes_data();
     void formatCodes();
+    void sheetXml_data();
+    void sheetXml();
+    void damagedSheetXml_data();
+    void damagedSheetXml();
+    void handsRowsOverAsItReads_data();
+    void handsRowsOverAsItReads();
+    void sinkStopsTheReading();
 };
 
 void TestSheetCells::cellReferences_data()
@@ -204,6 +215,9 @@ void TestSheetCells::badFiles_data()
     QTest::newRow("not a spreadsheet") << fixture("not_a_sheet.xls") << "不是Excel工作簿";
     QTest::newRow("truncated xls") << fixture("truncated.xls") << "工作簿已损坏";
     QTest::newRow("truncated xlsx") << fixture("truncated.xlsx") << "工作簿已损坏";
+    // saved with a password by another program (sheets/make_password_fixtures.py)
+    QTest::newRow("password xls") << fixture("password.xls") << "工作簿有密码保护";
+    QTest::newRow("password xlsx") << fixture("password.xlsx") << "工作簿有密码保护";
     QTest::newRow("missing") << fixture("missing.xls") << "无法打开文件";
     QTest::newRow("folder") << QStringLiteral(RZ_SHEETS_DIR) << "无法打开文件";
 }
@@ -218,6 +232,50 @@ void TestSheetCells::badFiles()
     QVERIFY(!ReadSheetCells(file, QStringLiteral("x"), &cells, &error));
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY(cells.rows.isEmpty());
+}
+
+// A package whose directory claims a worksheet of 4 GB (a damaged or hostile file of a few
+// kilobytes) is refused without reserving that memory: under an address-space limit the
+// reservation would end the program.
+void TestSheetCells::overstatedPartSizeIsRefused()
+{
+    QFile source(fixture(QStringLiteral("门诊结算202612.xlsx")));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray data = source.readAll();
+    int patched = 0;
+    for (qsizetype at = data.indexOf("PK\x01\x02"); at >= 0;
+         at = data.indexOf("PK\x01\x02", at + 4)) {
+        const int nameLength = qFromLittleEndian<quint16>(data.constData() + at + 28);
+        const QByteArray name = data.mid(at + 46, nameLength);
+        if (name.startsWith("xl/worksheets/") &&
+            qFromLittleEndian<quint16>(data.constData() + at + 10) == 8) {
+            qToLittleEndian<quint32>(0xfffffff0u, data.data() + at + 24);
+            ++patched;
+        }
+    }
+    QVERIFY(patched > 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("门诊结算202612.xlsx"));
+    QFile target(path);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write(data);
+    target.close();
+
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const rlim_t inUse =
+        rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+    rlimit capped = before;
+    capped.rlim_cur = qMin<rlim_t>(before.rlim_max, inUse + (rlim_t(1) << 30));
+    QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+    SheetCells cells;
+    QString error;
+    const bool read = ReadSheetCells(path, QStringLiteral("门诊结算202612"), &cells, &error);
+    QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
+    QVERIFY(!read);
+    QVERIFY2(error.contains(QStringLiteral("无法读取")), qPrintable(error));
 }
 
 void TestSheetCells::numberText_data()
@@ -293,3 +351,175 @@ void TestSheetCells::formatCodes()
 
 QTEST_GUILESS_MAIN(TestSheetCells)
 #include "tst_sheetcells.moc"
+
+namespace {
+
+// A worksheet part around the given rows, as writers other than Excel lay it out.
+QByteArray worksheet(const char *sheetData, const char *root = "worksheet")
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<") + root +
+           " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<sheetData>" +
+           sheetData + "</sheetData></" + QByteArray(root).split(' ').first() + ">";
+}
+
+} // namespace
+
+void TestSheetCells::sheetXml_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::newRow("shared, inline and plain")
+        << worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" "
+                     "t=\"inlineStr\"><is><t>内联</t></is></c><c r=\"C1\"><v>150.5</v></c>"
+                     "<c r=\"D1\" t=\"str\"><f>A1</f><v>算出</v></c></row>")
+        << QList<QStringList>{{"第二", "内联", "150.5", "算出"}};
+    QTest::newRow("entities and character references")
+        << worksheet("<row><c t=\"inlineStr\"><is><t>&lt;a&gt; &amp; &quot;q&quot; "
+                     "&apos;s&apos; &#20013;&#x6587; &#x20000;</t></is></c></row>")
+        << QList<QStringList>{{QString::fromUtf8("<a> & \"q\" 's' 中文 𠀀")}};
+    QTest::newRow("tabs, line ends, backslashes and a semicolon kept")
+        << worksheet("<row><c t=\"inlineStr\"><is><t xml:space=\"preserve\"> a\tb\r\nc\\d; "
+                     "</t></is></c></row>")
+        << QList<QStringList>{{" a\tb\nc\\d; "}};
+    QTest::newRow("rich text runs joined, phonetic runs left out")
+        << worksheet("<row><c t=\"inlineStr\"><is><r><rPr><b/></rPr><t>张</t></r><r><t>三"
+                     "</t></r><rPh sb=\"0\" eb=\"1\"><t>zhang</t></rPh></is></c></row>")
+        << QList<QStringList>{{"张三"}};
+    QTest::newRow("attributes in any order and quoting")
+        << worksheet("<row r='2'><c t='inlineStr' r='B2' ><is><t>x</t></is></c>"
+                     "<c s = \"0\"  r = 'A2'  ><v>7</v></c></row>")
+        << QList<QStringList>{{}, {"7", "x"}};
+    QTest::newRow("self-closing cells and rows, missing references")
+        << worksheet("<row/><row><c/><c><v>2</v></c><c r=\"E2\"/><c><v>6</v></c></row>")
+        << QList<QStringList>{{}, {"", "2", "", "", "", "6"}};
+    QTest::newRow("cells and rows out of order")
+        << worksheet("<row r=\"3\"><c r=\"C3\"><v>3</v></c><c r=\"A3\"><v>1</v></c></row>"
+                     "<row r=\"1\"><c r=\"b1\"><v>9</v></c></row>")
+        << QList<QStringList>{{"", "9"}, {}, {"1", "", "3"}};
+    QTest::newRow("namespace prefixes, comments, CDATA, processing instructions")
+        << worksheet("<!-- a <c> in a comment --><x:row><?pi <c>?><x:c x:foo=\"1\" "
+                     "t=\"inlineStr\"><x:is><x:t><![CDATA[<&>]]>!</x:t></x:is></x:c>"
+                     "<x:c><x:v><!-- n -->42</x:v></x:c></x:row>")
+        << QList<QStringList>{{"<&>!", "42"}};
+    QTest::newRow("numbers: noise, exponent, needless zeros")
+        << worksheet("<row><c><v>0.30000000000000004</v></c><c><v>1.5E2</v></c><c><v>150.50"
+                     "</v></c><c><v>-0</v></c><c><v>007</v></c><c><v>1e-07</v></c><c><v>"
+                     "123456789012345678</v></c><c><v>-12.5</v></c></row>")
+        << QList<QStringList>{
+               {"0.3", "150", "150.5", "0", "7", "0.0000001", "123456789012346000", "-12.5"}};
+    QTest::newRow("booleans, errors, ISO dates, an unknown shared string")
+        << worksheet("<row><c t=\"b\"><v>1</v></c><c t=\"e\"><v>#DIV/0!</v></c><c t=\"d\">"
+                     "<v>2026-12-01T00:00:00</v></c><c t=\"s\"><v>99</v></c><c t=\"s\"><v>x"
+                     "</v></c><c><f>1+1</f></c></row>")
+        << QList<QStringList>{{"TRUE", "#DIV/0!", "20261201"}};
+    QTest::newRow("beyond the sheet's last column and row: left out")
+        << worksheet("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c><c r=\"A1\"><v>2</v></c>"
+                     "</row><row r=\"1048577\"><c><v>3</v></c></row>")
+        << QList<QStringList>{{"2"}};
+}
+
+void TestSheetCells::sheetXml()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QList<QStringList>, rows);
+    SheetXlsxContext context;
+    context.sharedStrings = QStringList{"第一", "第二"};
+    SheetCells cells;
+    QString error;
+    QVERIFY2(ReadXlsxSheetXml(xml, context, &cells, &error), qPrintable(error));
+    QCOMPARE(cells.rows, rows);
+    // the same document in UTF-16, as a writer may store it
+    const QString text = QString::fromUtf8(xml);
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    SheetCells again;
+    QVERIFY2(ReadXlsxSheetXml(utf16, context, &again, &error), qPrintable(error));
+    QCOMPARE(again.rows, rows);
+}
+
+void TestSheetCells::damagedSheetXml_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    const QByteArray whole = worksheet("<row><c t=\"inlineStr\"><is><t>文本</t></is></c></row>");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("not XML") << QByteArray("PK\x03\x04 garbage");
+    for (const qsizetype cut : {20, 150, 230, 240, 250, 262})
+        QTest::addRow("cut at %lld", qlonglong(cut))
+            << whole.first(std::min(cut, whole.size() - 1));
+    QTest::newRow("unknown entity")
+        << worksheet("<row><c t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row>");
+    QTest::newRow("bad character reference")
+        << worksheet("<row><c t=\"inlineStr\"><is><t>&#xD800;</t></is></c></row>");
+    QTest::newRow("attribute without quotes") << worksheet("<row r=1><c><v>1</v></c></row>");
+    QTest::newRow("element inside a value") << worksheet("<row><c><v>1<b/></v></c></row>");
+    QTest::newRow("more ends than starts") << worksheet("<row></row></row>");
+}
+
+void TestSheetCells::damagedSheetXml()
+{
+    QFETCH(QByteArray, xml);
+    SheetCells cells;
+    QString error;
+    QVERIFY(!ReadXlsxSheetXml(xml, SheetXlsxContext(), &cells, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestSheetCells::handsRowsOverAsItReads_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QList<int>>("handedOver");
+    QTest::addColumn<bool>("changedAfter");
+    QTest::newRow("in order")
+        << worksheet("<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row>"
+                     "<row r=\"4\"><c><v>4</v></c></row>")
+        << QList<int>{1, 2, 3, 4} << false; // row 3, empty, too
+    QTest::newRow("a cell ahead of its row element")
+        << worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"A3\"><v>3</v></c></row>"
+                     "<row r=\"4\"><c><v>4</v></c></row>")
+        << QList<int>{1, 2, 3, 4} << false;
+    QTest::newRow("a row again after it was handed over")
+        << worksheet("<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row>"
+                     "<row r=\"1\"><c r=\"B1\"><v>9</v></c></row>")
+        << QList<int>{1, 2} << true;
+    QTest::newRow("no row elements: nothing handed over")
+        << worksheet("<c r=\"A1\"><v>1</v></c><c r=\"A2\"><v>2</v></c>") << QList<int>{} << false;
+}
+
+void TestSheetCells::handsRowsOverAsItReads()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QList<int>, handedOver);
+    QFETCH(bool, changedAfter);
+    SheetCells cells;
+    QString error;
+    QList<int> got;
+    QList<QStringList> rows;
+    QVERIFY2(ReadXlsxSheetXml(xml, SheetXlsxContext(), &cells, &error,
+                              [&](int sheetRow, const QStringList &row) {
+                                  got << sheetRow;
+                                  rows << row;
+                                  return true;
+                              }),
+             qPrintable(error));
+    QCOMPARE(got, handedOver);
+    QCOMPARE(cells.rowsChangedAfterHandOver, changedAfter);
+    if (!changedAfter) {
+        for (int i = 0; i < got.size(); ++i)
+            QCOMPARE(rows[i], cells.rows[got[i] - 1]);
+    }
+}
+
+void TestSheetCells::sinkStopsTheReading()
+{
+    SheetCells cells;
+    QString error;
+    int calls = 0;
+    QVERIFY(!ReadSheetCells(fixture(QStringLiteral("门诊结算202612.xlsx")),
+                            QStringLiteral("门诊结算202612"), &cells, &error,
+                            [&](int, const QStringList &) { return ++calls < 2; }));
+    QCOMPARE(calls, 2);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(cells.rows.isEmpty());
+}

@@ -66,3 +66,15 @@ inline QStringList InpatientFixture()
                        "(1,1,8001,1),(2,1,8002,1),(3,2,8001,1),(4,4,8001,1)"),
     };
 }
+
+// What the audit tests put back before each test: no item, prescription line or drug request
+// audited, stay 2 audited 正常, no reasons and no deducted amounts kept.
+inline QString InpatientFixtureReset()
+{
+    return QStringLiteral("set search_path=vm_hospital,oracle,public; "
+                          "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update "
+                          "YF_ZYCFMX set SHJG00=null, TCJE00=null; "
+                          "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 "
+                          "set SHJG00=case ZYID00 when 2 then '正常' end; "
+                          "delete from YB_SHJGYY; delete from YB_ZYTCJL");
+}

@@ -176,14 +176,7 @@ void TestInpatientAudit::init()
     shownMessages().clear();
     nextAnswer = Answer::No;
     QString error;
-    QVERIFY2(m_database.exec(QStringLiteral("set search_path=vm_hospital,oracle,public; "
-                                            "update ZY_FYMX00 set SHJG00=null, TCJE00=null; update "
-                                            "YF_ZYCFMX set SHJG00=null, TCJE00=null; "
-                                            "update YF_YZYPSQ set SHJG00=null; update ZY_BRXXB0 "
-                                            "set SHJG00=case ZYID00 when 2 then '正常' end; "
-                                            "delete from YB_SHJGYY; delete from YB_ZYTCJL"),
-                             &error),
-             qPrintable(error));
+    QVERIFY2(m_database.exec(InpatientFixtureReset(), &error), qPrintable(error));
     setRightControl(false);
 }
 
@@ -1446,10 +1439,15 @@ void TestInpatientAudit::saveWritesEveryTable()
              (QStringList{"异常--O'Neil 重复收费", "异常--超治疗范围"}));
     QCOMPARE(resultsOf("select sum(TCJE00) from vw_zy_ybfymx where ZYID00=1"),
              QStringList{"12.50"});
-    // queried again with every state, the saved stay shows its result
+    // queried again with every state, the saved stay shows its result; the auditor goes on
+    // with the next stay still to audit
     QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(),
              QStringLiteral("3-全部"));
-    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("SHJG00")), QStringLiteral("异常"));
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("ZYH000")),
+             (QStringList{"Z001", "Z002", "Z004"}));
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("SHJG00")),
+             (QStringList{"异常", "正常", "未审"}));
+    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("ZYH000")), QStringLiteral("Z004"));
 }
 
 void TestInpatientAudit::saveRefusesInvalidResult()

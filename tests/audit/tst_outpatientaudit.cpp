@@ -1,9 +1,11 @@
 #include "AuditTestSupport.h"
 #include "OutpatientFixture.h"
+#include "common/TrailInstall.h"
 
 #include "app/SessionContext.h"
 #include "app/Startup.h"
 #include "app/ui/Messages.h"
+#include "audit/AuditTrail.h"
 #include "audit/AuditWindows.h"
 #include "audit/OutpatientAuditStatements.h"
 #include "audit/TFrmYB_MZFYSH.h"
@@ -82,6 +84,7 @@ private slots:
     void deductionOutOfRange();
     void deductionTypedAsTextIsRefused();
     void saveWritesEveryTable();
+    void saveWritesTheTrail();
     void saveAsksBeforeMarkingMoreRegistrations_data();
     void saveAsksBeforeMarkingMoreRegistrations();
     void saveRefusesInvalidResult();
@@ -635,10 +638,12 @@ void TestOutpatientAudit::costLinesAndFooter()
     QStringList titles;
     for (int c = 0; c < grid->columnCount(); ++c)
         titles << grid->column(c).title;
+    // the stand-in has the pre-audit rules: their suggestions stand beside the results
     QCOMPARE(titles, (QStringList{"发生日期", "药品/项目名称", "规格", "处方单位", "数量",
-                                  "合计金额", "自付比例", "开单医生", "审核结果", "剔除金额"}));
+                                  "合计金额", "自付比例", "开单医生", "审核结果", "剔除金额",
+                                  "规则提示"}));
     for (int c = 0; c < grid->columnCount(); ++c)
-        QCOMPARE(grid->column(c).readOnly, c < 8);
+        QCOMPARE(grid->column(c).readOnly, c < 8 || c == 10);
 }
 
 void TestOutpatientAudit::costLinesFollowTheVisit()
@@ -792,13 +797,57 @@ void TestOutpatientAudit::saveWritesEveryTable()
              (QStringList{"1:异常", "2:正常", "3:-", "4:-", "5:-"}));
     QCOMPARE(resultsOf("select SHJGYY from YB_SHJGYY order by 1"),
              (QStringList{"异常--O'Neil;重复收费", "异常--超治疗范围"}));
-    // queried again with every state, the saved visit shows its result
+    // queried again with every state, the saved visit shows its result, and the auditor goes
+    // on with the next visit still to audit
     QCOMPARE(w->findChild<TExpandComboBox *>(QStringLiteral("ComboBox1"))->currentText(),
              QStringLiteral("3-全部"));
     QCOMPARE(w->Qry_fyd000()->recordCount(), 3);
-    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("GHID00")), QStringLiteral("1"));
-    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("SHJG00")), QStringLiteral("异常"));
-    QCOMPARE(w->Qry_fydmx0()->text(QStringLiteral("SHJG00")), QStringLiteral("正常 "));
+    QCOMPARE(column(*w->Qry_fyd000(), QStringLiteral("GHID00")).indexOf(QStringLiteral("1")),
+             column(*w->Qry_fyd000(), QStringLiteral("SHJG00")).indexOf(QStringLiteral("异常")));
+    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("GHID00")), QStringLiteral("3"));
+    QCOMPARE(w->Qry_fyd000()->text(QStringLiteral("SHJG00")), QStringLiteral("未审"));
+    QCOMPARE(w->Qry_fydmx0()->text(QStringLiteral("SHJG00")), QString());
+}
+
+void TestOutpatientAudit::saveWritesTheTrail()
+{
+    QString error;
+    QVERIFY2(InstallTrail(m_database, &error), qPrintable(error));
+    const auto removeTrail = qScopeGuard([&] { QVERIFY(RemoveTrail(m_database, &error)); });
+    Session().WorkstationName = QStringLiteral("门诊医保办");
+    auto w = openWindow(1001, 102);
+    QVERIFY(w->trail().on());
+    queryMarch(*w, QStringLiteral("0-未审"));
+    moveToVisit(*w, QStringLiteral("G001"));
+    const int lines = w->Qry_fydmx0()->recordCount();
+    setAll(*w, QStringLiteral("正常"), 0);
+    setResult(*w, 1, QStringLiteral("异常--重复收费"), 25);
+    nextAnswer = Answer::No;
+    w->btnAuditClick();
+    QCOMPARE(messageTexts().last(), QStringLiteral("保存成功！"));
+    // one row per line, each naming the visit and its line
+    QCOMPARE(scalar("select count(*) from vm_hospital.YB_SHGJ00 where SHLB00='MZ' and GHID00=1 "
+                    "and ZYID00 is null and BRID00=1 and MXID00 is not null and "
+                    "GZZMC0='门诊医保办'")
+                 .toInt(),
+             lines);
+    QCOMPARE(resultsOf("select MXID00||':'||XSHJG0||':'||XTCJE0||':'||coalesce(SHYY00,'-') from "
+                       "YB_SHGJ00 where XSHJG0<>'正常'"),
+             QStringList{"121:异常--重复收费:25:重复收费"});
+    QCOMPARE(CheckTrailChain(ConnectionOf(MainAlias)).intact, true);
+    // the same visit saved on another connection after it was loaded here: asked first
+    moveToVisit(*w, QStringLiteral("G001"));
+    QVERIFY(m_database.exec(QStringLiteral(
+        "insert into vm_hospital.YB_SHGJ00 (SHLB00,GHID00,BRID00,XMBH00,XMBZ00,MXID00,XSHJG0,"
+        "CZYXM0) values ('MZ',1,1,0,1,111,'异常--','张敏')")));
+    setResult(*w, 0, QStringLiteral("异常--错帐剔除"));
+    shownMessages().clear();
+    w->btnAuditClick(); // answered Yes: saved over it
+    QCOMPARE(messageTexts().filter(QStringLiteral("张敏")).size(), 1);
+    QCOMPARE(messageTexts().last(), QStringLiteral("保存成功！"));
+    QCOMPARE(
+        scalar("select count(*) from vm_hospital.YB_SHGJ00 where XSHJG0='异常--错帐剔除'").toInt(),
+        1);
 }
 
 void TestOutpatientAudit::saveAsksBeforeMarkingMoreRegistrations_data()

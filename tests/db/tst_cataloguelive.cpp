@@ -2,6 +2,7 @@
 // stand-in hospital database as the schema owner. Each statement runs in a savepoint that
 // is rolled back, inside a transaction that is never committed: the run changes nothing.
 #include "common/TestDatabase.h"
+#include "common/TrailInstall.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/SqlExec.h"
@@ -32,6 +33,8 @@ void TestCatalogueLive::initTestCase()
     QString error;
     QVERIFY2(m_database.create(&error), qPrintable(error));
     QVERIFY2(m_database.fromTemplate(), "the hospital schema template is needed");
+    // The catalogue holds the optional audit trail's statements too.
+    QVERIFY2(InstallTrail(m_database, &error), qPrintable(error));
     m_module = std::make_unique<TfrmDB>();
     m_module->openMain(m_database.as(QStringLiteral("vm_Hospital"),
                                      qEnvironmentVariable("RZ_TEST_SCHEMA_PASSWORD")));

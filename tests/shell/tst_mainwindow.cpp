@@ -281,6 +281,7 @@ void TestMainWindow::actionList_data()
         {"ACTION_BB_YBSRZZSRBL", "BBTJ", "门诊/住院医保收入占总收入比例"},
         {"YB_BBYBDZXQXWH", "XTWH", "报表权限分配(医保大中心)"},
         {"ACTION_BB_GYBDZXCJFYBB", "BBTJ", "住院各医保大中心次均费用"},
+        {"YB_SHGZWH", "XTWH", "审核规则维护"},
     };
     int i = 0;
     for (const auto &r : rows) {
@@ -295,7 +296,7 @@ void TestMainWindow::actionList()
     QFETCH(QString, name);
     QFETCH(QString, category);
     QFETCH(QString, caption);
-    QCOMPARE(m_main->ActionListMenu().size(), 24);
+    QCOMPARE(m_main->ActionListMenu().size(), 25);
     const QAction *a = m_main->ActionListMenu().at(index);
     QCOMPARE(a->objectName(), name);
     QCOMPARE(a->property("category").toString(), category);

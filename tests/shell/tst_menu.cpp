@@ -288,7 +288,7 @@ void TestMenu::moduleNameOfAction()
 void TestMenu::operatorZeroHoldsEveryAction()
 {
     build(0);
-    QCOMPARE(enabledActions(*m_main).size(), 24);
+    QCOMPARE(enabledActions(*m_main).size(), 25);
     QCOMPARE(visibleTops(m_main->MMenu()), QStringLiteral("数据比对|医保数据分析|医保审核|报表|系统维护|帮助"));
     for (TRoundButton *b : m_main->shortcutButtons())
         QVERIFY2(b->isEnabled(), qPrintable(b->text()));
@@ -448,7 +448,7 @@ void TestMenu::printTemplatesIgnoredWithoutTemplateTables()
     seed({QStringLiteral("alter table T_CTLTEMP rename to T_CTLTEMP_AWAY")});
     m_cleanup << QStringLiteral("alter table T_CTLTEMP_AWAY rename to T_CTLTEMP");
     build(0);
-    QCOMPARE(enabledActions(*m_main).size(), 24);
+    QCOMPARE(enabledActions(*m_main).size(), 25);
     QCOMPARE(visibleEntries(topMenu(m_main->MMenu(), QStringLiteral("报表"))).count(u'|'), 7);
     QVERIFY(shown().isEmpty());
 }

@@ -13,6 +13,7 @@
 #include "widgets/HistoryDialog.h"
 #include "widgets/InputEditBDE.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -34,6 +35,7 @@ private slots:
     void cleanupTestCase();
 
     void columnsBindFieldsByName();
+    void columnOfCellsShowsWhatItIsToldInSortedOrder();
     void footerSumsAreExactAndFollowTheFilter();
     void emptyDataSetSumsToZero();
     void sortReordersLocallyAndKeepsTheCurrentRow_data();
@@ -136,6 +138,36 @@ void TestDataGrid::columnsBindFieldsByName()
     QCOMPARE(grid.model()->index(1, 2).data(), QVariant());
     QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("金额"));
     QCOMPARE(grid.horizontalHeader()->sectionSize(1), 120);
+}
+
+// A column without a field shows what its provider answers for the stored row under each
+// view row, also after a local sort, and is never edited.
+void TestDataGrid::columnOfCellsShowsWhatItIsToldInSortedOrder()
+{
+    DataSet q;
+    TDBGridEh grid;
+    grid.setDataSet(&q);
+    grid.setReadOnly(false);
+    const int name = grid.addColumn(QStringLiteral("XMMC00"), QStringLiteral("名称"), 120);
+    const int told = grid.addColumn(QStringLiteral("TOLD00"), QStringLiteral("提示"), 80);
+    grid.changeColumn(told, [&](GridColumn &c) {
+        c.cells = [&](int row, int role) -> QVariant {
+            if (role == Qt::ForegroundRole)
+                return QColor(Qt::red);
+            return role == Qt::DisplayRole ? QVariant(q.valueAt(row, q.fieldIndex(
+                                                          QStringLiteral("XMMC00"))).toString() +
+                                                      QStringLiteral("!"))
+                                           : QVariant();
+        };
+    });
+    openAmounts(q);
+    grid.sortByColumn(name, Qt::DescendingOrder);
+    for (int r = 0; r < q.recordCount(); ++r) {
+        const QModelIndex cell = grid.model()->index(r, told);
+        QCOMPARE(cell.data().toString(), grid.model()->index(r, name).data().toString() + u'!');
+        QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(!(grid.model()->flags(cell) & Qt::ItemIsEditable));
+    }
 }
 
 void TestDataGrid::footerSumsAreExactAndFollowTheFilter()

@@ -143,3 +143,37 @@ for name in ("门诊结算202612.xls", "门诊结算202612.xlsx"):
         data_bytes = f.read()
     with open("truncated" + name[name.rindex("."):], "wb") as f:
         f.write(data_bytes[: len(data_bytes) // 2])
+
+# rows out of the sheet's order, one row in two row elements, and a sheet damaged after its
+# first rows: the import reads while it writes and must still take the sheet whole or not
+# at all
+def packed(path, sheet_data):
+    sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+             '<sheetData>' + sheet_data + '</sheetData></worksheet>')
+    workbook = WORKBOOK.replace("formulas_cached", path[: path.rindex(".")])
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("xl/workbook.xml", workbook)
+        z.writestr("xl/_rels/workbook.xml.rels", RELS)
+        z.writestr("xl/styles.xml", STYLES)
+        z.writestr("xl/worksheets/sheet1.xml", sheet)
+
+
+def packed_row(r, name, total, date="20261201"):
+    return ('<row r="%d"><c r="E%d" t="inlineStr"><is><t>YB%03d</t></is></c>'
+            '<c r="F%d" t="inlineStr"><is><t>%s</t></is></c><c r="L%d"><v>%s</v></c>'
+            '<c r="Z%d" t="inlineStr"><is><t>%s</t></is></c></row>'
+            % (r, r, r, r, name, r, total, r, date))
+
+
+HEAD = ('<row r="1"><c r="A1" t="inlineStr"><is><t>序号</t></is></c>'
+        '<c r="F1" t="inlineStr"><is><t>姓名</t></is></c></row>')
+packed("rows_out_of_order.xlsx",
+       HEAD + packed_row(2, "甲", 10) + packed_row(3, "乙", 20) + packed_row(5, "戊", 50) +
+       packed_row(4, "丁", 40) + packed_row(6, "己", 60) +
+       # row 2 again: its settlement date, in a row element of its own
+       '<row r="2"><c r="A2"><v>1</v></c></row>' + packed_row(7, "庚", 70))
+packed("damaged_late.xlsx",
+       HEAD + "".join(packed_row(r, "行%d" % r, r) for r in range(2, 9)) +
+       '<row r="9"><c r="E9" t="inlineStr"><is><t>&bad;</t></is></c></row>' +
+       packed_row(10, "行10", 10))
