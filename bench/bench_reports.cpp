@@ -133,7 +133,7 @@ int main(int argc, char **argv)
 
     TDBGridEh grid;
     grid.resize(1400, 700);
-    DataSet result(ReportAlias);
+    DataSet result(MainAlias);
     grid.setDataSet(&result);
     WorkerRead read(QStringLiteral("bench_reports"));
 
@@ -166,7 +166,7 @@ int main(int argc, char **argv)
                 QString::fromUtf8(name) + QStringLiteral(" (%1)").arg(QString::fromLatin1(p.name)),
                 [&, report = report] {
                     RunStatisticsReport(
-                        result, procedure,
+                        read, result, procedure,
                         [report](double run) { return ReportResultStatement(report, run); },
                         cleanup);
                     FitColumnWidths(&grid);
@@ -196,8 +196,9 @@ int main(int argc, char **argv)
     }
 
     // Re-sort of 10^4 rows: a run of that size, read again in the order of a column.
-    EnsureReportConnection();
-    QSqlDatabase db = ConnectionOf(ReportAlias);
+    const QString fillAlias = QStringLiteral("bench_fill");
+    OpenConnectionLike(fillAlias, MainAlias);
+    QSqlDatabase db = ConnectionOf(fillAlias);
     {
         TransactionGuard guard(db);
         QSqlQuery fill(db);
@@ -228,6 +229,7 @@ int main(int argc, char **argv)
         guard.commit();
     }
     db = QSqlDatabase();
+    RemoveConnection(fillAlias);
     CloseWorkerConnections();
     return 0;
 }

@@ -19,7 +19,6 @@
 #include "widgets/ReadProgress.h"
 #include "widgets/Sheet.h"
 
-#include <QApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -269,34 +268,33 @@ void TReportFrame::btnCXClick()
             return;
         fitColumns();
         applyFormats(false);
+        shownInOrder();
     } catch (const DbError &e) {
         ShowMessageDetail(QStringLiteral("错误"), e.text(), e.details(), 0);
     }
 }
 
-void TReportFrame::runProcedure(const StatisticsProcedure &procedure, bool resort)
+bool TReportFrame::runProcedure(const StatisticsProcedure &procedure, bool resort)
 {
     const StatisticsReport report = *statisticsReport();
     const QList<GridSortColumn> order = sortColumns();
     const int marked = m_grid->sortColumn();
     const Qt::SortOrder direction = m_grid->sortOrder();
-    // the run is one transaction of the report connection, waited for here: a busy cursor
-    // until it is over, also when it fails
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // the run is one transaction of the worker connection, in its thread: the window keeps
+    // painting, shows the progress and takes Esc / "取消" meanwhile
     const ReportRunOutcome outcome = RunStatisticsReport(
-        *m_result, procedure,
-        [&](double run) {
+        *m_read, *m_result, procedure,
+        [report, order, resort](double run) {
             const Statement result = ReportResultStatement(report, run);
             return resort ? ReorderedStatement(result, order) : result;
         },
         cleanup());
-    QApplication::restoreOverrideCursor();
-    restore.dismiss();
+    if (outcome.cancelled)
+        return false;
     if (!outcome.ok) {
         ShowMessageDetail(resort ? m_layout.resortErrorTitle : m_layout.errorTitle,
                           outcome.userMessage, outcome.systemMessage, 0);
-        return;
+        return false;
     }
     if (resort) {
         m_grid->setSortMarker(marked, direction);
@@ -306,26 +304,42 @@ void TReportFrame::runProcedure(const StatisticsProcedure &procedure, bool resor
         fitColumns();
     }
     applyFormats(resort);
+    shownInOrder();
+    return true;
+}
+
+void TReportFrame::shownInOrder()
+{
+    m_shownSortColumn = m_grid->sortColumn();
+    m_shownSortOrder = m_grid->sortOrder();
 }
 
 void TReportFrame::DBGridEh1SortMarkingChanged()
 {
+    // the click has moved the marker already; it goes back unless the rows follow it
+    bool sorted = false;
+    const auto markerBack = qScopeGuard([this, &sorted] {
+        if (!sorted)
+            m_grid->setSortMarker(m_shownSortColumn, m_shownSortOrder);
+    });
     try {
         if (statisticsReport()) {
             if (m_lastProcedure)
-                runProcedure(*m_lastProcedure, true);
+                sorted = runProcedure(*m_lastProcedure, true);
             return;
         }
         if (!m_result->isOpen())
             return;
         const int marked = m_grid->sortColumn();
         const Qt::SortOrder direction = m_grid->sortOrder();
-        const Statement sorted =
+        const Statement reordered =
             WrappedReorderedStatement(m_result->statement(), sortColumns(), MainDialect());
-        if (m_read->run(*m_result, sorted) == WorkerRead::Outcome::Cancelled)
+        if (m_read->run(*m_result, reordered) == WorkerRead::Outcome::Cancelled)
             return;
         m_grid->setSortMarker(marked, direction);
         applyFormats(true);
+        shownInOrder();
+        sorted = true;
     } catch (const DbError &e) {
         ShowMessageDetail(QStringLiteral("错误"), e.text(), e.details(), 0);
     }

@@ -45,9 +45,9 @@ struct ReportLayout
 
 // The frame of the statistical reports: date pickers, centre lists filled under the data
 // rights, "查询", "打印", "导出", "退出" above the result grid. Statistics-procedure reports
-// run their procedure on the report connection (ReportRun.h); direct-statement reports read
-// on the window's worker connection. Negative values are red; a title click re-sorts by
-// asking the database again.
+// run their procedure, and direct-statement reports their statement, on the window's worker
+// connection (ReportRun.h, WorkerRead), with progress and Esc. Negative values are red; a
+// title click re-sorts by asking the database again.
 class TReportFrame : public TfrmOperateModel
 {
     Q_OBJECT
@@ -105,7 +105,10 @@ private:
     void loadRights();
     void fillMainCentres();
     void fillSubCentres();
-    void runProcedure(const StatisticsProcedure &procedure, bool resort);
+    // True when the grid shows the run's rows (false: cancelled or a procedure problem).
+    bool runProcedure(const StatisticsProcedure &procedure, bool resort);
+    // The grid's rows now follow its sort marker.
+    void shownInOrder();
     void exportMenu();
 
     ReportLayout m_layout;
@@ -124,4 +127,7 @@ private:
     ReportRights m_rights;
     std::optional<StatisticsProcedure> m_lastProcedure; // the inputs of the last query
     bool m_maximised = false;
+    // the marker the rows shown follow (a title click moves the marker before the rows)
+    int m_shownSortColumn = -1;
+    Qt::SortOrder m_shownSortOrder = Qt::AscendingOrder;
 };

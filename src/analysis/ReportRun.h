@@ -8,17 +8,7 @@
 #include <functional>
 
 class DataSet;
-
-// The connection the statistics-procedure reports run on: a copy of the main connection
-// (same server, schema and user) that commits nothing by itself here, because each run is
-// one transaction of its own. The run's rows are written, read and removed inside it, so
-// no other session ever sees them and nothing pending on the main connection is touched by
-// the report's clean-up.
-inline const QString ReportAlias = QStringLiteral("His_Report");
-
-// Opens the report connection as a copy of the main connection when it is not open or the
-// main connection has been opened anew since. Failure raises DbError.
-void EnsureReportConnection();
+class WorkerRead;
 
 // How a report removes its run's rows after reading them.
 enum class ReportCleanup
@@ -30,17 +20,23 @@ enum class ReportCleanup
 // What a run of a statistics procedure came to.
 struct ReportRunOutcome
 {
-    bool ok = false;       // false: the procedure reported a problem, the target is unchanged
-    double run = 0;        // the run number
-    QString userMessage;   // AS_YHMSG0
-    QString systemMessage; // AS_SYSMSG
-    Statement result;      // the statement the rows were read with
+    bool ok = false;        // false: cancelled or a procedure problem, the target is unchanged
+    bool cancelled = false; // stopped by the operator
+    double run = 0;         // the run number
+    QString userMessage;    // AS_YHMSG0
+    QString systemMessage;  // AS_SYSMSG
+    Statement result;       // the statement the rows were read with
 };
 
-// Runs a statistics procedure on the report connection and, when it reports no problem
-// (AS_YHMSG0 empty), opens `target` (a data set on ReportAlias) on the run's rows through
-// `resultOf(run)`, then removes the rows as `cleanup` says; everything inside one
-// transaction, which a failure rolls back (DbError raised, the target unchanged).
-ReportRunOutcome RunStatisticsReport(DataSet &target, const StatisticsProcedure &procedure,
+// Runs a statistics procedure in the worker thread of `read`, on its connection, while the
+// window shows the read's progress and may cancel it (the running statement is stopped on
+// the server). When the procedure reports no problem (AS_YHMSG0 empty) the run's rows are
+// read through `resultOf(run)` (called in the worker thread) and removed as `cleanup` says,
+// and `target` takes them. Everything is one transaction of the worker connection: a
+// cancel, a problem reported by the procedure or a failure (DbError raised) rolls it back,
+// so that no row of the run remains and the target stays as it was. The run's rows are
+// never seen by another session, nor is anything pending on the main connection touched.
+ReportRunOutcome RunStatisticsReport(WorkerRead &read, DataSet &target,
+                                     const StatisticsProcedure &procedure,
                                      const std::function<Statement(double run)> &resultOf,
                                      ReportCleanup cleanup);

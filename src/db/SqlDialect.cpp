@@ -128,6 +128,52 @@ Statement SqlDialect::procedureCall(const QString &name, const ProcedureArgument
                      statement.binds());
 }
 
+namespace {
+
+// The inputs of a procedure passed by place, each through its bind.
+Statement placedArguments(const QString &name, const ProcedureArguments &inputs,
+                          QStringList &arguments)
+{
+    requireIdentifier(name, "procedure");
+    Statement statement;
+    int place = 0;
+    for (const auto &a : inputs) {
+        const QString bind = ProcedureBindName(place++);
+        arguments << u':' + bind;
+        statement.bind(bind, a.second);
+    }
+    return statement;
+}
+
+} // namespace
+
+Statement SqlDialect::procedureRows(const QString &name, const ProcedureArguments &inputs) const
+{
+    QStringList arguments;
+    Statement binds = placedArguments(name, inputs, arguments);
+    const QString cursor = procedureRowsCursor(inputs);
+    arguments << u':' + cursor;
+    binds.bind(cursor, QVariant());
+    return Statement(QStringLiteral("begin ") + name + u'(' + arguments.join(QStringLiteral(", ")) +
+                         QStringLiteral("); end;"),
+                     binds.binds());
+}
+
+QString SqlDialect::procedureRowsCursor(const ProcedureArguments &inputs) const
+{
+    return ProcedureBindName(int(inputs.size()));
+}
+
+Statement PostgresDialect::procedureRows(const QString &name,
+                                         const ProcedureArguments &inputs) const
+{
+    QStringList arguments;
+    const Statement binds = placedArguments(name, inputs, arguments);
+    return Statement(QStringLiteral("select * from ") + name + u'(' +
+                         arguments.join(QStringLiteral(", ")) + u')',
+                     binds.binds());
+}
+
 QString PostgresDialect::currentDateTime() const
 {
     return QStringLiteral("sysdate()");

@@ -7,11 +7,21 @@
 class QSqlDatabase;
 
 // The two database families the program speaks to.
-enum class SqlFamily { Oracle, PostgreSQL };
+enum class SqlFamily
+{
+    Oracle,
+    PostgreSQL
+};
 
 // Value types a dialect may have to spell out (PostgreSQL cannot always infer the type of a
 // bind or of a literal argument of decode/nvl).
-enum class SqlType { Text, Integer, Decimal, DateTime };
+enum class SqlType
+{
+    Text,
+    Integer,
+    Decimal,
+    DateTime
+};
 
 // A named procedure argument: for inputs the value, for outputs a value of the expected type
 // (Oracle sizes its output buffers from it; NULL of that type is fine).
@@ -73,6 +83,16 @@ public:
     // True when the outputs of procedureCall come back as the result row, false when they
     // come back in the output binds.
     virtual bool procedureOutputsAsRow() const { return false; }
+    // The call of a stored procedure that hands back rows, read as the statement's result
+    // set. The inputs are passed by place, in the order given, each through a bind named by
+    // its place (their names are the sites' own). Oracle: a block calling the procedure whose
+    // last argument, after the inputs, is a SYS_REFCURSOR opened on the rows, bound as the
+    // last output (procedureRowsCursor); PostgreSQL: a select from the set-returning function,
+    // whose rows are the statement's own result set.
+    virtual Statement procedureRows(const QString &name, const ProcedureArguments &inputs) const;
+    // The output bind of procedureRows that carries the cursor; empty when the rows are the
+    // statement's own result set.
+    virtual QString procedureRowsCursor(const ProcedureArguments &inputs) const;
     // True when one failed statement spoils the whole open transaction (PostgreSQL); the
     // execution layer then guards each statement with a savepoint, as Oracle does itself.
     virtual bool failedStatementAbortsTransaction() const { return false; }
@@ -112,6 +132,8 @@ public:
     Statement procedureCall(const QString &name, const ProcedureArguments &inputs,
                             const ProcedureArguments &outputs) const override;
     bool procedureOutputsAsRow() const override { return true; }
+    Statement procedureRows(const QString &name, const ProcedureArguments &inputs) const override;
+    QString procedureRowsCursor(const ProcedureArguments &) const override { return {}; }
     bool failedStatementAbortsTransaction() const override { return true; }
     bool beginsWorkAtFirstWrite() const override { return true; }
 };

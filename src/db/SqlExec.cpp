@@ -3,6 +3,7 @@
 #include "db/Connections.h"
 #include "db/DbError.h"
 #include "db/SqlDialect.h"
+#include "db/StatementCancel.h"
 
 #include <QSqlError>
 
@@ -53,6 +54,8 @@ void StatementScope::release()
 void RunStatement(QSqlQuery &query, const Statement &statement, const QStringList &outputs)
 {
     if (statement.binds().isEmpty()) {
+        if (const StatementStop *stop = StatementStopFor(query); stop && stop->stopped())
+            throw DbError(QStringLiteral("The statement was cancelled"), statement.text());
         if (!query.exec(statement.text()))
             throw DbError(query.lastError(), statement.text());
         return;
@@ -64,7 +67,14 @@ void RunStatement(QSqlQuery &query, const Statement &statement, const QStringLis
                                                                                  : QSql::In;
         query.bindValue(u':' + name, value, type);
     }
-    if (!query.exec())
+    // work done for another thread can be stopped from there (the handles exist only now)
+    StatementStop *stop = StatementStopFor(query);
+    if (stop && !stop->arm(MakeStatementCanceller(StatementStopConnection(), query)))
+        throw DbError(QStringLiteral("The statement was cancelled"), statement.text());
+    const bool ran = query.exec();
+    if (stop)
+        stop->disarm();
+    if (!ran)
         throw DbError(query.lastError(), statement.text());
 }
 

@@ -29,7 +29,9 @@ private:
 
 // Runs `statement` on `query`: straight when it has no binds, prepared and bound otherwise
 // (a failed prepare is never followed by exec). Binds named in `outputs` are output binds.
-// Failure raises DbError with the statement's text.
+// Failure raises DbError with the statement's text. Inside a StatementStopScope
+// (StatementCancel.h) a statement with binds can be interrupted from another thread; one
+// without binds is only kept from starting.
 void RunStatement(QSqlQuery &query, const Statement &statement,
                   const QStringList &outputs = QStringList());
 

@@ -76,3 +76,60 @@ StatementCanceller MakeStatementCanceller(const QSqlDatabase &db, const QSqlQuer
     // executing ends on the server by itself.
     return {};
 }
+
+void StatementStop::stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+    if (m_canceller)
+        m_canceller();
+}
+
+bool StatementStop::arm(StatementCanceller canceller)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stop)
+        return false;
+    m_canceller = std::move(canceller);
+    return true;
+}
+
+void StatementStop::disarm()
+{
+    std::lock_guard lock(m_mutex);
+    m_canceller = nullptr;
+}
+
+namespace {
+
+struct StopScope
+{
+    QSqlDatabase db;
+    StatementStop *stop = nullptr;
+};
+
+thread_local StopScope threadScope;
+
+} // namespace
+
+StatementStopScope::StatementStopScope(const QSqlDatabase &db, StatementStop &stop)
+{
+    threadScope = StopScope{db, &stop};
+}
+
+StatementStopScope::~StatementStopScope()
+{
+    threadScope = StopScope{};
+}
+
+StatementStop *StatementStopFor(const QSqlQuery &query)
+{
+    if (!threadScope.stop || !query.driver() || query.driver() != threadScope.db.driver())
+        return nullptr;
+    return threadScope.stop;
+}
+
+QSqlDatabase StatementStopConnection()
+{
+    return threadScope.db;
+}

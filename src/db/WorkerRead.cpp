@@ -23,21 +23,19 @@
 // result and the error before it sets `done`; the window's thread reads them only after.
 struct ReadJob
 {
-    Statement statement;
+    Statement statement; // of a plain read
+    WorkerTask task;     // or the work to do instead
     QString sourceAlias;
     QString signature; // of the source connection when the read began
     QString alias;     // the worker connection
 
     std::atomic<qint64> rows{0};
-    std::atomic<bool> stop{false};
+    StatementStop stop;
     std::atomic<bool> done{false};
     std::atomic<qint64> elapsed{0};
     QElapsedTimer clock;
 
-    std::mutex cancelMutex;
-    StatementCanceller canceller; // set while the statement runs
-
-    LoadedResult result;
+    std::optional<WorkerTaskRows> result;
     std::optional<DbError> error;
 
     QEventLoop *loop = nullptr; // the window's thread only
@@ -79,10 +77,7 @@ WorkerMap &workers()
 
 void requestStop(ReadJob &job)
 {
-    job.stop = true;
-    std::lock_guard lock(job.cancelMutex);
-    if (job.canceller)
-        job.canceller();
+    job.stop.stop();
 }
 
 void closeWorkerConnection(WorkerThread &worker, const QString &alias)
@@ -112,20 +107,27 @@ void readOnce(const std::shared_ptr<ReadJob> &job)
         throw DbError(query.lastError(), text);
     for (const auto &[name, value] : job->statement.binds())
         query.bindValue(u':' + name, value);
-    {
-        std::lock_guard lock(job->cancelMutex);
-        job->canceller = MakeStatementCanceller(db, query);
-    }
-    const bool ran = !job->stop && query.exec();
-    {
-        std::lock_guard lock(job->cancelMutex);
-        job->canceller = nullptr;
-    }
-    if (!ran && !job->stop)
+    const bool ran = job->stop.arm(MakeStatementCanceller(db, query)) && query.exec();
+    job->stop.disarm();
+    if (!ran && !job->stop.stopped())
         throw DbError(query.lastError(), text);
     if (ran)
-        job->result = ReadLoadedResult(db, query, text, {&job->rows, &job->stop});
+        job->result = WorkerTaskRows{
+            job->statement, ReadLoadedResult(db, query, text, {&job->rows, &job->stop.flag()})};
     query.finish();
+}
+
+// Does the job's work once on the open worker connection.
+void workOnce(const std::shared_ptr<ReadJob> &job)
+{
+    if (!job->task) {
+        readOnce(job);
+        return;
+    }
+    QSqlDatabase db = ConnectionOf(job->alias);
+    StatementStopScope scope(db, job->stop);
+    WorkerTaskContext context{db, job->stop.flag(), job->rows};
+    job->result = job->task(context);
 }
 
 // True when the connection still answers (after a failure: was it the statement or the
@@ -141,24 +143,26 @@ bool answers(const QString &alias)
 void runJob(WorkerThread &worker, const std::shared_ptr<ReadJob> &job)
 {
     try {
-        if (!job->stop) {
+        if (!job->stop.stopped()) {
             const bool wasOpen = worker.openedWith && IsConnectionOpen(job->alias);
             ensureOpen(worker, *job);
             try {
-                readOnce(job);
+                workOnce(job);
             } catch (const DbError &) {
                 // A connection that was lost while idle (server restarted, session killed)
-                // is opened anew and the read, which changes nothing, runs once more.
-                if (job->stop || !wasOpen || answers(job->alias))
+                // is opened anew and the read, which changes nothing, runs once more. Work
+                // that writes is not repeated: its failure is the caller's to report.
+                if (job->task || job->stop.stopped() || !wasOpen || answers(job->alias))
                     throw;
                 closeWorkerConnection(worker, job->alias);
                 ensureOpen(worker, *job);
                 job->rows = 0;
-                readOnce(job);
+                job->result.reset();
+                workOnce(job);
             }
         }
     } catch (const DbError &e) {
-        if (!job->stop)
+        if (!job->stop.stopped())
             job->error = e;
         // A connection that failed is opened anew for the next read.
         if (!answers(job->alias))
@@ -237,6 +241,16 @@ void WorkerRead::cancel()
 
 WorkerRead::Outcome WorkerRead::run(DataSet &target, const Statement &statement)
 {
+    return start(target, statement, WorkerTask());
+}
+
+WorkerRead::Outcome WorkerRead::run(DataSet &target, WorkerTask task)
+{
+    return start(target, Statement(), std::move(task));
+}
+
+WorkerRead::Outcome WorkerRead::start(DataSet &target, const Statement &statement, WorkerTask task)
+{
     if (isRunning())
         throw AppError(QStringLiteral("A read is already running"));
     QSqlDatabase source = ConnectionOf(m_sourceAlias);
@@ -247,6 +261,7 @@ WorkerRead::Outcome WorkerRead::run(DataSet &target, const Statement &statement)
 
     auto job = std::make_shared<ReadJob>();
     job->statement = statement;
+    job->task = std::move(task);
     job->sourceAlias = m_sourceAlias;
     job->signature = ConnectionSignature(source);
     job->alias = connectionAliasOf(m_kind);
@@ -277,7 +292,7 @@ WorkerRead::Outcome WorkerRead::run(DataSet &target, const Statement &statement)
     tick.stop();
     emit progress(job->rows.load(), elapsedMs());
 
-    if (job->stop || !guardedTarget) {
+    if (job->stop.stopped() || !guardedTarget) {
         emit finished();
         return Outcome::Cancelled;
     }
@@ -285,7 +300,8 @@ WorkerRead::Outcome WorkerRead::run(DataSet &target, const Statement &statement)
         emit finished();
         throw *job->error;
     }
-    target.adoptResult(statement, std::move(job->result));
+    if (job->result)
+        target.adoptResult(job->result->statement, std::move(job->result->rows));
     emit finished();
     return Outcome::Done;
 }

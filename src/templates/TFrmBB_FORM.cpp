@@ -83,26 +83,66 @@ QString ReportContextValue(const QString &key)
     return {};
 }
 
+QString ReportParameterValue(const TReportParam &param, const Tresult &reading,
+                             const QString &preprocessed)
+{
+    if (param.source == QLatin1String("2"))
+        return preprocessed;
+    if (param.source != QLatin1String("0"))
+        return ReportContextValue(param.valueSql);
+    return reading.value;
+}
+
 Statement BuildReportStatement(const QString &sql, const QList<TReportParam> &params,
                                const QList<Tresult> &readings, const QString &preprocessed)
 {
     QList<TemplateBindValue> values;
-    for (int i = 0; i < params.size(); ++i) {
-        const TReportParam &p = params[i];
-        QString value;
-        if (p.source == QLatin1String("2"))
-            value = preprocessed;
-        else if (p.source != QLatin1String("0"))
-            value = ReportContextValue(p.valueSql);
-        else
-            value = readings.value(i).value;
-        values.append({p.name, value, p.valueKind != 2});
-    }
+    for (int i = 0; i < params.size(); ++i)
+        values.append({params[i].name,
+                       ReportParameterValue(params[i], readings.value(i), preprocessed),
+                       params[i].valueKind != 2});
     return BindTemplateParameters(sql, values);
 }
 
+Statement ReportProcedureStatement(const SqlDialect &dialect, const QString &procedure,
+                                   const QList<TReportParam> &params,
+                                   const QList<Tresult> &readings, const QString &preprocessed)
+{
+    ProcedureArguments inputs;
+    for (int i = 0; i < params.size(); ++i) {
+        const TReportParam &p = params[i];
+        const QString value = ReportParameterValue(p, readings.value(i), preprocessed).trimmed();
+        QVariant bound;
+        switch (p.valueKind) {
+        case 2: {
+            bound = QVariant(QMetaType::fromType<double>());
+            if (!value.isEmpty()) {
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                if (!ok)
+                    throw AppError(QStringLiteral("%1: '%2' is no number").arg(p.name, value));
+                bound = number;
+            }
+            break;
+        }
+        case 3: {
+            const QDate date = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
+            bound = date.isValid() ? QVariant(QDateTime(date, QTime(0, 0)))
+                                   : QVariant(QMetaType::fromType<QDateTime>());
+            break;
+        }
+        default:
+            bound = ReportParameterValue(p, readings.value(i), preprocessed);
+            break;
+        }
+        // the names are the sites' own: the binds are named by place
+        inputs << ProcedureArgument{QStringLiteral("A%1").arg(i + 1), bound};
+    }
+    return dialect.procedureRows(procedure, inputs);
+}
+
 TemplateRows ReportParameterRows(const QList<TReportParam> &params, const QList<Tresult> &readings,
-                                 const QString &preprocessed)
+                                 const QString &preprocessed, bool department)
 {
     QStringList fields;
     QVariantList row;
@@ -117,10 +157,12 @@ TemplateRows ReportParameterRows(const QList<TReportParam> &params, const QList<
     }
     const SessionContext &s = Session();
     fields << QStringLiteral("员工姓名") << QStringLiteral("操作员胸卡号")
-           << QStringLiteral("医院名称") << QStringLiteral("员工部门")
-           << QStringLiteral("操作员部门ID");
-    row << s.OperatorName << s.OperatorCardNo << s.HospitalName << s.DeptName
-        << QString::number(s.DeptId);
+           << QStringLiteral("医院名称");
+    row << s.OperatorName << s.OperatorCardNo << s.HospitalName;
+    if (department) {
+        fields << QStringLiteral("员工部门") << QStringLiteral("操作员部门ID");
+        row << s.DeptName << QString::number(s.DeptId);
+    }
     TemplateRows rows(fields);
     rows.appendRow(row);
     return rows;
@@ -436,13 +478,7 @@ bool TFrmBB_FORM::btnOKClick(bool show)
         ShowError(e.text());
         return false;
     }
-    if (!m_sqlKind.isEmpty() && m_sqlKind != QLatin1String("0")) {
-        // reports over a stored procedure's result set are not run here
-        ShowMessageDetail(
-            Caption, QStringLiteral("ADO连接不成功"),
-            QStringLiteral("存储过程报表（SQLLX0=%1）需要OLE DB连接。").arg(m_sqlKind), 0);
-        return false;
-    }
+    const bool procedureReport = !m_sqlKind.isEmpty() && m_sqlKind != QLatin1String("0");
 
     // pre-processing: its output fills the parameter of source "2"
     QString output;
@@ -485,9 +521,30 @@ bool TFrmBB_FORM::btnOKClick(bool show)
         }
     }
 
-    m_lastStatement = BuildReportStatement(sql, m_params, readings, output);
     BandReportData data;
     try {
+        if (procedureReport) {
+            // the rows of a stored procedure (the OLE DB route of the original), read as a
+            // result set; every value is bound
+            for (int i = 0; i < m_params.size(); ++i) {
+                bool number = true;
+                const QString value =
+                    ReportParameterValue(m_params[i], readings[i], output).trimmed();
+                if (m_params[i].valueKind == 2 && !value.isEmpty())
+                    (void)value.toDouble(&number);
+                if (!number) {
+                    ShowWarning(QStringLiteral("请输入正确的值!"));
+                    if (m_controls.value(i))
+                        m_controls[i]->setFocus();
+                    return false;
+                }
+            }
+            sql = reportProcedure();
+            m_lastStatement = ReportProcedureStatement(d, sql, m_params, readings, output);
+            sql = m_lastStatement.text();
+        } else {
+            m_lastStatement = BuildReportStatement(sql, m_params, readings, output);
+        }
         // the pre-processing's rows are visible to the main connection only (not committed)
         if (m_preprocess.isEmpty()) {
             if (m_read->run(query, m_lastStatement) == WorkerRead::Outcome::Cancelled)
@@ -503,7 +560,7 @@ bool TFrmBB_FORM::btnOKClick(bool show)
         return false;
     }
     if (!m_params.isEmpty())
-        data.params = ReportParameterRows(m_params, readings, output);
+        data.params = ReportParameterRows(m_params, readings, output, !procedureReport);
 
     const BandReportDefinition layout = ReadBandReport(m_layout);
     QStringList unknown;
@@ -519,6 +576,19 @@ bool TFrmBB_FORM::btnOKClick(bool show)
         preview.exec();
     }
     return true;
+}
+
+QString TFrmBB_FORM::reportProcedure() const
+{
+    QString onScreen, any;
+    for (const TReportParam &p : m_params) {
+        if (p.procedure.isEmpty())
+            continue;
+        any = p.procedure;
+        if (p.source == QLatin1String("0"))
+            onScreen = p.procedure;
+    }
+    return onScreen.isEmpty() ? any : onScreen;
 }
 
 bool TFrmBB_FORM::eventFilter(QObject *watched, QEvent *event)

@@ -43,11 +43,23 @@ QString ReportContextValue(const QString &key);
 // the pre-processing output (`preprocessed`, for the parameter of source "2").
 Statement BuildReportStatement(const QString &sql, const QList<TReportParam> &params,
                                const QList<Tresult> &readings, const QString &preprocessed);
+// The value a parameter passes: the reading's, the context value or, for source "2", the
+// pre-processing output.
+QString ReportParameterValue(const TReportParam &param, const Tresult &reading,
+                             const QString &preprocessed);
+// The call of a stored-procedure report (statement kind not 0): `procedure` with one input
+// per parameter, in order, typed by value kind - text; number (empty: null); date and time
+// from "YYYYMMDD" (empty: null). A number parameter whose value is no number raises AppError
+// naming the parameter.
+Statement ReportProcedureStatement(const SqlDialect &dialect, const QString &procedure,
+                                   const QList<TReportParam> &params,
+                                   const QList<Tresult> &readings, const QString &preprocessed);
 // The parameter dataset: one row of display texts, one field per parameter (a hidden one
 // shows its context value, the pre-processing output for source "2"), then the operator's
-// name, card number, hospital, department and department id.
+// name, card number, hospital and, unless `department` is false (stored-procedure
+// reports), department and department id.
 TemplateRows ReportParameterRows(const QList<TReportParam> &params, const QList<Tresult> &readings,
-                                 const QString &preprocessed = {});
+                                 const QString &preprocessed = {}, bool department = true);
 
 // The integrated report window ("集成报表"): the reports the operator may use in a tree, the
 // chosen report's parameters as controls, the run with a preview.
@@ -78,6 +90,9 @@ private:
     void loadReport(const QString &reportId);
     void setUpControl(const TReportParam &p, int row);
     bool checkRequired();
+    // The procedure of a stored-procedure report: NAME00 of its last parameter row on
+    // screen, else of its last row that names one.
+    QString reportProcedure() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QTreeWidget *m_tree;

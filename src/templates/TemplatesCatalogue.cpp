@@ -44,18 +44,29 @@ void addTemplateStatements(StatementCatalogue &c)
     c.add(QStringLiteral("ReportRowStatement"), ReportRowStatement(d, QStringLiteral("R01")));
     c.add(QStringLiteral("ReportParamsStatement"), ReportParamsStatement(d, QStringLiteral("R01")));
     c.add(QStringLiteral("ReportSqlStatement"), ReportSqlStatement(d, QStringLiteral("R01")));
-    TReportParam name;
-    name.name = QStringLiteral("xm");
-    name.source = QStringLiteral("0");
-    TReportParam batch;
-    batch.name = QStringLiteral("pch");
-    batch.valueKind = 2;
-    batch.source = QStringLiteral("2");
+    const auto param = [](const char *name, int valueKind, const char *source) {
+        TReportParam p;
+        p.name = QString::fromLatin1(name);
+        p.valueKind = valueKind;
+        p.source = QString::fromLatin1(source);
+        return p;
+    };
+    const TReportParam name = param("xm", 1, "0");
+    const TReportParam batch = param("pch", 2, "2");
     c.add(QStringLiteral("BuildReportStatement"),
           BuildReportStatement(
               QStringLiteral("select XM0000 from BM_BRXXB0 where XM0000=:xm and BRID00<>:pch  "),
               {name, batch}, {{QStringLiteral("O'Neil"), QStringLiteral("O'Neil")}, {}},
               QStringLiteral("7")));
+    c.add(QStringLiteral("ReportProcedureStatement"),
+          ReportProcedureStatement(d, QStringLiteral("SP_BB_KSFYTJ"),
+                                   {param("ksrq", 3, "0"), param("jsrq", 3, "0"),
+                                    param("ks", 2, "0"), param("ybzx", 1, "0")},
+                                   {{QStringLiteral("20261201"), QStringLiteral("2026.12.01")},
+                                    {QStringLiteral("20261231"), QStringLiteral("2026.12.31")},
+                                    {QStringLiteral("3"), QStringLiteral("3")},
+                                    {QStringLiteral("O'Neil"), QStringLiteral("O'Neil")}},
+                                   QString()));
     c.add(QStringLiteral("ReportPreprocessStatement"),
           ReportPreprocessStatement(d, QStringLiteral("R02")));
 }

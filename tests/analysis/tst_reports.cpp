@@ -20,15 +20,19 @@
 #include "db/WorkerRead.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ExpandComboBox.h"
+#include "widgets/ReadProgress.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -165,6 +169,10 @@ private slots:
     void insuredIncomeLeavesOtherWorkAlone();
     void runsOfTwoWorkstationsStayApart();
     void lostConnectionLeavesTheWindowUsable();
+    void cancelledRunLeavesNothing_data();
+    void cancelledRunLeavesNothing();
+    void serverErrorLeavesTheWindowUsable_data();
+    void serverErrorLeavesTheWindowUsable();
 
     void rightsOffShowEverything();
     void rightsWithoutRowWarn();
@@ -177,7 +185,9 @@ private slots:
 private:
     template <typename W> std::unique_ptr<W> openWindow();
     int runRows() const;
+    int sleepingBackends() const;
     void setRights(bool on);
+    bool setFault(const QString &op, double seconds, const QString &failure = QString());
 
     TestDatabase m_database;
     std::unique_ptr<TfrmDB> m_module;
@@ -194,6 +204,22 @@ void TestReports::initTestCase()
     fixture.prepend(QStringLiteral("set search_path=vm_hospital,oracle,public"));
     QVERIFY2(m_database.exec(QStringList{fixture.join(QStringLiteral(";\n"))}, &error),
              qPrintable(error));
+    // A statistics run slowed down or refused on the server, after the procedure has written
+    // its rows (INSERT) or when they are removed (DELETE), so that a cancel or a failure has
+    // rows to take back.
+    for (const QString &st :
+         {QStringLiteral("create table vm_hospital.rz_report_fault (seconds float8 not null, "
+                         "failure text, op text not null)"),
+          QStringLiteral(
+              "create function vm_hospital.rz_report_fault() returns trigger "
+              "language plpgsql as $$ declare f record; begin "
+              "select * into f from vm_hospital.rz_report_fault where op = TG_OP limit 1; "
+              "if found then if f.failure is not null then raise exception '%', f.failure; "
+              "end if; perform pg_sleep(f.seconds); end if; return null; end $$"),
+          QStringLiteral("create trigger rz_report_fault after insert or delete on "
+                         "vm_hospital.BM_YYSFTJ for each statement execute function "
+                         "vm_hospital.rz_report_fault()")})
+        QVERIFY2(m_database.exec(st, &error), qPrintable(error));
     m_module = std::make_unique<TfrmDB>();
     m_module->openMain(m_database.superuser());
     SetMessagePresenter(recordMessage);
@@ -210,7 +236,6 @@ void TestReports::cleanupTestCase()
     SetSystemClock(nullptr);
     SetMessagePresenter(nullptr);
     CloseWorkerConnections();
-    CloseConnection(ReportAlias);
     m_module.reset();
     m_database.drop();
 }
@@ -219,6 +244,7 @@ void TestReports::init()
 {
     shownMessages().clear();
     setRights(false);
+    QVERIFY(m_database.exec(QStringLiteral("delete from vm_hospital.rz_report_fault")));
 }
 
 void TestReports::cleanup()
@@ -239,6 +265,33 @@ template <typename W> std::unique_ptr<W> TestReports::openWindow()
 int TestReports::runRows() const
 {
     return m_database.scalar(QStringLiteral("select count(*) from vm_hospital.BM_YYSFTJ")).toInt();
+}
+
+int TestReports::sleepingBackends() const
+{
+    return m_database
+        .scalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event = "
+                               "'PgSleep' and datname = '%1'")
+                    .arg(m_database.name()))
+        .toInt();
+}
+
+bool TestReports::setFault(const QString &op, double seconds, const QString &failure)
+{
+    QString error;
+    const QString value =
+        failure.isNull()
+            ? QStringLiteral("null")
+            : QStringLiteral("'") + QString(failure).replace(u'\'', QStringLiteral("''")) + u'\'';
+    const bool ok = m_database.exec(
+        QStringList{QStringLiteral("delete from vm_hospital.rz_report_fault"),
+                    QStringLiteral("insert into vm_hospital.rz_report_fault values (%1, %2, '%3')")
+                        .arg(seconds)
+                        .arg(value, op)},
+        &error);
+    if (!ok)
+        qWarning("%s", qPrintable(error));
+    return ok;
 }
 
 void TestReports::setRights(bool on)
@@ -525,9 +578,9 @@ void TestReports::runsOfTwoWorkstationsStayApart()
 {
     const StatisticsProcedure p = ReportProcedure(
         StatisticsReport::InpatientAverage, QStringLiteral("20240301"), QStringLiteral("20240331"));
-    EnsureReportConnection();
+    OpenConnectionLike(QStringLiteral("first_station"), MainAlias);
     OpenConnectionLike(QStringLiteral("second_station"), MainAlias);
-    QSqlDatabase first = ConnectionOf(ReportAlias);
+    QSqlDatabase first = ConnectionOf(QStringLiteral("first_station"));
     QSqlDatabase second = ConnectionOf(QStringLiteral("second_station"));
     QVERIFY(first.transaction());
     QVERIFY(second.transaction());
@@ -554,7 +607,9 @@ void TestReports::runsOfTwoWorkstationsStayApart()
     b.finish();
     first.rollback();
     second.rollback();
+    first = QSqlDatabase();
     second = QSqlDatabase();
+    RemoveConnection(QStringLiteral("first_station"));
     RemoveConnection(QStringLiteral("second_station"));
     // a window run meanwhile takes a third number and leaves nothing behind
     auto w = openWindow<Tfrm_BB_ZYCJFYBB>();
@@ -567,6 +622,8 @@ void TestReports::runsOfTwoWorkstationsStayApart()
             std::max(runA.toDouble(), runB.toDouble()));
 }
 
+// The server ends the session of the report's connection between two runs: the next run
+// fails visibly and leaves the grid as it was; the one after opens the connection again.
 void TestReports::lostConnectionLeavesTheWindowUsable()
 {
     auto w = openWindow<Tfrm_BB_ZYCJFYBB>();
@@ -575,15 +632,156 @@ void TestReports::lostConnectionLeavesTheWindowUsable()
     w->toDate()->setDate(QDate(2024, 3, 31));
     w->btnCXClick();
     QCOMPARE(w->result()->recordCount(), 2);
-    QString error;
-    QVERIFY2(m_database.terminateSessionOf(ReportAlias, &error), qPrintable(error));
+    // the window's worker connection is the one of its kind
+    WorkerRead probe(w->objectName());
+    DataSet backend;
+    QCOMPARE(probe.run(backend, Statement(QStringLiteral("select pg_backend_pid() as PID"))),
+             WorkerRead::Outcome::Done);
+    const QString pid = backend.text(QStringLiteral("PID"));
+    QVERIFY(m_database.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_database.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1")
+                              .arg(pid))
+            .toInt(),
+        0, 5000);
     w->btnCXClick();
     QCOMPARE(shownMessages().size(), 1);
+    QCOMPARE(shownMessages().first().caption, QStringLiteral("错误"));
     QCOMPARE(w->result()->recordCount(), 2); // the grid as it was
     shownMessages().clear();
-    w->btnCXClick(); // the connection is opened again
+    w->btnCXClick();
     QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().value(0).text));
-    QCOMPARE(w->result()->recordCount(), 2);
+    QCOMPARE(reportRows(*w->result(), {"XMHJ00", "SFXM01"}),
+             (QStringList{"心血管内科|2.00|240.00", "呼吸内科|1.00|1080.50"}));
+    QCOMPARE(runRows(), 0);
+}
+
+void TestReports::cancelledRunLeavesNothing_data()
+{
+    QTest::addColumn<bool>("resort");
+    QTest::addColumn<bool>("escape");    // Esc in the window, else "取消"
+    QTest::addColumn<QString>("slowAt"); // in the procedure (INSERT) or the clean-up (DELETE)
+    QTest::newRow("query, procedure, Esc") << false << true << "INSERT";
+    QTest::newRow("query, procedure, 取消") << false << false << "INSERT";
+    QTest::newRow("query, clean-up, Esc") << false << true << "DELETE";
+    QTest::newRow("re-sort, procedure, Esc") << true << true << "INSERT";
+}
+
+// A run stopped while the server works: the statement ends on the server, the transaction
+// with the run's rows is rolled back, the grid and its marker stay as they were, and the
+// next run gives the right figures.
+void TestReports::cancelledRunLeavesNothing()
+{
+    QFETCH(bool, resort);
+    QFETCH(bool, escape);
+    QFETCH(QString, slowAt);
+    auto w = openWindow<Tfrm_BB_ZYCJFYBB>();
+    QVERIFY(w);
+    w->fromDate()->setDate(QDate(2024, 3, 1));
+    w->toDate()->setDate(QDate(2024, 3, 31));
+    const QStringList fields{"XMHJ00", "SFXM01", "SFXM09"};
+    const QStringList expected{"心血管内科|2.00|240.00|120.00", "呼吸内科|1.00|1080.50|1080.50"};
+    if (resort) {
+        w->btnCXClick();
+        QCOMPARE(reportRows(*w->result(), fields), expected);
+    }
+    const QString sqlBefore = w->result()->isOpen() ? w->result()->sql() : QString();
+    QVERIFY(setFault(slowAt, 60));
+    auto *progress = w->findChild<TReadProgress *>();
+    QVERIFY(progress);
+    int sleeping = -1;
+    bool barShown = false;
+    QString status;
+    QTimer::singleShot(1000, w.get(), [&] {
+        sleeping = sleepingBackends();
+        barShown = !progress->isHidden();
+        status = progress->statusText();
+        if (escape)
+            QTest::keyClick(w->grid(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("btnCancelRead")),
+                              Qt::LeftButton);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    if (resort)
+        emit w->grid()->horizontalHeader()->sectionClicked(
+            w->grid()->columnOfField(QStringLiteral("XMHJ00")));
+    else
+        w->btnCXClick();
+    QVERIFY2(clock.elapsed() < 20000, "the window waited for the server");
+    QCOMPARE(sleeping, 1);
+    QVERIFY(barShown);
+    QVERIFY2(status.startsWith(QStringLiteral("已读取 ")), qPrintable(status));
+    QVERIFY(progress->isHidden());
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().value(0).text));
+    // the server gives the statement up, and the run's rows go with its transaction
+    QTRY_COMPARE_WITH_TIMEOUT(sleepingBackends(), 0, 10000);
+    QCOMPARE(runRows(), 0);
+    QCOMPARE(w->result()->isOpen(), resort);
+    if (resort) {
+        QCOMPARE(w->result()->sql(), sqlBefore);
+        QCOMPARE(reportRows(*w->result(), fields), expected);
+        QCOMPARE(w->grid()->sortColumn(), -1); // the marker back where the rows are
+    }
+    // the window goes on: the next run has the right figures and leaves no rows
+    QVERIFY(m_database.exec(QStringLiteral("delete from vm_hospital.rz_report_fault")));
+    w->btnCXClick();
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().value(0).text));
+    QCOMPARE(reportRows(*w->result(), fields), expected);
+    QCOMPARE(runRows(), 0);
+}
+
+void TestReports::serverErrorLeavesTheWindowUsable_data()
+{
+    QTest::addColumn<bool>("insuredIncome"); // else the inpatient averages
+    QTest::addColumn<QString>("failAt");
+    QTest::addColumn<bool>("reportedByProcedure"); // its two messages, else the server's error
+    QTest::newRow("averages, procedure") << false << "INSERT" << true;
+    QTest::newRow("averages, clean-up") << false << "DELETE" << false;
+    QTest::newRow("insured income, procedure") << true << "INSERT" << true;
+}
+
+// The server refuses the run after the procedure has written rows: the procedure's own
+// problem shows its two messages, an error of a statement shows the server's text; either
+// way the run's rows are gone, the grid is as it was and the window serves the next run.
+void TestReports::serverErrorLeavesTheWindowUsable()
+{
+    QFETCH(bool, insuredIncome);
+    QFETCH(QString, failAt);
+    QFETCH(bool, reportedByProcedure);
+    std::unique_ptr<TReportFrame> w;
+    if (insuredIncome)
+        w = openWindow<Tfrm_BB_YBSRZZSRBL>();
+    else
+        w = openWindow<Tfrm_BB_ZYCJFYBB>();
+    QVERIFY(w);
+    w->fromDate()->setDate(QDate(2024, 3, 1));
+    w->toDate()->setDate(QDate(2024, 3, 31));
+    w->btnCXClick();
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().value(0).text));
+    const QStringList before = reportRows(*w->result(), {"XMHJ00", "SFXM01"});
+    QCOMPARE(before.size(), insuredIncome ? 9 : 2);
+    const QString refusal = QStringLiteral("统计被拒绝: 'O''Brien'; -- 表");
+    QVERIFY(setFault(failAt, 0, refusal));
+    w->btnCXClick();
+    QCOMPARE(shownMessages().size(), 1);
+    const ShownMessage shown = shownMessages().first();
+    if (reportedByProcedure) {
+        QCOMPARE(shown.caption, w->windowTitle() + u'!');
+        QVERIFY2(!shown.text.isEmpty(), "the procedure's message for the operator");
+        QVERIFY2(shown.details.contains(refusal), qPrintable(shown.details));
+    } else {
+        QCOMPARE(shown.caption, QStringLiteral("错误"));
+        QVERIFY2(shown.text.contains(refusal), qPrintable(shown.text));
+    }
+    QCOMPARE(reportRows(*w->result(), {"XMHJ00", "SFXM01"}), before);
+    QCOMPARE(runRows(), 0);
+    shownMessages().clear();
+    QVERIFY(m_database.exec(QStringLiteral("delete from vm_hospital.rz_report_fault")));
+    w->btnCXClick();
+    QVERIFY2(shownMessages().isEmpty(), qPrintable(shownMessages().value(0).text));
+    QCOMPARE(reportRows(*w->result(), {"XMHJ00", "SFXM01"}), before);
 }
 
 // --- rights

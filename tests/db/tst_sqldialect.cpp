@@ -19,6 +19,7 @@ private slots:
     void hooks();
     void procedureCallOracle();
     void procedureCallPostgres();
+    void procedureRows();
     void identifiers_data();
     void identifiers();
     void pastedNamesAreChecked();
@@ -161,6 +162,26 @@ void TestSqlDialect::procedureCallPostgres()
         {{QStringLiteral("C"), QVariant()}});
     QCOMPARE(call.text(), QStringLiteral("select * from SP_YB_SHJGYY(A => :P1, DATE => :P2)"));
     QCOMPARE(call.binds().size(), 2);
+}
+
+// A procedure's rows: inputs by place through binds named by place; Oracle binds the
+// cursor after them, PostgreSQL reads the set-returning function's own rows.
+void TestSqlDialect::procedureRows()
+{
+    const ProcedureArguments inputs{{QStringLiteral("DATE"), QStringLiteral("20261201")},
+                                    {QStringLiteral("user"), 3.5}};
+    const Statement oracle = OracleSql().procedureRows(QStringLiteral("SP_BB_KSFYTJ"), inputs);
+    QCOMPARE(oracle.text(), QStringLiteral("begin SP_BB_KSFYTJ(:P1, :P2, :P3); end;"));
+    QCOMPARE(OracleSql().procedureRowsCursor(inputs), QStringLiteral("P3"));
+    QCOMPARE(oracle.binds().size(), 3);
+    QCOMPARE(oracle.binds().at(1).second.toDouble(), 3.5);
+    const Statement postgres = PostgresSql().procedureRows(QStringLiteral("SP_BB_KSFYTJ"), inputs);
+    QCOMPARE(postgres.text(), QStringLiteral("select * from SP_BB_KSFYTJ(:P1, :P2)"));
+    QVERIFY(PostgresSql().procedureRowsCursor(inputs).isEmpty());
+    QCOMPARE(postgres.binds().at(0).second.toString(), QStringLiteral("20261201"));
+    // the name is pasted: only an identifier passes
+    QVERIFY_THROWS_EXCEPTION(AppError, PostgresSql().procedureRows(QStringLiteral("f(1);--"), {}));
+    QVERIFY_THROWS_EXCEPTION(AppError, OracleSql().procedureRows(QString(), {}));
 }
 
 void TestSqlDialect::identifiers_data()

@@ -31,7 +31,7 @@ const QString GoldenName = QStringLiteral("catalogue.golden");
 QString formatValue(const QVariant &value)
 {
     if (value.isNull())
-        return QStringLiteral("null ") + QString::fromLatin1(value.metaType().name());
+        return (QStringLiteral("null ") + QString::fromLatin1(value.metaType().name())).trimmed();
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:

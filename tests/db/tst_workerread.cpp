@@ -3,10 +3,12 @@
 #include "db/DataModule.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
+#include "db/SqlExec.h"
 #include "db/WorkerRead.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -28,9 +30,14 @@ private slots:
     void lostWorkerConnectionIsOpenedAgain();
     void oneConnectionPerKindClosedWithTheSession();
     void seesCommittedRowsOnly();
+    void taskStatementsAreCancelledOnTheServer();
+    void taskDecidesWhatTheTargetTakes();
 
 private:
     int workerBackends(const QString &kind) const;
+    // Backends of the test database sleeping in pg_sleep (a prepared statement shows as
+    // "EXECUTE ..." in the activity view: the wait event tells).
+    int sleepingBackends() const;
 
     TestDatabase m_database;
     std::unique_ptr<TfrmDB> m_module;
@@ -63,6 +70,15 @@ void TestWorkerRead::cleanupTestCase()
 void TestWorkerRead::cleanup()
 {
     CloseWorkerConnections();
+}
+
+int TestWorkerRead::sleepingBackends() const
+{
+    return m_database
+        .scalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event = "
+                               "'PgSleep' and datname = '%1'")
+                    .arg(m_database.name()))
+        .toInt();
 }
 
 // Backends of the worker connections of the test database still running a statement or idle.
@@ -152,14 +168,9 @@ void TestWorkerRead::cancelStopsTheStatementOnTheServer()
 {
     WorkerRead read(QStringLiteral("cancel"));
     DataSet target;
-    // (A prepared statement shows as "EXECUTE ..." in the activity view: look for the sleep.)
-    const QString sleeping =
-        QStringLiteral(
-            "select count(*) from pg_stat_activity where wait_event = 'PgSleep' and datname = '%1'")
-            .arg(m_database.name());
     int sleepingBeforeCancel = -1;
     QTimer::singleShot(500, &read, [&]() {
-        sleepingBeforeCancel = m_database.scalar(sleeping).toInt();
+        sleepingBeforeCancel = sleepingBackends();
         read.cancel();
     });
     QElapsedTimer clock;
@@ -170,7 +181,7 @@ void TestWorkerRead::cancelStopsTheStatementOnTheServer()
     QVERIFY(!target.isOpen());
     QCOMPARE(sleepingBeforeCancel, 1);
     // The server gives up the statement: no backend keeps sleeping.
-    QTRY_COMPARE_WITH_TIMEOUT(m_database.scalar(sleeping).toInt(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sleepingBackends(), 0, 5000);
     // And the worker connection serves the next read.
     QCOMPARE(read.run(target, Statement(QStringLiteral("select 1 as ONE"))),
              WorkerRead::Outcome::Done);
@@ -267,6 +278,91 @@ void TestWorkerRead::seesCommittedRowsOnly()
     QCOMPARE(target.value(QStringLiteral("N")).toInt(), 1);
     insert.execute(Statement(QStringLiteral("delete from W_T where ID = 99")));
     CommitWork(m_module->mainConnection());
+}
+
+// Work of several statements in the worker thread: a transaction of its own, each statement
+// stopped on the server by cancel(), nothing of it left behind.
+void TestWorkerRead::taskStatementsAreCancelledOnTheServer()
+{
+    WorkerRead read(QStringLiteral("task"));
+    DataSet target;
+    auto statementsRun = std::make_shared<std::atomic<int>>(0);
+    int sleepingBeforeCancel = -1;
+    QTimer::singleShot(500, &read, [&]() {
+        sleepingBeforeCancel = sleepingBackends();
+        read.cancel();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = read.run(
+        target, [statementsRun](WorkerTaskContext &context) -> std::optional<WorkerTaskRows> {
+            QSqlQuery query(context.db);
+            TransactionGuard guard(context.db);
+            Statement insert(QStringLiteral("insert into W_T (ID, XM) values (:ID, :XM)"));
+            insert.bind(QStringLiteral("ID"), 50);
+            insert.bind(QStringLiteral("XM"), QStringLiteral("任务"));
+            RunStatement(query, insert);
+            ++*statementsRun;
+            Statement sleep(QStringLiteral("select pg_sleep(:S)"));
+            sleep.bind(QStringLiteral("S"), 60);
+            RunStatement(query, sleep); // cancelled: raises
+            ++*statementsRun;
+            RunStatement(query, insert); // never reached
+            ++*statementsRun;
+            guard.commit();
+            return std::nullopt;
+        });
+    QCOMPARE(outcome, WorkerRead::Outcome::Cancelled);
+    QVERIFY2(clock.elapsed() < 30000, "the task was waited for");
+    QCOMPARE(sleepingBeforeCancel, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sleepingBackends(), 0, 5000);
+    // the task ended with the interrupted statement; its transaction went with it
+    QTRY_COMPARE_WITH_TIMEOUT(statementsRun->load(), 1, 5000);
+    QCOMPARE(m_database.scalar(QStringLiteral("select count(*) from W_T where ID = 50")).toInt(),
+             0);
+    QVERIFY(!target.isOpen());
+}
+
+void TestWorkerRead::taskDecidesWhatTheTargetTakes()
+{
+    WorkerRead read(QStringLiteral("task"));
+    DataSet target;
+    QCOMPARE(read.run(target, Statement(QStringLiteral("select ID from W_T order by ID"))),
+             WorkerRead::Outcome::Done);
+    // nothing handed over: the target stays
+    QCOMPARE(read.run(target, [](WorkerTaskContext &) { return std::optional<WorkerTaskRows>(); }),
+             WorkerRead::Outcome::Done);
+    QCOMPARE(target.recordCount(), 3);
+    // a failure raises and the target stays
+    try {
+        read.run(target, [](WorkerTaskContext &context) -> std::optional<WorkerTaskRows> {
+            QSqlQuery query(context.db);
+            RunStatement(query, Statement(QStringLiteral("select NO_SUCH_COLUMN from W_T")));
+            return std::nullopt;
+        });
+        QFAIL("a failing task raised nothing");
+    } catch (const DbError &e) {
+        QVERIFY(e.text().contains(QStringLiteral("no_such_column")));
+    }
+    QCOMPARE(target.recordCount(), 3);
+    // rows read by the task, with their statement
+    const Statement last(QStringLiteral("select XM from W_T where ID = :ID"));
+    QCOMPARE(read.run(target,
+                      [last](WorkerTaskContext &context) -> std::optional<WorkerTaskRows> {
+                          Statement st = last;
+                          st.bind(QStringLiteral("ID"), 2);
+                          QSqlQuery query(context.db);
+                          query.setForwardOnly(true);
+                          RunStatement(query, st);
+                          return WorkerTaskRows{st,
+                                                ReadLoadedResult(context.db, query, st.text(),
+                                                                 {&context.rows, &context.stop})};
+                      }),
+             WorkerRead::Outcome::Done);
+    QCOMPARE(target.recordCount(), 1);
+    QCOMPARE(target.text(QStringLiteral("XM")), QStringLiteral("O'Neil; --"));
+    QCOMPARE(target.statement().boundValue(QStringLiteral("ID")).toInt(), 2);
+    QCOMPARE(read.rowsRead(), qint64(1));
 }
 
 QTEST_MAIN(TestWorkerRead)

@@ -23,6 +23,7 @@
 #include "db/PasswordForms.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
+#include "db/WorkerRead.h"
 #include "shell/OperatorDialogs.h"
 #include "shell/Skins.h"
 #include "shell/TfrmChangePasswd.h"
@@ -266,9 +267,13 @@ private:
     // met a fault must fail and leave `faults`' tables as they were, the one that met none
     // must change them (unless the work is not `lasting`: it removes what it wrote). Returns
     // the first step the save got past (the steps + 1 for stride 1), -1 on failure.
+    // How the connection of a save is armed at a step (0 with `atCommit`: its COMMIT); by
+    // default the connection of the alias, from this thread.
+    using Arming =
+        std::function<bool(int step, FaultInjection::Mode mode, bool atCommit, QString *error)>;
     int everyStep(FaultInjection &faults, FaultInjection::Mode mode,
                   const std::function<Outcome()> &save, int stride = 1,
-                  const QString &alias = MainAlias, bool lasting = true);
+                  const QString &alias = MainAlias, bool lasting = true, const Arming &arming = {});
     // The same for a save that raises its failure (AppError; DbError for a lost session).
     int everyStep(FaultInjection &faults, FaultInjection::Mode mode,
                   const std::function<void()> &save, int stride = 1,
@@ -385,15 +390,21 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
 
 int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode mode,
                                   const std::function<Outcome()> &save, int stride,
-                                  const QString &alias, bool lasting)
+                                  const QString &alias, bool lasting, const Arming &given)
 {
-    QSqlDatabase db = ConnectionOf(alias);
+    const Arming arming =
+        given ? given
+              : Arming([alias](int step, FaultInjection::Mode m, bool atCommit, QString *error) {
+                    QSqlDatabase db = ConnectionOf(alias);
+                    return atCommit ? FaultInjection::armAtCommit(db, m, error)
+                                    : FaultInjection::arm(db, step, m, error);
+                });
     QString error;
     const QString before = faults.digest();
     const qint64 firedBefore = faults.fired();
     int injected = 0;
     // the COMMIT that would end the save
-    if (!FaultInjection::armAtCommit(db, mode, &error)) {
+    if (!arming(0, mode, true, &error)) {
         QTest::qFail(qPrintable(QStringLiteral("arming the commit: %1").arg(error)), __FILE__,
                      __LINE__);
         return -1;
@@ -418,7 +429,7 @@ int TestFaultInjection::everyStep(FaultInjection &faults, FaultInjection::Mode m
     }
     int step = 1;
     for (;; step += stride) {
-        if (!FaultInjection::arm(db, step, mode, &error)) {
+        if (!arming(step, mode, false, &error)) {
             QTest::qFail(qPrintable(QStringLiteral("arming step %1: %2").arg(step).arg(error)),
                          __FILE__, __LINE__);
             return -1;
@@ -859,10 +870,24 @@ void TestFaultInjection::reportRun()
     FaultInjection faults(m_database, {QStringLiteral("vm_hospital.BM_YYSFTJ")});
     QString error;
     QVERIFY2(faults.install(&error), qPrintable(error));
-    EnsureReportConnection();
     const StatisticsProcedure procedure =
         ReportProcedure(report, QStringLiteral("20240301"), QStringLiteral("20240331"));
-    DataSet target(ReportAlias);
+    DataSet target(MainAlias);
+    // the run's connection belongs to the worker thread: it is armed from there
+    WorkerRead read(QStringLiteral("faults"));
+    const Arming arming = [&read](int step, FaultInjection::Mode m, bool atCommit, QString *error) {
+        auto armed = std::make_shared<bool>(false);
+        auto text = std::make_shared<QString>();
+        DataSet none;
+        read.run(none, [=](WorkerTaskContext &context) -> std::optional<WorkerTaskRows> {
+            *armed = atCommit ? FaultInjection::armAtCommit(context.db, m, text.get())
+                              : FaultInjection::arm(context.db, step, m, text.get());
+            return std::nullopt;
+        });
+        if (error)
+            *error = *text;
+        return *armed;
+    };
     int rows = -1;
     // A run fails either with the procedure's own message (it catches what fails inside
     // it) or with a database error; either way the grid stays as it was.
@@ -870,7 +895,7 @@ void TestFaultInjection::reportRun()
         everyStep(faults, mode, std::function<Outcome()>([&] {
                       try {
                           const ReportRunOutcome outcome = RunStatisticsReport(
-                              target, procedure,
+                              read, target, procedure,
                               [report](double run) { return ReportResultStatement(report, run); },
                               ReportCleanup::Delete);
                           if (outcome.ok) {
@@ -888,7 +913,7 @@ void TestFaultInjection::reportRun()
                           return db && db->isConnectionLost() ? Outcome::Lost : Outcome::Failed;
                       }
                   }),
-                  1, ReportAlias, false);
+                  1, MainAlias, false, arming);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(rows > 0, qPrintable(QString::number(rows)));

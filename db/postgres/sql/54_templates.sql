@@ -107,3 +107,29 @@ CREATE TABLE BB_YCLPCS (
   BBID00 varchar(20) NOT NULL, XH0000 numeric NOT NULL, CSMC00 varchar(40),
   OUTBZ0 varchar(4) DEFAULT 'IN', CSLX00 varchar(10) DEFAULT 'CHAR', CSZ000 varchar(200)
 );
+
+-- A report procedure of the integrated reports (statement kind not 0; the demo report R03):
+-- insured costs of the stays discharged in a period, by department. Oracle: a procedure
+-- with a SYS_REFCURSOR as its last argument; the stand-in: a set-returning function taking
+-- the report's parameters by place (dates as date and time, the department as a floating
+-- number, 0 for all; the insured centre as text, empty for all).
+CREATE FUNCTION SP_BB_KSFYTJ(AD_KSRQ00 timestamp, AD_JSRQ00 timestamp, AN_KSBH00 float8,
+                             AS_YBZX00 text)
+RETURNS TABLE (KSMC00 varchar, RC0000 bigint, ZFY000 numeric, KKJE00 numeric, CJFY00 numeric)
+AS $$
+BEGIN
+  IF AD_KSRQ00 IS NULL OR AD_JSRQ00 IS NULL OR AD_KSRQ00 > AD_JSRQ00 THEN
+    RAISE EXCEPTION '开始日期不能大于结束日期！';
+  END IF;
+  RETURN QUERY
+  SELECT k.BMMC00, count(DISTINCT b.ZYID00), sum(f.HJJE00), coalesce(sum(f.TCJE00), 0),
+         round(sum(f.HJJE00) / count(DISTINCT b.ZYID00), 2)
+    FROM ZY_BRXXB0 b JOIN ZY_FYMX00 f ON f.ZYID00 = b.ZYID00
+    JOIN BM_BMBM00 k ON k.BMBH00 = b.DQKS00
+   WHERE b.YBLB00 IS NOT NULL
+     AND b.CYRQ00 BETWEEN to_char(AD_KSRQ00, 'YYYYMMDD') AND to_char(AD_JSRQ00, 'YYYYMMDD')
+     AND (coalesce(AN_KSBH00, 0) = 0 OR b.DQKS00 = AN_KSBH00)
+     AND (coalesce(AS_YBZX00, '') = '' OR b.YBZXLB = AS_YBZX00)
+   GROUP BY k.BMMC00
+   ORDER BY 3 DESC, 1;
+END $$ LANGUAGE plpgsql STABLE;

@@ -239,6 +239,40 @@ INSERT INTO BB_FR3BB0 (BBID00, BBMC00, BBNAME, MBLX00, ZT0000, SQLLX0, YCLPRO, B
    <TfrxMemoView Name="P1" Left="0" Top="2" Width="680" Height="22" HAlign="haCenter" VAlign="vaCenter" Font.Height="-12" Memo.UTF8="第 [Page#] 页"/>
   </TfrxPageFooter>
  </TfrxReportPage>
+</TfrxReport>', 'UTF8')),
+  ('R03', '科室医保费用统计', '科室医保费用统计（存储过程）', '01', '0', '1', NULL, 2, convert_to(
+'<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="3.0">
+ <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="15" TopMargin="15" RightMargin="15" BottomMargin="15">
+  <TfrxReportTitle Name="ReportTitle1" Height="74">
+   <TfrxMemoView Name="Title" Left="0" Top="6" Width="680" Height="32" HAlign="haCenter" VAlign="vaCenter" Font.Height="-24" Font.Style="1" Memo.UTF8="[参数dataset.&quot;医院名称&quot;]科室医保费用统计"/>
+   <TfrxMemoView Name="Period" Left="0" Top="46" Width="680" Height="22" HAlign="haCenter" VAlign="vaCenter" Font.Height="-13" Memo.UTF8="出院日期 [参数dataset.&quot;ksrq&quot;] 至 [参数dataset.&quot;jsrq&quot;]   科室：[参数dataset.&quot;ks&quot;]   医保中心：[参数dataset.&quot;ybzx&quot;]"/>
+  </TfrxReportTitle>
+  <TfrxColumnHeader Name="ColumnHeader1" Height="26">
+   <TfrxMemoView Name="H1" Left="0" Top="0" Width="200" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="科室"/>
+   <TfrxMemoView Name="H2" Left="200" Top="0" Width="100" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="人次"/>
+   <TfrxMemoView Name="H3" Left="300" Top="0" Width="130" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="总费用"/>
+   <TfrxMemoView Name="H4" Left="430" Top="0" Width="120" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="审核扣款"/>
+   <TfrxMemoView Name="H5" Left="550" Top="0" Width="130" Height="26" HAlign="haCenter" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="次均费用"/>
+  </TfrxColumnHeader>
+  <TfrxMasterData Name="MasterData1" Height="24" DataSetName="主数据Dataset">
+   <TfrxMemoView Name="D1" Left="0" Top="0" Width="200" Height="24" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;KSMC00&quot;]"/>
+   <TfrxMemoView Name="D2" Left="200" Top="0" Width="100" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" Memo.UTF8="[主数据Dataset.&quot;RC0000&quot;]"/>
+   <TfrxMemoView Name="D3" Left="300" Top="0" Width="130" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[主数据Dataset.&quot;ZFY000&quot;]"/>
+   <TfrxMemoView Name="D4" Left="430" Top="0" Width="120" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[主数据Dataset.&quot;KKJE00&quot;]"/>
+   <TfrxMemoView Name="D5" Left="550" Top="0" Width="130" Height="24" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[主数据Dataset.&quot;CJFY00&quot;]"/>
+  </TfrxMasterData>
+  <TfrxReportSummary Name="ReportSummary1" Height="60">
+   <TfrxMemoView Name="S1" Left="0" Top="0" Width="200" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="合计"/>
+   <TfrxMemoView Name="S2" Left="200" Top="0" Width="100" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" Memo.UTF8="[SUM(&lt;主数据Dataset.&quot;RC0000&quot;&gt;)]"/>
+   <TfrxMemoView Name="S3" Left="300" Top="0" Width="130" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[SUM(&lt;主数据Dataset.&quot;ZFY000&quot;&gt;)]"/>
+   <TfrxMemoView Name="S4" Left="430" Top="0" Width="120" Height="26" HAlign="haRight" VAlign="vaCenter" Frame.Typ="15" Font.Style="1" Font.Height="-13" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" Memo.UTF8="[SUM(&lt;主数据Dataset.&quot;KKJE00&quot;&gt;)]"/>
+   <TfrxMemoView Name="S5" Left="0" Top="34" Width="680" Height="22" VAlign="vaCenter" Font.Height="-13" Memo.UTF8="制表人：[参数dataset.&quot;员工姓名&quot;]"/>
+  </TfrxReportSummary>
+  <TfrxPageFooter Name="PageFooter1" Height="24">
+   <TfrxMemoView Name="P1" Left="0" Top="2" Width="680" Height="22" HAlign="haCenter" VAlign="vaCenter" Font.Height="-12" Memo.UTF8="第 [Page#] 页"/>
+  </TfrxPageFooter>
+ </TfrxReportPage>
 </TfrxReport>', 'UTF8'));
 
 INSERT INTO BB_SQL000 (BBID00, XH0000, SQL000) VALUES
@@ -258,6 +292,17 @@ INSERT INTO BB_CSMX00 (BBID00, XH0000, WBXH00, CSMC00, CSWBMC, CSBJLX, CSZLX0, C
   ('R02', 1, 1, 'ksrq', '出院日期从', '3', '3', NULL, '0', 'Y'),
   ('R02', 2, 2, 'jsrq', '出院日期到', '3', '3', NULL, '0', 'Y'),
   ('R02', 3, 3, 'pch', '批次', '1', '2', NULL, '2', 'N');
+-- R03: the parameters are the procedure's, by place; NAME00 names the procedure.
+INSERT INTO BB_CSMX00 (BBID00, XH0000, WBXH00, CSMC00, CSWBMC, CSBJLX, CSZLX0, CSZSQL, SFXTCS,
+                       SFBT00, NAME00) VALUES
+  ('R03', 1, 1, 'ksrq', '出院日期从', '3', '3', NULL, '0', 'Y', 'SP_BB_KSFYTJ'),
+  ('R03', 2, 2, 'jsrq', '出院日期到', '3', '3', NULL, '0', 'Y', 'SP_BB_KSFYTJ'),
+  ('R03', 3, 3, 'ks', '出院科室', '4', '2',
+   'select 0 BMBH00, ''全部科室'' BMMC00 from dual union all select BMBH00, BMMC00 from BM_BMBM00 where BMXZ00=''0'' and FLAG00=''1''',
+   '0', 'N', 'SP_BB_KSFYTJ'),
+  ('R03', 4, 4, 'ybzx', '医保中心', '4', '1',
+   'select '''' YBZXLB, ''全部'' YBMC00 from dual union all select YBZXLB, YBMC00 from IC_YBBRLB where YBLB00=YBZXLB',
+   '0', 'N', 'SP_BB_KSFYTJ');
 INSERT INTO BB_YCLPCS (BBID00, XH0000, CSMC00, OUTBZ0, CSLX00, CSZ000) VALUES
   ('R02', 1, 'AS_KSRQ00', 'IN', 'CHAR', ':ksrq'),
   ('R02', 2, 'AS_JSRQ00', 'IN', 'CHAR', ':jsrq'),
@@ -266,5 +311,7 @@ INSERT INTO BB_YCLPCS (BBID00, XH0000, CSMC00, OUTBZ0, CSLX00, CSZ000) VALUES
 -- Report rights: a report is module "0@" + id of system "0", granted to groups.
 INSERT INTO XT_XTMK00 (XTDM00, MKDM00, MKNBMC, MKWBMC, BZ0000, XSXH00) VALUES
   ('0', '0@R01', 'R01', '出院病人医保费用明细', '1', 1),
-  ('0', '0@R02', 'R02', '医保审核扣款统计', '1', 2);
-INSERT INTO XT_ZBQX00 (ZBDM00, XTDM00, MKDM00) VALUES ('YBGLY', '0', '0@R01'), ('YBGLY', '0', '0@R02');
+  ('0', '0@R02', 'R02', '医保审核扣款统计', '1', 2),
+  ('0', '0@R03', 'R03', '科室医保费用统计', '1', 3);
+INSERT INTO XT_ZBQX00 (ZBDM00, XTDM00, MKDM00) VALUES ('YBGLY', '0', '0@R01'), ('YBGLY', '0', '0@R02'),
+  ('YBGLY', '0', '0@R03');
