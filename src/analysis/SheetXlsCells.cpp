@@ -89,6 +89,16 @@ bool ReadXlsCells(const QString &path, const QString &wantedSheet, SheetCells *c
         *error = QStringLiteral("工作表“%1”无法读取：%2").arg(cells->sheetName, path);
         return false;
     }
+    // An Excel 97-2003 sheet holds at most 65536 rows of 256 columns; larger dimensions are
+    // a damaged file's, and would have the rows' room reserved for nothing.
+    if (rows > 65536 || columns > 256) {
+        *error = QStringLiteral("工作表“%1”已损坏（%2行%3列超出Excel 97-2003工作表的范围）：%4")
+                     .arg(cells->sheetName)
+                     .arg(rows)
+                     .arg(columns)
+                     .arg(path);
+        return false;
+    }
     cells->rows.reserve(rows);
     for (unsigned int r = 0; r < rows; ++r) {
         QStringList row;

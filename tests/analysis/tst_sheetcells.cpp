@@ -218,6 +218,9 @@ void TestSheetCells::badFiles_data()
     // saved with a password by another program (sheets/make_password_fixtures.py)
     QTest::newRow("password xls") << fixture("password.xls") << "工作簿有密码保护";
     QTest::newRow("password xlsx") << fixture("password.xlsx") << "工作簿有密码保护";
+    // found by fuzzing: a DIMENSION record claiming 10^8 rows had their room reserved
+    QTest::newRow("oversized dimensions")
+        << fixture("oversized_dimensions.xls") << "超出Excel 97-2003工作表的范围";
     QTest::newRow("missing") << fixture("missing.xls") << "无法打开文件";
     QTest::newRow("folder") << QStringLiteral(RZ_SHEETS_DIR) << "无法打开文件";
 }
