@@ -101,13 +101,15 @@ QByteArray encodeText(const QString &text, bool utf8)
 }
 
 // A name in the file (`bytes`) is the wanted one when its text matches without regard to
-// case, or when it is what writing the wanted name produces: a name with bytes that do not
-// decode (or characters that do not encode) is still found again, not added at every write.
+// case, or when it is exactly what writing the wanted name produces: a name with bytes that
+// do not decode (or characters that do not encode) is still found again, not added at every
+// write. The bytes are not case-folded: a GBK trail byte may be an ASCII letter, and "乤"
+// (81 61) folded is "丄" (81 41).
 bool sameName(const QByteArray &bytes, const QString &wanted, bool utf8)
 {
     if (decodeText(bytes, utf8).toUpper() == wanted.toUpper())
         return true;
-    return bytes.toUpper() == encodeText(wanted, utf8).toUpper();
+    return bytes == encodeText(wanted, utf8);
 }
 
 // Ends the last line of `bytes` before a line is added after it. A last line that ends in a

@@ -53,6 +53,7 @@ private slots:
     void everyCodePage936CharacterRoundTrips();
     void euroSurvivesAWrite();
     void sectionNameEndingInBracketByte();
+    void sectionNamesDifferingInATrailByteCase();
     void cutKeepsSurrogatePairsWhole();
     void keyInASecondBlockOfItsSection();
     void keyThatDoesNotDecodeIsFoundAgain();
@@ -362,6 +363,21 @@ void TestLoginIni::sectionNameEndingInBracketByte()
     QVERIFY(WriteIniKey(path, section, QStringLiteral("K"), QStringLiteral("2")));
     QCOMPARE(readFile(path), gbk::encode(QStringLiteral("[设置乚]\r\nK=2\r\n")));
     QCOMPARE(IniFile::load(path).read(section, QStringLiteral("K")), QStringLiteral("2"));
+}
+
+// "乤" is 81 61 and "丄" 81 41 in GBK: the second bytes are "a" and "A". Found by fuzzing:
+// the writer took the one section for the other, so the key written under "乤" landed in
+// "丄" and read back as missing.
+void TestLoginIni::sectionNamesDifferingInATrailByteCase()
+{
+    QTemporaryDir app;
+    const QString path = QDir(app.path()).filePath(QStringLiteral("Login.INI"));
+    writeFile(path, gbk::encode(QStringLiteral("[丄]\r\nK=旧\r\n")));
+    QVERIFY(WriteIniKey(path, QStringLiteral("乤"), QStringLiteral("K"), QStringLiteral("新")));
+    const IniFile after = IniFile::load(path);
+    QCOMPARE(after.read(QStringLiteral("乤"), QStringLiteral("K")), QStringLiteral("新"));
+    QCOMPARE(after.read(QStringLiteral("丄"), QStringLiteral("K")), QStringLiteral("旧"));
+    QCOMPARE(readFile(path), gbk::encode(QStringLiteral("[丄]\r\nK=旧\r\n[乤]\r\nK=新\r\n")));
 }
 
 void TestLoginIni::cutKeepsSurrogatePairsWhole()
