@@ -4,11 +4,13 @@
 // pointing at the test database through the driver under test.
 #include "check/Preflight.h"
 #include "common/TestDatabase.h"
+#include "common/TrailInstall.h"
 #include "db/DataModule.h"
 #include "db/PasswordForms.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +35,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void cleanOnTheStandIn();
+    void optionalTrailCheckedWhereInstalled();
     void reportsExactlyThePlantedFaults();
     void toolExitsCleanOnTheStandIn();
     void toolReportsThePlantedFaults();
@@ -92,6 +95,32 @@ void TestPreflight::cleanOnTheStandIn()
     QVERIFY2(report.notes.contains(QStringLiteral(
                  "VW_XT_YHMKQX.XTDM00: character varying(10), 0 rows hold '0 ' or '+ '")),
              qPrintable(report.notes.join(u'\n')));
+}
+
+// The audit trail is a site's choice: without its table its statements are not checked (and
+// not reported as missing objects); with it they are parsed like every other.
+void TestPreflight::optionalTrailCheckedWhereInstalled()
+{
+    const QString note =
+        QStringLiteral("audit trail (YB_SHGJ01) not installed: its statements not checked");
+    const auto trailEntries = [](const PreflightReport &report) {
+        return report.notChecked.filter(QRegularExpression(QStringLiteral("^Trail")));
+    };
+    const PreflightReport without = runLibrary(m_clean);
+    QVERIFY2(without.notes.contains(note), qPrintable(without.notes.join(u'\n')));
+    QVERIFY(!trailEntries(without).isEmpty());
+
+    TestDatabase withTrail;
+    QString error;
+    QVERIFY2(withTrail.create(&error), qPrintable(error));
+    QVERIFY(withTrail.fromTemplate());
+    QVERIFY2(InstallTrail(withTrail, &error), qPrintable(error));
+    const PreflightReport with = runLibrary(withTrail);
+    withTrail.drop();
+    QVERIFY2(with.clean(), qPrintable(with.text()));
+    QVERIFY(!with.notes.contains(note));
+    QVERIFY(trailEntries(with).isEmpty());
+    QCOMPARE(with.parsed, without.parsed + int(trailEntries(without).size()));
 }
 
 void TestPreflight::reportsExactlyThePlantedFaults()

@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 // The text with every quoted literal emptied, so that nothing inside one counts.
@@ -207,6 +209,37 @@ QString kindName(PreflightFinding::Kind kind)
     return QString();
 }
 
+// The features a site installs or not with scripts of their own: the program asks for their
+// table before it uses them and leaves them off where it is absent, so their statements are
+// checked only where the table is there.
+struct OptionalFeature
+{
+    QString table;
+    QString name;
+    QStringList builders; // whole builder names, or prefixes ending in "*"
+};
+
+const QList<OptionalFeature> &optionalFeatures()
+{
+    static const QList<OptionalFeature> features = {
+        {QStringLiteral("YB_SHGJ01"), QStringLiteral("audit trail"), {QStringLiteral("Trail*")}},
+        {QStringLiteral("YB_SHGZ00"),
+         QStringLiteral("audit rules"),
+         {QStringLiteral("Rule*"), QStringLiteral("PreAuditFlagsStatement"),
+          QStringLiteral("VisitPreAuditFlagsStatement"), QStringLiteral("RiskOrderStatement")}},
+    };
+    return features;
+}
+
+bool belongsTo(const OptionalFeature &feature, const QString &builder)
+{
+    for (const QString &b : feature.builders) {
+        if (b.endsWith(u'*') ? builder.startsWith(b.chopped(1)) : builder == b)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QList<PreflightFinding> PreflightReport::findingsOf(PreflightFinding::Kind kind) const
@@ -306,8 +339,39 @@ PreflightReport RunPreflight(QSqlDatabase db, const CatalogueSettings &settings)
     const SqlDialect &dialect = DialectOf(db);
     const StatementCatalogue catalogue = BuildStatementCatalogue(dialect, settings);
     int number = 0;
+    QList<const OptionalFeature *> absent;
+    for (const OptionalFeature &feature : optionalFeatures()) {
+        const QString name = QStringLiteral("rz_check_%1").arg(++number);
+        QSqlQuery query(db);
+        StatementScope scope(db);
+        try {
+            RunStatement(
+                query,
+                ParseStatement(dialect, QStringLiteral("select 1 from ") + feature.table, name));
+            query.finish();
+            const QString release = ReleaseParsedText(dialect, name);
+            if (!release.isEmpty())
+                RunStatement(query, Statement(release));
+            query.finish();
+            scope.release();
+        } catch (const DbError &e) {
+            if (!isMissingObject(e)) {
+                report.findings.append(
+                    {PreflightFinding::Refused, feature.table, e.text().simplified()});
+                continue;
+            }
+            absent << &feature;
+            report.notes << QStringLiteral("%1 (%2) not installed: its statements not checked")
+                                .arg(feature.name, feature.table);
+        }
+    }
     for (const CatalogueEntry &entry : catalogue.entries()) {
         if (entry.isDefinition()) {
+            report.notChecked << entry.name;
+            continue;
+        }
+        if (std::any_of(absent.cbegin(), absent.cend(),
+                        [&](const OptionalFeature *f) { return belongsTo(*f, entry.builder()); })) {
             report.notChecked << entry.name;
             continue;
         }
