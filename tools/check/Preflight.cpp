@@ -333,6 +333,26 @@ QString ReleaseParsedText(const SqlDialect &dialect, const QString &name)
     return dialect.family() == SqlFamily::Oracle ? QString() : QStringLiteral("DEALLOCATE ") + name;
 }
 
+namespace {
+
+// Has the database parse `text` under `name` and forget it again, in a savepoint of its own:
+// a refusal leaves the connection as it was and comes back as the DbError.
+void parseAndRelease(QSqlDatabase db, const SqlDialect &dialect, const QString &text,
+                     const QString &name)
+{
+    QSqlQuery query(db);
+    StatementScope scope(db);
+    RunStatement(query, ParseStatement(dialect, text, name));
+    query.finish();
+    const QString release = ReleaseParsedText(dialect, name);
+    if (!release.isEmpty())
+        RunStatement(query, Statement(release));
+    query.finish();
+    scope.release();
+}
+
+} // namespace
+
 PreflightReport RunPreflight(QSqlDatabase db, const CatalogueSettings &settings)
 {
     PreflightReport report;
@@ -341,19 +361,9 @@ PreflightReport RunPreflight(QSqlDatabase db, const CatalogueSettings &settings)
     int number = 0;
     QList<const OptionalFeature *> absent;
     for (const OptionalFeature &feature : optionalFeatures()) {
-        const QString name = QStringLiteral("rz_check_%1").arg(++number);
-        QSqlQuery query(db);
-        StatementScope scope(db);
         try {
-            RunStatement(
-                query,
-                ParseStatement(dialect, QStringLiteral("select 1 from ") + feature.table, name));
-            query.finish();
-            const QString release = ReleaseParsedText(dialect, name);
-            if (!release.isEmpty())
-                RunStatement(query, Statement(release));
-            query.finish();
-            scope.release();
+            parseAndRelease(db, dialect, QStringLiteral("select 1 from ") + feature.table,
+                            QStringLiteral("rz_check_%1").arg(++number));
         } catch (const DbError &e) {
             if (!isMissingObject(e)) {
                 report.findings.append(
@@ -375,17 +385,9 @@ PreflightReport RunPreflight(QSqlDatabase db, const CatalogueSettings &settings)
             report.notChecked << entry.name;
             continue;
         }
-        const QString name = QStringLiteral("rz_check_%1").arg(++number);
-        QSqlQuery query(db);
-        StatementScope scope(db);
         try {
-            RunStatement(query, ParseStatement(dialect, entry.statement.text(), name));
-            query.finish();
-            const QString release = ReleaseParsedText(dialect, name);
-            if (!release.isEmpty())
-                RunStatement(query, Statement(release));
-            query.finish();
-            scope.release();
+            parseAndRelease(db, dialect, entry.statement.text(),
+                            QStringLiteral("rz_check_%1").arg(++number));
             ++report.parsed;
         } catch (const DbError &e) {
             report.findings.append(
