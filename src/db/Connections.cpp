@@ -5,6 +5,8 @@
 #include "db/DriverSupport.h"
 #include "db/SqlDialect.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -19,6 +21,24 @@ constexpr const char *OpenProperty = "rzInTransaction";
 constexpr const char *OpenedProperty = "rzOpenedByProgram"; // open until the program closes it
 constexpr const char *LostProperty = "rzLost";
 constexpr const char *OdbcDriverProperty = "rzOdbcDriver";
+
+// The ODBC driver each connection was opened with, by connection name. A worker thread that
+// opens a copy of a connection may not touch that connection (it belongs to another thread),
+// so the copy takes the driver from here.
+QMutex odbcDriversLock;
+QHash<QString, QString> odbcDrivers;
+
+void noteOdbcDriver(const QString &name, const QString &driver)
+{
+    const QMutexLocker hold(&odbcDriversLock);
+    odbcDrivers.insert(name, driver);
+}
+
+QString odbcDriverOf(const QString &name)
+{
+    const QMutexLocker hold(&odbcDriversLock);
+    return odbcDrivers.value(name);
+}
 
 void setInTransaction(const QSqlDatabase &db, bool open)
 {
@@ -54,7 +74,11 @@ bool keepsTransactionOpen(const QSqlDatabase &db)
     return TransactionModeOf(db) == TransactionMode::KeepOpen && !dialectBeginsAtFirstWrite(db);
 }
 
-enum class Ending { Commit, Rollback };
+enum class Ending
+{
+    Commit,
+    Rollback
+};
 
 // Ends the open transaction; a connection that keeps one open at all times begins the next
 // one even when the end itself failed, so that it never runs without a transaction.
@@ -82,8 +106,8 @@ void endTransaction(QSqlDatabase db, Ending ending)
 } // namespace
 
 ConnectionSettings ConnectionSettings::fromLoginIni(const LoginSettings &ini,
-                                                    const QString &serverName,
-                                                    const QString &user, const QString &password)
+                                                    const QString &serverName, const QString &user,
+                                                    const QString &password)
 {
     ConnectionSettings s;
     s.driver = ini.databaseDriver;
@@ -97,8 +121,8 @@ ConnectionSettings ConnectionSettings::fromLoginIni(const LoginSettings &ini,
 }
 
 ConnectionSettings ConnectionSettings::sameServerAs(const QSqlDatabase &db,
-                                                    const QString &serverName,
-                                                    const QString &user, const QString &password)
+                                                    const QString &serverName, const QString &user,
+                                                    const QString &password)
 {
     ConnectionSettings s;
     s.driver = db.driverName();
@@ -127,8 +151,7 @@ bool IsConnectionOpen(const QString &alias)
     return ConnectionOf(alias).isOpen();
 }
 
-void OpenConnection(const QString &alias, const ConnectionSettings &settings,
-                    TransactionMode mode)
+void OpenConnection(const QString &alias, const ConnectionSettings &settings, TransactionMode mode)
 {
     const QString name = ConnectionNameOf(alias);
     const QString driver = settings.driver.trimmed().toUpper();
@@ -168,6 +191,7 @@ void OpenConnection(const QString &alias, const ConnectionSettings &settings,
     db.driver()->setProperty(OpenedProperty, true);
     db.driver()->setProperty(LostProperty, false);
     db.driver()->setProperty(OdbcDriverProperty, odbcWithoutDsn ? settings.odbcDriver : QString());
+    noteOdbcDriver(ConnectionNameOf(alias), odbcWithoutDsn ? settings.odbcDriver : QString());
     setInTransaction(db, false);
     if (keepsTransactionOpen(db))
         beginTransaction(db);
@@ -187,16 +211,17 @@ void OpenConnectionLike(const QString &alias, const QString &sourceAlias)
     db.driver()->setProperty(ModeProperty, int(TransactionMode::AutoCommit));
     db.driver()->setProperty(OpenedProperty, true);
     db.driver()->setProperty(LostProperty, false);
-    const QSqlDatabase source = QSqlDatabase::database(ConnectionNameOf(sourceAlias), false);
-    if (source.driver())
-        db.driver()->setProperty(OdbcDriverProperty, source.driver()->property(OdbcDriverProperty));
+    const QString odbcDriver = odbcDriverOf(ConnectionNameOf(sourceAlias));
+    db.driver()->setProperty(OdbcDriverProperty, odbcDriver);
+    noteOdbcDriver(name, odbcDriver);
     setInTransaction(db, false);
 }
 
 QString ConnectionSignature(const QSqlDatabase &db)
 {
-    return QStringList{db.driverName(), db.hostName(), QString::number(db.port()),
-                       db.databaseName(), db.userName(), db.password(), db.connectOptions()}
+    return QStringList{db.driverName(),    db.hostName(), QString::number(db.port()),
+                       db.databaseName(),  db.userName(), db.password(),
+                       db.connectOptions()}
         .join(QChar(0));
 }
 
@@ -252,8 +277,8 @@ void NoteConnectionLost(const QSqlDatabase &db)
 bool IsConnectionLost(const QSqlDatabase &db)
 {
     const QSqlDriver *driver = db.driver();
-    return driver && driver->property(OpenedProperty).toBool()
-           && (!db.isOpen() || driver->property(LostProperty).toBool());
+    return driver && driver->property(OpenedProperty).toBool() &&
+           (!db.isOpen() || driver->property(LostProperty).toBool());
 }
 
 TransactionMode TransactionModeOf(const QSqlDatabase &db)

@@ -9,8 +9,11 @@
 #include "db/PasswordForms.h"
 #include "db/SqlDialect.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QTest>
+
+#include <thread>
 
 class TestConnections : public QObject
 {
@@ -44,6 +47,7 @@ private slots:
     void dialectFollowsTheDatabase();
     void missingDriverRaises();
     void odbcConnectionText();
+    void copyInAWorkerThreadKeepsTheOdbcDriver();
 
     void lostConnectionErrors_data();
     void lostConnectionErrors();
@@ -78,7 +82,8 @@ void TestConnections::initTestCase()
     m_rolePassword = QStringLiteral("pw'; \"它\"");
     QVERIFY2(m_database.createRole(m_role, m_rolePassword, &error), qPrintable(error));
     QVERIFY2(m_database.exec({QStringLiteral("create table RZ_T (ID integer, NAME text)"),
-                              QStringLiteral("create table XT_DBMS00 (SJKYH0 varchar(80), SJKKL0 varchar(400), SYZT00 char(1))")},
+                              QStringLiteral("create table XT_DBMS00 (SJKYH0 varchar(80), SJKKL0 "
+                                             "varchar(400), SYZT00 char(1))")},
                              &error),
              qPrintable(error));
     m_module = std::make_unique<TfrmDB>();
@@ -92,7 +97,8 @@ void TestConnections::init()
     pid.open();
     m_mainPid = pid.value(QStringLiteral("PID")).toLongLong();
     QString error;
-    QVERIFY2(m_database.exec({QStringLiteral("truncate RZ_T"), QStringLiteral("truncate XT_DBMS00")}, &error),
+    QVERIFY2(m_database.exec(
+                 {QStringLiteral("truncate RZ_T"), QStringLiteral("truncate XT_DBMS00")}, &error),
              qPrintable(error));
 }
 
@@ -144,7 +150,7 @@ void TestConnections::mainKeepsTransactionOpen()
     ExecSql(QStringLiteral("insert into RZ_T values (1, 'a')"));
     QVERIFY(IsInTransaction(frmDB().mainConnection()));
     QCOMPARE(committedRows(), 0); // another session does not see it yet
-    m_module->closeMain();         // closing rolls back what was not committed
+    m_module->closeMain();        // closing rolls back what was not committed
     QCOMPARE(committedRows(), 0);
 }
 
@@ -246,7 +252,8 @@ void TestConnections::guardRollsBackEarlierPendingWork()
 void TestConnections::failedStatementKeepsTransactionUsable()
 {
     ExecSql(QStringLiteral("insert into RZ_T values (1, 'kept')"));
-    QVERIFY_THROWS_EXCEPTION(DbError, ExecSql(QStringLiteral("insert into RZ_T values ('not a number', 'x')")));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, ExecSql(QStringLiteral("insert into RZ_T values ('not a number', 'x')")));
     ExecSql(QStringLiteral("insert into RZ_T values (2, 'kept too')"));
     ExecSql(QStringLiteral("Commit"));
     QCOMPARE(committedRows(), 2);
@@ -323,8 +330,8 @@ void TestConnections::wrongPasswordRaises()
 {
     ConnectionSettings settings = m_database.superuser();
     settings.password += QStringLiteral("x");
-    QVERIFY_THROWS_EXCEPTION(DbError, OpenConnection(QStringLiteral("RZ_WRONG"), settings,
-                                                     TransactionMode::AutoCommit));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, OpenConnection(QStringLiteral("RZ_WRONG"), settings, TransactionMode::AutoCommit));
     QVERIFY(!IsConnectionOpen(QStringLiteral("RZ_WRONG")));
     RemoveConnection(QStringLiteral("RZ_WRONG"));
 }
@@ -333,8 +340,11 @@ void TestConnections::secondConnectionOpensForActiveRow()
 {
     QString error;
     const QString scrambled = EncryptWithSalt(QStringLiteral("salt1"), m_rolePassword);
-    QVERIFY2(m_database.exec(QStringLiteral("insert into XT_DBMS00 values ('%1', '%2', '1')").arg(m_role, scrambled), &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_database.exec(
+            QStringLiteral("insert into XT_DBMS00 values ('%1', '%2', '1')").arg(m_role, scrambled),
+            &error),
+        qPrintable(error));
     QVERIFY(OpenAdoConnection(SecondAlias, frmDB().qryCmd(), m_database.name(), m_role));
     DataSet query(QStringLiteral("adohis"));
     query.setSql(QStringLiteral("select current_user U"));
@@ -360,8 +370,11 @@ void TestConnections::secondConnectionWithoutActiveRowFails()
 {
     QString error;
     const QString scrambled = EncryptWithSalt(QStringLiteral("s"), m_rolePassword);
-    QVERIFY2(m_database.exec(QStringLiteral("insert into XT_DBMS00 values ('%1', '%2', '0')").arg(m_role, scrambled), &error),
-             qPrintable(error));
+    QVERIFY2(
+        m_database.exec(
+            QStringLiteral("insert into XT_DBMS00 values ('%1', '%2', '0')").arg(m_role, scrambled),
+            &error),
+        qPrintable(error));
     QVERIFY(!OpenAdoConnection(SecondAlias, frmDB().qryCmd(), m_database.name(), m_role));
     QVERIFY(!IsConnectionOpen(SecondAlias));
 }
@@ -369,13 +382,15 @@ void TestConnections::secondConnectionWithoutActiveRowFails()
 void TestConnections::secondConnectionQueryFailureRaises()
 {
     DataSet unbound(QStringLiteral("RZ_NEVER_OPENED"));
-    QVERIFY_THROWS_EXCEPTION(AppError, OpenAdoConnection(SecondAlias, unbound, m_database.name(), m_role));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             OpenAdoConnection(SecondAlias, unbound, m_database.name(), m_role));
     // A role that may not read XT_DBMS00: the query fails, and that failure is not swallowed.
     const QString alias = QStringLiteral("RZ_PLAIN");
     OpenConnection(alias, m_database.as(m_role, m_rolePassword), TransactionMode::AutoCommit);
     {
         DataSet restricted(alias);
-        QVERIFY_THROWS_EXCEPTION(DbError, OpenAdoConnection(SecondAlias, restricted, m_database.name(), m_role));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, OpenAdoConnection(SecondAlias, restricted, m_database.name(), m_role));
     }
     RemoveConnection(alias);
 }
@@ -622,6 +637,34 @@ void TestConnections::odbcConnectionText()
     QCOMPARE(OdbcConnectionString(s),
              QStringLiteral("DRIVER={Oracle 19 ODBC driver};SERVER=/tmp/pg;DATABASE=hospital;"
                             "UID=vm_Hospital;PWD={a;b}}c}"));
+}
+
+// A worker thread opens its copy of a connection that belongs to another thread: the copy
+// still knows the ODBC driver it was opened with (a connection to another database on the
+// same server needs it), without touching the other thread's connection.
+void TestConnections::copyInAWorkerThreadKeepsTheOdbcDriver()
+{
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("does not belong to the calling thread")));
+    const ConnectionSettings settings = m_database.superuser();
+    OpenConnection(QStringLiteral("rz_source"), settings, TransactionMode::AutoCommit);
+    QString copied, error;
+    std::thread worker([&] {
+        try {
+            OpenConnectionLike(QStringLiteral("rz_copy"), QStringLiteral("rz_source"));
+            copied = ConnectionSettings::sameServerAs(ConnectionOf(QStringLiteral("rz_copy")),
+                                                      QStringLiteral("other"), QStringLiteral("u"),
+                                                      QStringLiteral("p"))
+                         .odbcDriver;
+        } catch (const DbError &e) {
+            error = e.text();
+        }
+        RemoveConnection(QStringLiteral("rz_copy"));
+    });
+    worker.join();
+    RemoveConnection(QStringLiteral("rz_source"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(copied, settings.driver == u"QODBC" ? settings.odbcDriver : QString());
 }
 
 QTEST_GUILESS_MAIN(TestConnections)
