@@ -120,13 +120,8 @@ int main(int argc, char **argv)
     bench.database = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("rz_demo");
     const int rows = argc > 2 ? std::max(1, atoi(argv[2])) : 50000;
     bench.rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
-    ConnectionSettings &s = bench.settings;
-    s.driver = QStringLiteral("QPSQL");
-    s.host = qEnvironmentVariable("RZ_TEST_PGHOST");
-    s.port = qEnvironmentVariableIntValue("RZ_TEST_PGPORT");
-    s.user = qEnvironmentVariable("RZ_TEST_PGUSER");
-    s.password = qEnvironmentVariable("RZ_TEST_PGPASSWORD");
-    s.serverName = bench.database;
+    bench.settings = bench::DemoConnection(bench.database);
+    const ConnectionSettings &s = bench.settings;
     TfrmDB module;
     module.openMain(s);
     {

@@ -113,13 +113,8 @@ int main(int argc, char **argv)
     Bench bench;
     bench.database = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("rz_demo");
     bench.rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    ConnectionSettings &s = bench.settings;
-    s.driver = QStringLiteral("QPSQL");
-    s.host = qEnvironmentVariable("RZ_TEST_PGHOST");
-    s.port = qEnvironmentVariableIntValue("RZ_TEST_PGPORT");
-    s.user = qEnvironmentVariable("RZ_TEST_PGUSER");
-    s.password = qEnvironmentVariable("RZ_TEST_PGPASSWORD");
-    s.serverName = bench.database;
+    bench.settings = bench::DemoConnection(bench.database);
+    const ConnectionSettings &s = bench.settings;
     TfrmDB module;
     module.openMain(s);
 

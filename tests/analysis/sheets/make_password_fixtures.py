@@ -44,10 +44,12 @@ def free_port():
 def main():
     profile = tempfile.mkdtemp(prefix="lo-profile-")
     port = free_port()
+    # a throwaway home keeps the office's own profile out of the developer's
     office = subprocess.Popen(
-        ["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--invisible",
+        ["soffice", "--headless", "--invisible",
          "--norestore", "--accept=socket,host=127.0.0.1,port=%d;urp;" % port],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        env=dict(os.environ, HOME=profile))
     try:
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
