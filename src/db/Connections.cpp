@@ -25,19 +25,29 @@ constexpr const char *OdbcDriverProperty = "rzOdbcDriver";
 // The ODBC driver each connection was opened with, by connection name. A worker thread that
 // opens a copy of a connection may not touch that connection (it belongs to another thread),
 // so the copy takes the driver from here.
-QMutex odbcDriversLock;
-QHash<QString, QString> odbcDrivers;
+// Never destroyed: a worker thread may still open or close a copy while the process exits.
+QMutex &odbcDriversLock()
+{
+    static QMutex *lock = new QMutex;
+    return *lock;
+}
+
+QHash<QString, QString> &odbcDrivers()
+{
+    static auto *drivers = new QHash<QString, QString>;
+    return *drivers;
+}
 
 void noteOdbcDriver(const QString &name, const QString &driver)
 {
-    const QMutexLocker hold(&odbcDriversLock);
-    odbcDrivers.insert(name, driver);
+    const QMutexLocker hold(&odbcDriversLock());
+    odbcDrivers().insert(name, driver);
 }
 
 QString odbcDriverOf(const QString &name)
 {
-    const QMutexLocker hold(&odbcDriversLock);
-    return odbcDrivers.value(name);
+    const QMutexLocker hold(&odbcDriversLock());
+    return odbcDrivers().value(name);
 }
 
 void setInTransaction(const QSqlDatabase &db, bool open)
